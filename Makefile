@@ -1,0 +1,32 @@
+# Front door: the README's commands. Each build type has its own folder.
+JOBS ?= $(shell nproc)
+CMAKE ?= cmake
+
+.PHONY: all test bench demo fuzz clean
+
+all:
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
+	$(CMAKE) --build build -j $(JOBS)
+
+test:
+	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVEX_SANITIZE=ON -DVEX_TESTS=ON
+	$(CMAKE) --build build/asan -j $(JOBS)
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench:
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF -DVEX_BENCH=ON
+	$(CMAKE) --build build/bench -j $(JOBS)
+	bash bench/run.sh build/bench
+
+demo: all
+	bash tools/demo.sh build
+
+FUZZ_SECONDS ?= 60
+fuzz:
+	$(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVEX_TESTS=OFF -DVEX_FUZZ=ON
+	$(CMAKE) --build build/fuzz -j $(JOBS)
+	bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build

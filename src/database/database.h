@@ -1,0 +1,41 @@
+#pragma once
+// The loaded database: the counts and the four name lists, built once at start-up.
+#include <cstdint>
+#include <string>
+
+#include "database/name_list.h"
+
+namespace vex {
+
+struct Database {
+  std::string root;  // the game directory; database files are below root/data
+  int32_t wrestlerCount = 0;
+  int32_t moveCount = 0;
+  int32_t managerCount = 0;
+  NameList wrestlers;
+  NameList moves;
+  NameList managers;
+  NameList dives;
+  // Record files as found on disk (case-insensitive match), for the report readers.
+  std::string wrestlerFile;
+  std::string moveFile;
+  std::string managerFile;
+  std::string diveFile;
+};
+
+// Reads data/vex.inf and loads the four lists in the order wrestlers, moves,
+// managers, dives, writing each missing index file on the way. Throws DataError
+// naming the file and the problem.
+Database LoadDatabase(const std::string& root);
+
+// The display-name lookups of the categories.
+const std::string& WrestlerName(const Database& db, int64_t recordNumber);
+const std::string& MoveName(const Database& db, int64_t recordNumber);
+const std::string& DiveName(const Database& db, int64_t recordNumber);
+const std::string& ManagerName(const Database& db, int64_t recordNumber);
+
+// Resolves root/data/<file name> case-insensitively; throws DataError
+// "data/<name>: file not found" when it is missing.
+std::string FindDataFile(const std::string& root, const std::string& fileName);
+
+}  // namespace vex

@@ -1,0 +1,17 @@
+#pragma once
+// File-system probes shared by the database, the help viewer and the shell.
+#include <string>
+
+namespace vex {
+
+// Finds an existing file or directory by a case-insensitive match of each path
+// component below base ("data/wrestlrs.dat" finds "DATA/WRESTLRS.DAT"). An exact
+// match wins over other spellings. Returns the path as it exists on disk (base
+// joined with the matched components), or an empty string when nothing matches.
+std::string FindPathIgnoringCase(const std::string& base, const std::string& relative);
+
+// True if a file of that name can be opened for reading (opened and closed at once).
+// An empty name gives false.
+bool FileReadable(const std::string& path);
+
+}  // namespace vex

@@ -1,0 +1,2 @@
+// vexref: the interactive program (start-up and the main menu loop live in src/shell).
+int main() { return 0; }

@@ -1,0 +1,28 @@
+#pragma once
+// Message and choice boxes built on the button box.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/ui.h"
+
+namespace vex {
+
+struct BoxButton {
+  std::string caption;  // may hold '&'; a leading '~' starts a new row
+  int hotkey = 255;     // key-code form
+  int secondKey = 0;    // key-code form
+  std::string result;
+};
+
+std::string ButtonBox(Ui& ui, int top, std::string_view text, const std::vector<BoxButton>& buttons,
+                      int saveMode);
+std::string WaitChoice(Ui& ui);
+// Sets the focus (1 Yes, 2 No) and asks; returns "y" or "n".
+std::string AskYesNo(Ui& ui, int top, std::string_view question, int focus);
+void ShowInfo(Ui& ui, std::string_view text);
+// Returns the text entered with blanks trimmed at both ends.
+std::string AskText(Ui& ui, std::string_view prompt, int width, std::string_view startValue,
+                    std::string_view title);
+
+}  // namespace vex

@@ -1,0 +1,51 @@
+#pragma once
+// The screen, keyboard and mouse kit: mouse services, the key poll and two
+// file-system probes, on top of the console.
+//
+// Input never spins: the key poll keeps its "without waiting" contract, but when
+// nothing is queued it presents the screen (if it changed) and then sleeps in the
+// console until input arrives, for at most 10 ms while a mouse button is held so
+// auto-repeat and release waits keep running. Every modal loop polls once a pass.
+#include <string>
+
+#include "toolkit/ui.h"
+
+namespace vex {
+
+void KitInitialise(Ui& ui);
+bool MouseAvailable(Ui& ui);
+void MouseShow(Ui& ui);
+void MouseHide(Ui& ui);
+// True while that button is held; latches the cell of its most recent press and
+// the number of presses since the previous query, for MouseLastPress.
+bool MouseLeftDown(Ui& ui);
+bool MouseRightDown(Ui& ui);
+struct MousePress {
+  int row = 0;
+  int column = 0;
+  int count = 0;
+};
+MousePress MouseLastPress(const Ui& ui);
+// Returns once no button is held, with the press counts cleared.
+void MouseWaitRelease(Ui& ui);
+bool FileExists(const std::string& name);
+// Linux has no drives.
+bool DriveExists(const std::string& drive);
+
+// The key poll: "" for no key, one character, or character 0 and the scan code.
+// Sleeps until input arrives when nothing is queued (see above).
+std::string PollKey(Ui& ui);
+// Whether a key is waiting; the same sleeping rule as PollKey.
+bool KeyWaiting(Ui& ui);
+// Polls until a key arrives and returns it.
+std::string WaitKey(Ui& ui);
+// Takes in whatever input has already arrived, without sleeping.
+void PumpInput(Ui& ui);
+// Shows the screen now if it changed since it was last shown.
+void PresentScreen(Ui& ui);
+
+// Key code of Part "dialog runner": lower-case character code, minus the scan
+// code for an extended key, 0 for none.
+int KeyCode(const std::string& key);
+
+}  // namespace vex

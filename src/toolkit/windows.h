@@ -1,0 +1,21 @@
+#pragma once
+// Framed windows, screen slots and word-wrapping of window text.
+#include <string>
+#include <string_view>
+
+#include "toolkit/ui.h"
+
+namespace vex {
+
+// from 0: save the visible screen into slot `to`; otherwise restore slot `from` (to is 0).
+void CopyScreen(Ui& ui, int from, int to);
+void DrawWindow(Ui& ui, int left, int right, int top, int height, int frameFg, int frameBg,
+                std::string_view body, int bodyFg, int shadow, std::string_view title);
+void DrawCentredWindow(Ui& ui, int top, int frameFg, int frameBg, std::string_view body, int bodyFg,
+                       int shadow, std::string_view title);
+// Throws ProgramExit{1, "Cannot handle window."} after clearing the screen when the body cannot fit.
+void DrawFittedWindow(Ui& ui, int top, int frameFg, int frameBg, std::string_view body, int bodyFg,
+                      int shadow, std::string_view title);
+std::string WrapText(std::string_view text, int width);
+
+}  // namespace vex

@@ -1,0 +1,44 @@
+#include "toolkit/kit.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless_console.h"
+
+namespace vex {
+namespace {
+
+TEST(Kit, PressIsSeenBeforeItsReleaseAndLatches) {
+  HeadlessConsole console;
+  Ui ui(console);
+  KitInitialise(ui);
+  console.Click(5, 7).Key("a");
+  EXPECT_EQ(PollKey(ui), "");  // the press arrives first; no key yet
+  EXPECT_TRUE(MouseLeftDown(ui));
+  EXPECT_EQ(MouseLastPress(ui).row, 5);
+  EXPECT_EQ(MouseLastPress(ui).column, 7);
+  EXPECT_EQ(MouseLastPress(ui).count, 1);
+  MouseWaitRelease(ui);
+  EXPECT_FALSE(MouseLeftDown(ui));
+  EXPECT_EQ(MouseLastPress(ui).count, 0);
+  EXPECT_EQ(PollKey(ui), "a");
+  EXPECT_THROW(PollKey(ui), ScriptExhausted);
+}
+
+TEST(Kit, KeyCodes) {
+  EXPECT_EQ(KeyCode(""), 0);
+  EXPECT_EQ(KeyCode("M"), 'm');
+  EXPECT_EQ(KeyCode("\r"), 13);
+  EXPECT_EQ(KeyCode(ExtendedKey(72)), -72);
+}
+
+TEST(Kit, NoMouseReportsNoButton) {
+  HeadlessConsole console(false);
+  Ui ui(console);
+  KitInitialise(ui);
+  console.Press(1, 1).Key("x");
+  EXPECT_FALSE(MouseLeftDown(ui));
+  EXPECT_EQ(PollKey(ui), "x");
+}
+
+}  // namespace
+}  // namespace vex

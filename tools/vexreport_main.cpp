@@ -1,0 +1,2 @@
+// vexreport: the reports without the menu, for scripts.
+int main() { return 0; }

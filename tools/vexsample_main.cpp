@@ -1,0 +1,2 @@
+// vexsample: writes an invented sample database.
+int main() { return 0; }
