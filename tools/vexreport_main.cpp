@@ -1,2 +1,108 @@
 // vexreport: the reports without the menu, for scripts.
-int main() { return 0; }
+//   vexreport [-C DIR] [--quick] [--utf8] [--lf] CATEGORY OUTPUT
+// Exit status: 0 done, 1 a data or output error (one line on stderr naming the file
+// and the problem), 2 a usage error.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/database.h"
+#include "platform/errors.h"
+#include "reports/report_category.h"
+
+#ifndef VEX_VERSION
+#define VEX_VERSION "1.0.0"
+#endif
+
+namespace {
+
+constexpr const char* kUsage = "usage: vexreport [-C DIR] [--quick] [--utf8] [--lf] CATEGORY OUTPUT\n";
+
+constexpr const char* kHelp =
+    "Writes one cross-reference report of the game database below DIR/data (default: the\n"
+    "current directory), exactly as the interactive program writes it.\n"
+    "\n"
+    "  CATEGORY     wrestlers, moves, managers, dives, teams or stables\n"
+    "  OUTPUT       the report file, or - for standard output\n"
+    "  -C DIR       run in DIR as the current directory (OUTPUT is then relative to DIR)\n"
+    "  --quick      Quick Reference: the names only (the stable report is always full)\n"
+    "  --utf8       convert the text from code page 437 to UTF-8\n"
+    "  --lf         end lines with LF instead of CR LF\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the report is written, 1 on a data or output error, 2 on a\n"
+    "usage error.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "vexreport: %s\n%sTry 'vexreport --help' for more.\n", message.c_str(), kUsage);
+  return 2;
+}
+
+int Failure(const std::string& message) {
+  std::fprintf(stderr, "vexreport: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string directory;
+  bool quick = false;
+  vex::ReportFormat format;
+  std::vector<std::string> operands;
+  bool optionsDone = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (optionsDone || arg == "-" || arg.empty() || arg[0] != '-') {
+      operands.emplace_back(arg);
+    } else if (arg == "--") {
+      optionsDone = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::puts("vexreport " VEX_VERSION);
+      return 0;
+    } else if (arg == "--quick") {
+      quick = true;
+    } else if (arg == "--utf8") {
+      format.utf8 = true;
+    } else if (arg == "--lf") {
+      format.lfLineEnds = true;
+    } else if (arg == "-C") {
+      if (i + 1 >= argc) return UsageError("option -C needs a directory");
+      directory = argv[++i];
+    } else if (arg.size() > 2 && arg.substr(0, 2) == "-C") {
+      directory = std::string(arg.substr(2));
+    } else {
+      return UsageError("unknown option " + std::string(arg));
+    }
+  }
+  if (operands.size() != 2) {
+    return UsageError(operands.size() < 2 ? "CATEGORY and OUTPUT are needed" : "too many arguments");
+  }
+  const vex::ReportCategory* category = vex::FindReportCategory(operands[0]);
+  if (!category || category->name != operands[0]) return UsageError("unknown category \"" + operands[0] + "\"");
+  if (operands[1].empty()) return UsageError("the OUTPUT name is empty");
+  if (!directory.empty() && ::chdir(directory.c_str()) != 0) return Failure(directory + ": " + std::strerror(errno));
+
+  try {
+    vex::Database db = vex::LoadDatabase(".");
+    category->write(db, operands[1], quick ? 0 : 1, format);
+  } catch (const vex::DataError& error) {
+    return Failure(error.what());
+  } catch (const vex::OutputError& error) {
+    return Failure(error.what());
+  } catch (const std::exception& error) {
+    return Failure(error.what());
+  }
+  return 0;
+}

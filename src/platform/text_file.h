@@ -17,8 +17,10 @@ namespace vex {
 class MappedFile {
  public:
   MappedFile() = default;
-  // Throws DataError "<path>: <system reason>" when the file cannot be opened or read.
-  static MappedFile Open(const std::string& path);
+  // Throws DataError "<shownAs>: <system reason>" when the file cannot be opened or
+  // read; shownAs defaults to the path (callers pass the name the user knows, such
+  // as "data/wrestlrs.dat").
+  static MappedFile Open(const std::string& path, const std::string& shownAs = {});
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&& other) noexcept;
   MappedFile(const MappedFile&) = delete;
@@ -46,14 +48,24 @@ struct TextReader {
 // True when no bytes are left or the next byte is the end-of-file mark 1Ah.
 bool AtTextEnd(const TextReader& reader);
 // Reads one line without its line end. At the end of the text it returns an
-// empty line and leaves the position at the end. A 1Ah byte ends the line and the text.
+// empty line and leaves the position at the end. A 1Ah byte ends the line and the
+// text: the position stays on it, so AtTextEnd is true afterwards.
 std::string_view ReadLine(TextReader& reader);
-// Skips the rest of n lines (cheaper than ReadLine n times on long records).
-void SkipLines(TextReader& reader, int64_t n);
-// Reads a whole number as the system does: blanks before it are skipped; it ends at a
-// blank, tab, comma or line end, which is consumed. A leading '-' is a minus sign.
-// Digits beyond the 64-bit range saturate; no digits at all read as 0 and set *ok to false.
+// Skips the rest of n lines, as n calls of ReadLine would (a block-wise scan, much
+// cheaper on long records). Returns the number of line ends passed, which is less
+// than n only when the text ended first.
+int64_t SkipLines(TextReader& reader, int64_t n);
+// Reads one item as the system reads numbers: blanks before it are skipped; it ends
+// at a blank, tab, comma or line end. Blanks and tabs after it are skipped, then one
+// comma or one line end is consumed, so " 4 " CR LF is one item on one line.
+// Returns the item's text (empty for an empty line).
+std::string_view ReadItem(TextReader& reader);
+// ReadItem, then the item's leading number (ParseNumber).
 int64_t ReadNumber(TextReader& reader, bool* ok = nullptr);
+// The leading decimal number of a text: blanks skipped, an optional sign, then digits up
+// to the first character that cannot continue the number. Digits beyond the 64-bit range
+// saturate. No digits at all (an empty text included) give 0 and set *ok to false.
+int64_t ParseNumber(std::string_view text, bool* ok = nullptr);
 inline void SeekText(TextReader& reader, size_t offset) { reader.pos = offset < reader.text.size() ? offset : reader.text.size(); }
 inline size_t TellText(const TextReader& reader) { return reader.pos; }
 
@@ -61,8 +73,9 @@ inline size_t TellText(const TextReader& reader) { return reader.pos; }
 // OutputError "<path>: <system reason>". When the target is a regular file (or does
 // not exist yet) the bytes go to a temporary file beside it that replaces the target
 // only on a successful Commit, so a failed write never leaves a partial file and never
-// destroys the old one. Other targets (devices, pipes, "-" for standard output) are
-// written in place.
+// destroys the old one. An existing file the user may not write is refused. Other
+// targets (devices, pipes, "-" for standard output), and a writable file in a folder
+// where no temporary file can be made, are written in place.
 class OutputFile {
  public:
   explicit OutputFile(std::string path);  // throws OutputError when it cannot be created
@@ -71,13 +84,17 @@ class OutputFile {
   ~OutputFile();  // without Commit: the temporary file is removed, the target untouched
 
   void Write(std::string_view bytes);
+  // Writes the text and CR LF.
+  void WriteLine(std::string_view text);
   void Commit();  // flush, close, and put the file in place; throws OutputError
   const std::string& path() const { return path_; }
 
  private:
   void Flush();
+  void Fail(const char* what);
   std::string path_;
-  std::string tempPath_;  // empty when writing in place
+  std::string finalPath_;  // where the temporary file goes on Commit (symbolic links resolved)
+  std::string tempPath_;   // empty when writing in place
   int fd_ = -1;
   bool ownsFd_ = true;
   bool committed_ = false;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "toolkit/dialog_definition.h"
+#include "toolkit/kit.h"
 #include "toolkit/ui.h"
 
 namespace vex {
@@ -19,5 +20,17 @@ void AddButton(Ui& ui, int row, int column, std::string_view caption, int hotkey
                int helpTopic, std::string result);
 // Repaints a button face's background (7 focused, 9 not), keeping the foregrounds.
 void PaintButtonFace(Ui& ui, int buttonNumber, int background);
+
+// What one pass over ButtonTable made of a key or a held left button.
+struct ButtonChoice {
+  std::string result;    // empty: nothing chosen
+  int button = 0;        // table number of the chosen button
+  bool matched = false;  // found by its key or a click, not by Enter on the focus
+};
+// The button part of an event loop pass, shared by the form dialog and the boxes:
+// focus keys move the focus, Enter chooses the focused button, otherwise the first
+// button matching the key code (or, with no key, the held press) is chosen. With
+// helpMode the matched button's help topic is shown instead and nothing is chosen.
+ButtonChoice PassButtons(Ui& ui, int keyCode, bool leftHeld, const MousePress& press, bool helpMode);
 
 }  // namespace vex

@@ -1,0 +1,20 @@
+#include "database/move_list.h"
+
+#include "database/record_index.h"
+
+namespace vex {
+
+std::string StripLeadingArticle(std::string_view text) {
+  size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return std::string(text);
+  std::string_view word = text.substr(0, blank);
+  if (word == "a" || word == "an" || word == "the") return std::string(text.substr(blank + 1));
+  return std::string(text);
+}
+
+NameList LoadMoveList(const std::string& root, int64_t count, std::string* recordFile) {
+  static constexpr IndexedFile kFile{"move", "moves.dat", "moves.idx", kMoveLinesPerRecord, true};
+  return LoadNameList(root, kFile, {false, count}, recordFile);
+}
+
+}  // namespace vex

@@ -1,0 +1,207 @@
+#include "database/record_index.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "database/database.h"
+#include "database/move_list.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+
+namespace vex {
+
+namespace {
+
+// Index lines are written in batches: " <digits> " CR LF each.
+void AppendIndexLine(std::string& out, int64_t offset) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, offset);
+  out += ' ';
+  out.append(digits, result.ptr);
+  out += " \r\n";
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// "WRESTLRS.DAT" gives "WRESTLRS.IDX", "wrestlrs.dat" gives "wrestlrs.idx": the index
+// takes the letter case of its record file's name, letter by letter.
+std::string IndexNameLike(const std::string& recordName, const char* indexName) {
+  std::string result = indexName;
+  if (recordName.size() != result.size()) return result;
+  for (size_t i = 0; i < result.size(); ++i) {
+    bool upper = recordName[i] >= 'A' && recordName[i] <= 'Z';
+    if (upper && result[i] >= 'a' && result[i] <= 'z') result[i] = static_cast<char>(result[i] - 32);
+  }
+  return result;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int64_t BuildRecordIndex(std::string_view recordText, int linesPerRecord, int headerLines,
+                         const std::string& indexFile, std::vector<int64_t>& offsets, int64_t maxRecords) {
+  std::optional<OutputFile> out;
+  std::string failure;
+  if (!indexFile.empty()) {
+    try {
+      out.emplace(indexFile);
+    } catch (const OutputError& e) {
+      failure = e.what();
+    }
+  }
+  maxRecords = std::max<int64_t>(maxRecords, 0);
+  offsets.assign(static_cast<size_t>(maxRecords) + 1, 0);
+
+  TextReader reader{recordText};
+  SkipLines(reader, headerLines);
+  int64_t records = 0;
+  std::string batch;
+  while (!AtTextEnd(reader)) {
+    ++records;
+    int64_t offset = static_cast<int64_t>(TellText(reader));
+    if (records <= maxRecords) offsets[static_cast<size_t>(records)] = offset;
+    if (out) {
+      AppendIndexLine(batch, offset);
+      if (batch.size() >= (1 << 16)) {
+        try {
+          out->Write(batch);
+        } catch (const OutputError& e) {
+          failure = e.what();
+          out.reset();
+        }
+        batch.clear();
+      }
+    }
+    SkipLines(reader, linesPerRecord);
+  }
+  if (records < maxRecords) offsets.resize(static_cast<size_t>(records) + 1);
+  if (out) {
+    try {
+      out->Write(batch);
+      out->Commit();
+    } catch (const OutputError& e) {
+      failure = e.what();
+    }
+  }
+  if (!failure.empty()) throw OutputError(failure);
+  return records;
+}
+
+bool LoadRecordIndex(std::string_view indexText, int64_t recordSize, int64_t recordsNeeded,
+                     std::vector<int64_t>& offsets, int64_t maxRecords) {
+  std::vector<int64_t> loaded(1, 0);
+  loaded.reserve(static_cast<size_t>(std::clamp<int64_t>(std::max(recordsNeeded, maxRecords), 0, 1 << 24)) + 1);
+  TextReader reader{indexText};
+  int64_t previous = -1;
+  while (!AtTextEnd(reader) && static_cast<int64_t>(loaded.size()) - 1 < maxRecords) {
+    std::string_view item = ReadItem(reader);
+    if (!AllDigits(item)) return false;
+    bool ok = false;
+    int64_t offset = ParseNumber(item, &ok);
+    if (!ok || offset >= recordSize || offset <= previous) return false;
+    loaded.push_back(offset);
+    previous = offset;
+  }
+  if (static_cast<int64_t>(loaded.size()) - 1 < recordsNeeded) return false;
+  offsets = std::move(loaded);
+  return true;
+}
+
+std::string ShownName(const std::string& root, const std::string& path) {
+  std::string prefix = root.empty() ? std::string(".") : root;
+  if (prefix.back() != '/') prefix += '/';
+  if (path.compare(0, prefix.size(), prefix) == 0) return path.substr(prefix.size());
+  return path;
+}
+
+NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCount count, std::string* recordPath) {
+  std::string path = FindDataFile(root, file.recordFile);
+  const std::string shown = ShownName(root, path);
+  MappedFile mapped = MappedFile::Open(path, shown);
+  const std::string_view text = mapped.bytes();
+  const int64_t size = static_cast<int64_t>(text.size());
+
+  TextReader reader{text};
+  bool ok = false;
+  int64_t headerCount = ParseNumber(ReadLine(reader), &ok);
+  if (!ok) throw DataError(shown + ": the first line holds no record count");
+  if (headerCount < 0) throw DataError(shown + ": the record count on the first line is negative (" + std::to_string(headerCount) + ")");
+
+  // Every record has linesPerRecord lines of at least one byte, so a count beyond
+  // size / linesPerRecord cannot be right: refuse it before sizing any table.
+  const int64_t capacity = size / file.linesPerRecord;
+  int64_t n = count.fromHeader ? headerCount : count.value;
+  if (n < 0) throw DataError(std::string("data/vex.inf: the ") + file.category + " count is negative");
+  if (n > capacity || n > INT32_MAX - 3) {
+    if (count.fromHeader) {
+      throw DataError(shown + ": the record count " + std::to_string(n) + " on the first line is more than the file can hold");
+    }
+    throw DataError(std::string("data/vex.inf: the ") + file.category + " count " + std::to_string(n) +
+                    " is more than " + shown + " can hold");
+  }
+  const int64_t namesToRead = std::min(headerCount, n);
+  const int64_t maxRecords = n + 2;
+
+  NameList list;
+  list.count = static_cast<int32_t>(n);
+  std::vector<int64_t> offsets;
+  std::string indexPath = FindPathIgnoringCase(root, std::string("data/") + file.indexFile);
+  bool loaded = false;
+  if (!indexPath.empty() && FileReadable(indexPath)) {
+    // An index that exists is trusted unless it cannot be right; then the offsets are
+    // rebuilt in memory and the file on disk is left alone.
+    MappedFile index = MappedFile::Open(indexPath, ShownName(root, indexPath));
+    loaded = LoadRecordIndex(index.bytes(), size, namesToRead, offsets, maxRecords);
+    if (!loaded) BuildRecordIndex(text, file.linesPerRecord, 1, std::string(), offsets, maxRecords);
+  } else {
+    indexPath = DirectoryOf(path) + "/" + IndexNameLike(BaseNameOf(path), file.indexFile);
+    try {
+      BuildRecordIndex(text, file.linesPerRecord, 1, indexPath, offsets, maxRecords);
+    } catch (const OutputError&) {
+      // A folder that takes no index file: this run goes on with the offsets in memory.
+    }
+  }
+
+  // Records the file does not hold read as empty lines from the end of the file.
+  const size_t found = offsets.size() - 1;
+  list.offsets.assign(static_cast<size_t>(maxRecords) + 1, size);
+  std::copy(offsets.begin() + 1, offsets.end(), list.offsets.begin() + 1);
+  offsets = {};
+
+  list.names.assign(static_cast<size_t>(maxRecords) + 1, std::string());
+  list.recordOf.assign(static_cast<size_t>(maxRecords) + 1, 0);
+  for (int64_t r = 1; r <= namesToRead; ++r) {
+    size_t at = static_cast<size_t>(r);
+    if (at <= found) {
+      SeekText(reader, static_cast<size_t>(list.offsets[at]));
+      std::string_view name = ReadLine(reader);
+      list.names[at] = file.stripArticle ? StripLeadingArticle(name) : std::string(name);
+    }
+    list.recordOf[at] = static_cast<int32_t>(r);
+  }
+  mapped.Release();
+
+  SortByName(list);
+  BuildPositions(list);
+  if (recordPath) *recordPath = path;
+  return list;
+}
+
+}  // namespace vex

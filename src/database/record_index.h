@@ -1,0 +1,60 @@
+#pragma once
+// Record index files (one line per record: the byte offset of the record's first
+// line, written " 4 " CR LF) and the common loading procedure that turns an indexed
+// record file into its NameList.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/name_list.h"
+
+namespace vex {
+
+// Scans the record text (headerLines lines, then records of linesPerRecord lines
+// back to back up to the end of the text or a 1Ah byte) and writes the index file
+// to indexFile (a failed write never leaves a partial file). Every record counts,
+// a short last one included. offsets is resized to keep records 1 to maxRecords
+// (entry 0 unused); the index file lists them all. Returns the number of records
+// found. Throws OutputError when the index file cannot be written; offsets are
+// filled by then. An empty indexFile scans without writing.
+int64_t BuildRecordIndex(std::string_view recordText, int linesPerRecord, int headerLines,
+                         const std::string& indexFile, std::vector<int64_t>& offsets, int64_t maxRecords);
+
+// Reads index text into offsets (line r into record number r, at most maxRecords
+// lines kept). Returns false, leaving offsets as they were, when the index cannot be
+// right for a record file of recordSize bytes: fewer than recordsNeeded lines, a line
+// that is not a number, an offset outside the file, or offsets that do not increase.
+bool LoadRecordIndex(std::string_view indexText, int64_t recordSize, int64_t recordsNeeded,
+                     std::vector<int64_t>& offsets, int64_t maxRecords);
+
+// The parameters of one indexed category.
+struct IndexedFile {
+  const char* category;      // "wrestler", for messages
+  const char* recordFile;    // "wrestlrs.dat", below root/data
+  const char* indexFile;     // "wrestlrs.idx"
+  int linesPerRecord;
+  bool stripArticle;         // names pass through StripLeadingArticle
+};
+
+// How the entry count n of a list is known.
+struct ListCount {
+  bool fromHeader = false;  // true: n is the record count on the record file's first line
+  int64_t value = 0;        // otherwise n (from data/vex.inf)
+};
+
+// The common loading procedure: size the tables for n entries, load the index file
+// (or build it, and write it when it is missing), read the names of records 1 to
+// min(header count, n), sort them and build the positions. Records the file does not
+// hold get the offset of the file's end (they read as empty lines) and keep empty
+// names; entries between the header count and n carry record number 0.
+// recordPath, when given, receives the record file as found on disk.
+// Throws DataError naming the file and the problem for a missing record file, a first
+// line without a record count, or a count the file cannot hold.
+NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCount count,
+                      std::string* recordPath = nullptr);
+
+// The name of a file below root as the user knows it ("data/wrestlrs.dat").
+std::string ShownName(const std::string& root, const std::string& path);
+
+}  // namespace vex

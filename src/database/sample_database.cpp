@@ -1,0 +1,478 @@
+#include "database/sample_database.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "database/move_list.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+
+namespace vex {
+
+namespace {
+
+// A small generator of our own (splitmix64): the standard distributions differ
+// between libraries, and the same seed must give the same bytes everywhere.
+struct Random {
+  uint64_t state;
+  uint64_t Next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  uint64_t Below(uint64_t n) { return n == 0 ? 0 : Next() % n; }
+  bool Chance(int percent) { return Below(100) < static_cast<uint64_t>(percent); }
+  template <typename T, size_t N>
+  const T& Pick(const std::array<T, N>& items) {
+    return items[Below(N)];
+  }
+};
+
+Random RandomFor(uint64_t seed, uint64_t stream) {
+  Random r{seed * 0x100000001B3ull + stream * 0x9E3779B97F4A7C15ull};
+  r.Next();
+  return r;
+}
+
+// A record number of a list of `count` records that fits a field `width` wide.
+uint32_t Ref(Random& random, int64_t count, uint32_t width = 0xFFFFFFFFu) {
+  if (count <= 0) return 0;
+  uint64_t limit = std::min<uint64_t>(static_cast<uint64_t>(count), width);
+  return static_cast<uint32_t>(1 + random.Below(limit));
+}
+
+constexpr std::array<std::string_view, 30> kSyllables = {
+    "ka", "ro", "ven", "dar", "mo", "lex", "tri", "zan", "bo", "gar", "ul", "is", "tor", "mi", "sha",
+    "quen", "vel", "or", "bran", "ty", "nok", "ez", "ja", "ril", "fen", "dru", "osk", "pa", "lum", "yar"};
+// Code page 437 letters: é, Ä, Ö, Ü, É, ñ, ü, ä, ö.
+constexpr std::array<std::string_view, 9> kAccented = {"\x82", "\x8E", "\x99", "\x9A", "\x90", "\xA4", "\x81", "\x84", "\x94"};
+constexpr std::array<std::string_view, 18> kAdjectives = {
+    "Flying", "Reverse", "Spinning", "Diving", "Running", "Double", "Inverted", "Top Rope", "Corkscrew",
+    "Sitout", "Jumping", "Rolling", "Swinging", "Bridging", "Falling", "Standing", "Twisting", "Lifting"};
+constexpr std::array<std::string_view, 30> kMoveNouns = {
+    "Elbow", "Suplex", "Slam", "Kick", "Piledriver", "Elbow Drop", "Leg Drop", "Lariat", "Bulldog", "Headbutt",
+    "Splash", "Powerbomb", "Neckbreaker", "Facebuster", "Backbreaker", "Clothesline", "Armbar", "Leg Lock",
+    "Crossface", "Sleeper", "Chokeslam", "Knee Lift", "Dropkick", "Hip Toss", "Body Press", "Stomp", "Driver",
+    "Cutter", "Senton", "Moonsault"};
+constexpr std::array<std::string_view, 10> kDiveNouns = {"Plancha", "Tope", "Moonsault", "Senton", "Crossbody",
+                                                         "Splash", "Elbow", "Headbutt", "Dive", "Arrow"};
+constexpr std::array<std::string_view, 12> kObjects = {"Chair", "Steel Chair", "Kendo Stick", "Cane",
+                                                       "Trash Can", "Ladder", "Table", "Bell", "Crutch",
+                                                       "Frying Pan", "Briefcase", "Flag Pole"};
+constexpr std::array<std::string_view, 6> kTownEnds = {"ton", "ville", " City", " Falls", " Springs", "burg"};
+constexpr std::array<std::string_view, 6> kTitles = {"Lady ", "Doc ", "Mister ", "Big ", "Sister ", "Count "};
+constexpr std::array<std::string_view, 8> kTeamWords = {"Express", "Connection", "Brothers", "Syndicate",
+                                                        "Crew", "Alliance", "Machine", "Dynasty"};
+constexpr std::array<std::string_view, 8> kStableWords = {"Syndicate", "Order", "Legion", "Clan",
+                                                          "Society", "Empire", "Union", "Circle"};
+
+std::string Capitalised(std::string word) {
+  if (!word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
+  return word;
+}
+
+std::string Word(Random& random, int syllables) {
+  std::string word;
+  for (int i = 0; i < syllables; ++i) word += random.Pick(kSyllables);
+  return Capitalised(word);
+}
+
+std::string PersonName(Random& random) {
+  std::string first = Word(random, 2 + static_cast<int>(random.Below(2)));
+  if (random.Chance(15)) return first;
+  return first + " " + Word(random, 2 + static_cast<int>(random.Below(2)));
+}
+
+// A name beginning with a cp437 letter, such as "Ärik Vosh".
+std::string AccentedName(Random& random) {
+  std::string rest = Word(random, 2);
+  rest[0] = static_cast<char>(rest[0] + 32);
+  return std::string(random.Pick(kAccented)) + rest + " " + Word(random, 2);
+}
+
+// Letter case changed and nothing else: equal under the name order.
+std::string OtherCase(std::string name, bool upper) {
+  for (char& c : name) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return name;
+}
+
+std::string TechniqueName(Random& random, std::string_view noun) {
+  if (random.Chance(20)) return Word(random, 2) + " " + std::string(noun);
+  if (random.Chance(15)) return std::string(noun);
+  return std::string(random.Pick(kAdjectives)) + " " + std::string(noun);
+}
+
+// A name with the variety the lists must handle, chosen by the record's index so
+// that even a small database holds every kind: duplicates, case-only variants,
+// cp437 letters, empty names.
+std::string VariedName(Random& random, size_t index, const std::vector<std::string>& earlier,
+                       std::string (*plain)(Random&)) {
+  switch (index % 12) {
+    case 8:
+      return AccentedName(random);
+    case 9:
+      if (!earlier.empty()) return earlier[random.Below(earlier.size())];
+      break;
+    case 10:
+      if (!earlier.empty()) return OtherCase(earlier[random.Below(earlier.size())], index % 24 == 10);
+      break;
+    case 11:
+      if (index % 48 == 11) return std::string();
+      break;
+    default:
+      break;
+  }
+  return plain(random);
+}
+
+// Move and dive names carry the leading articles that the lists strip (or keep).
+std::string WithArticle(Random& random, size_t index, std::string name) {
+  switch (index % 16) {
+    case 0: return "the " + name;
+    case 1: return "The " + name;
+    case 2: return "a " + name;
+    case 3: return "an " + name;
+    case 4: return "the  " + name;  // two blanks: one stays after the article goes
+    case 5: return (random.Chance(50) ? "Theater " : "Another ") + name;
+    case 6: return index % 64 == 6 ? std::string("a") : name;
+    default: return name;
+  }
+}
+
+// Buffered lines of one file, CR LF.
+class RecordWriter {
+ public:
+  explicit RecordWriter(const std::string& path) : out_(path) { buffer_.reserve(kChunk + 4096); }
+  void Text(std::string_view text) {
+    buffer_.append(text);
+    buffer_ += "\r\n";
+    if (buffer_.size() >= kChunk) Flush();
+  }
+  void Number(uint64_t value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    Text(std::string_view(digits, static_cast<size_t>(end - digits)));
+  }
+  void Numbers(Random& random, int lines, uint64_t below) {
+    for (int i = 0; i < lines; ++i) Number(random.Below(below));
+  }
+  void Commit() {
+    Flush();
+    out_.Commit();
+  }
+
+ private:
+  static constexpr size_t kChunk = 1 << 20;
+  void Flush() {
+    out_.Write(buffer_);
+    buffer_.clear();
+  }
+  OutputFile out_;
+  std::string buffer_;
+};
+
+std::string MoveBaseName(Random& random) { return TechniqueName(random, random.Pick(kMoveNouns)); }
+std::string DiveBaseName(Random& random) { return TechniqueName(random, random.Pick(kDiveNouns)); }
+std::string ManagerBaseName(Random& random) {
+  return random.Chance(60) ? std::string(random.Pick(kTitles)) + Word(random, 2) : PersonName(random);
+}
+
+std::vector<std::string> WriteMoves(const std::string& path, const SampleCounts& counts, uint64_t seed) {
+  Random random = RandomFor(seed, 2);
+  RecordWriter out(path);
+  const int64_t n = counts.moves;
+  out.Number(static_cast<uint64_t>(n));
+  std::vector<std::string> names;
+  std::vector<std::string> shown;  // as the move list shows them, article removed
+  names.reserve(static_cast<size_t>(n));
+  shown.reserve(static_cast<size_t>(n));
+  for (int64_t r = 1; r <= n; ++r) {
+    size_t i = static_cast<size_t>(r - 1);
+    std::string name = VariedName(random, i, names, MoveBaseName);
+    names.push_back(name);
+    std::string stored = i % 12 == 9 ? name : WithArticle(random, i, name);
+    shown.push_back(StripLeadingArticle(stored));
+    out.Text(stored);
+    // Damage below 1024; anything above makes the move blockable.
+    uint32_t damage = static_cast<uint32_t>(1 + random.Below(60));
+    uint32_t blockable = random.Chance(50) ? static_cast<uint32_t>(1 + random.Below(5)) << 10 : 0;
+    out.Number(damage | blockable);
+    // Move type in the high half (1 pinfall, 2 submission, others regular), first counter below.
+    uint32_t type = static_cast<uint32_t>(i % 6);
+    uint32_t counter = random.Chance(70) ? Ref(random, n, 65535) : 0;
+    out.Number(uint64_t{type} << 16 | counter);
+    out.Numbers(random, 2, 1000);
+    // Second counter in bits 7-16, breaker from bit 18; bits 0-6 and 17 are noise.
+    uint32_t second = random.Chance(50) ? Ref(random, n, 1023) : 0;
+    uint32_t breaker = random.Chance(30) ? Ref(random, n, 16383) : 0;
+    uint32_t noise = static_cast<uint32_t>(random.Below(128)) | (random.Chance(30) ? 1u << 17 : 0);
+    out.Number(uint64_t{breaker} << 18 | uint64_t{second} << 7 | noise);
+    // Style counters: two 12-bit move numbers a line; some lines hold only bits above them.
+    for (int style = 0; style < 9; ++style) {
+      uint64_t value = 0;
+      if (random.Chance(35)) {
+        uint32_t first = random.Chance(75) ? Ref(random, n, 4095) : 0;
+        uint32_t other = random.Chance(50) ? Ref(random, n, 4095) : 0;
+        value = uint64_t{other} << 12 | first;
+        if (value == 0 || random.Chance(10)) value |= uint64_t{1 + random.Below(15)} << 24;
+      }
+      out.Number(value);
+    }
+    out.Numbers(random, 12, 100);
+  }
+  out.Commit();
+  return shown;
+}
+
+void WriteDives(const std::string& path, const SampleCounts& counts, uint64_t seed) {
+  Random random = RandomFor(seed, 4);
+  RecordWriter out(path);
+  out.Number(static_cast<uint64_t>(counts.dives));
+  std::vector<std::string> names;
+  for (int64_t r = 1; r <= counts.dives; ++r) {
+    size_t i = static_cast<size_t>(r - 1);
+    std::string name = VariedName(random, i, names, DiveBaseName);
+    names.push_back(name);
+    out.Text(i % 12 == 9 ? name : WithArticle(random, i, name));
+    out.Number((1 + random.Below(60)) | (random.Chance(30) ? (1 + random.Below(7)) << 10 : 0));
+    // Both counters are move numbers, never dive numbers.
+    uint64_t first = random.Chance(70) ? Ref(random, counts.moves, 65535) : 0;
+    out.Number(first | (random.Chance(20) ? (1 + random.Below(7)) << 16 : 0));
+    out.Numbers(random, 2, 1000);
+    uint64_t second = random.Chance(50) ? Ref(random, counts.moves, 1023) : 0;
+    out.Number(second << 7 | random.Below(128) | (random.Chance(20) ? uint64_t{1} << 17 : 0));
+    out.Numbers(random, 4, 100);
+  }
+  out.Commit();
+}
+
+std::vector<std::string> WriteManagers(const std::string& path, const SampleCounts& counts, uint64_t seed) {
+  Random random = RandomFor(seed, 3);
+  RecordWriter out(path);
+  out.Number(static_cast<uint64_t>(counts.managers));
+  std::vector<std::string> names;
+  for (int64_t r = 1; r <= counts.managers; ++r) {
+    size_t i = static_cast<size_t>(r - 1);
+    std::string name = VariedName(random, i, names, ManagerBaseName);
+    names.push_back(name);
+    out.Text(name);
+    out.Text(i % 3 == 1 ? std::string() : std::string(random.Pick(kObjects)));
+    // Bit 0 female, interference in bits 1-4, toughness in bits 5-8, noise above.
+    uint64_t value = random.Below(2) | random.Below(16) << 1 | random.Below(16) << 5;
+    if (random.Chance(25)) value |= (1 + random.Below(31)) << 9;
+    out.Number(i == 0 ? 0 : i == 1 ? 75 : value);
+    out.Numbers(random, 7, 100);
+  }
+  out.Commit();
+  return names;
+}
+
+std::vector<std::string> WriteWrestlers(const std::string& path, const SampleCounts& counts, uint64_t seed,
+                                        const std::vector<std::string>& moveNames) {
+  Random random = RandomFor(seed, 1);
+  RecordWriter out(path);
+  out.Number(static_cast<uint64_t>(counts.wrestlers));
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(counts.wrestlers));
+  const int64_t moves = counts.moves;
+  for (int64_t r = 1; r <= counts.wrestlers; ++r) {
+    size_t i = static_cast<size_t>(r - 1);
+    std::string name = VariedName(random, i, names, PersonName);
+    names.push_back(name);
+    out.Text(name);                                   // 1
+    out.Number(random.Below(100000));                 // 2
+    // 3-52: the move set, a 10-bit move number a slot, noise above it.
+    int filled = i % 10 == 0 ? 0 : static_cast<int>(1 + random.Below(50));
+    for (int slot = 0; slot < 50; ++slot) {
+      uint64_t value = slot < filled ? Ref(random, moves, 1023) : 0;
+      if (random.Chance(20) || (i % 10 == 5 && slot == 49)) value |= (1 + random.Below(7)) << 10;
+      out.Number(value);
+    }
+    // 53-56: the finisher, its counters and the move it resembles.
+    uint32_t similar = i % 6 == 0 || moves == 0 ? 0 : Ref(random, moves, 65535);
+    std::string finisher = Word(random, 2) + " " + std::string(random.Pick(kMoveNouns));
+    if (similar != 0 && i % 6 == 1) finisher = OtherCase(moveNames[similar - 1], i % 12 == 1);
+    if (similar != 0 && i % 6 == 2) finisher = moveNames[similar - 1];
+    out.Text(finisher);
+    uint64_t data = i % 5 == 0 ? 0 : Ref(random, moves, 65535);
+    if (i % 4 == 1) data |= uint64_t{1} << 16;  // a submission finisher
+    if (i % 7 == 3) data |= (1 + random.Below(15)) << 17;
+    out.Number(data);
+    uint64_t low = i % 4 == 1 || i % 4 == 3 ? Ref(random, moves, 65535) : 0;
+    uint64_t high = i % 4 == 2 || i % 4 == 3 ? Ref(random, moves, 65535) : 0;
+    out.Number(high << 16 | low);
+    out.Number(similar | (random.Chance(20) ? (1 + random.Below(7)) << 16 : 0));
+    // 57-59: work rate, push, charisma; now and then a work rate long enough to reach column 21.
+    out.Text(i % 29 == 7 ? std::string("9 - a rating of the old school") : std::to_string(1 + random.Below(10)));
+    out.Number(1 + random.Below(10));
+    out.Number(1 + random.Below(10));
+    // 60: the special item: none, a foreign object ("[" and its name) or a special dive.
+    switch (i % 4) {
+      case 1: out.Text(i % 40 == 13 ? std::string("[") : std::string("[").append(random.Pick(kObjects))); break;
+      case 2: out.Text(DiveBaseName(random)); break;
+      default: out.Text(""); break;
+    }
+    // 61-64: managers in mixed slots.
+    for (int slot = 0; slot < 4; ++slot) {
+      bool used = i % 8 == 0 ? false : i % 8 == 3 ? slot % 2 == 1 : random.Chance(40);
+      out.Number(used ? Ref(random, counts.managers) : 0);
+    }
+    out.Number(1 + random.Below(10));                                   // 65 stamina
+    out.Number(i % 3 == 0 ? 0 : Ref(random, moves));                    // 66 setup move
+    // 67: a number below 10 is a weight class, 10 and more pounds.
+    if (i % 5 < 2) {
+      out.Number(1 + random.Below(9));
+    } else {
+      out.Number(i % 25 == 2 ? 10 : 150 + random.Below(250));
+    }
+    out.Number(random.Below(100));                                      // 68
+    out.Number(i % 4 == 0 ? Ref(random, moves) : 0);                    // 69 secondary finisher
+    out.Numbers(random, 8, 100);                                        // 70-77
+    out.Text(i % 3 == 0 ? std::string() : "The " + Word(random, 2));    // 78 nickname
+    out.Number(i % 5 == 3 ? 1 : i % 5 == 4 ? 2 : 0);                   // 79 sex
+    out.Text(i % 4 == 1 ? std::string() : Word(random, 2) + std::string(random.Pick(kTownEnds)));  // 80
+    out.Text(i % 17 == 4 ? std::string()
+                         : std::to_string(5 + random.Below(2)) + " ft " + std::to_string(random.Below(12)));  // 81
+    out.Numbers(random, 2, 100);                                        // 82-83
+    for (int slot = 0; slot < 5; ++slot) out.Number(random.Chance(30) ? Ref(random, counts.dives) : 0);  // 84-88
+    out.Number(random.Below(100));                                      // 89
+    // 90: styles in bits 1-9; bit 0 and bits above 9 are noise.
+    uint64_t styles = random.Below(512) << 1;
+    if (i < 9) styles |= uint64_t{1} << (i + 1);
+    if (i % 6 == 0) styles |= 1;
+    if (i % 6 == 3) styles |= (1 + random.Below(7)) << 10;
+    out.Number(i % 10 == 0 ? (i % 20 == 0 ? 0 : 1) : styles);
+    out.Numbers(random, 30, 100);                                       // 91-120
+  }
+  out.Commit();
+  return names;
+}
+
+// A team finisher code: the first two and the last two characters of the first member.
+std::string CodeOf(const std::string& member) {
+  if (member.size() < 2) return member + member;
+  return member.substr(0, 2) + member.substr(member.size() - 2);
+}
+
+void WriteTeams(const std::string& path, const SampleCounts& counts, uint64_t seed,
+                const std::vector<std::string>& wrestlerNames) {
+  Random random = RandomFor(seed, 5);
+  RecordWriter out(path);
+  out.Number(static_cast<uint64_t>(counts.teams));
+  auto member = [&]() {
+    return wrestlerNames.empty() ? PersonName(random) : wrestlerNames[random.Below(wrestlerNames.size())];
+  };
+  const int64_t moves = counts.moves;
+  for (int64_t t = 1; t <= counts.teams; ++t) {
+    size_t i = static_cast<size_t>(t - 1);
+    std::string first = i % 50 == 7 ? std::string("Q") : member();
+    std::string second = member();
+    out.Text(first);
+    out.Text(second);
+    out.Text(i % 3 == 0 ? std::string() : "The " + Word(random, 2) + " " + std::string(random.Pick(kTeamWords)));
+    std::string one = std::to_string(i % 24 == 13 ? 0 : Ref(random, moves));
+    std::string two = std::to_string(Ref(random, moves));
+    std::string finisher;
+    switch (i % 12) {
+      case 0: break;                                                         // none
+      case 1: finisher = "!" + one + "-" + two + "/" + CodeOf(first); break;   // matching code
+      case 2: finisher = "!" + one + "-" + two + "/Zq"; break;                 // another code
+      case 3: finisher = "!" + one + "-" + two; break;                         // no code
+      case 4: finisher = "!" + one + "-" + two + "/"; break;                   // empty code
+      case 5: finisher = "!" + one + "-" + Word(random, 2) + " Stomp/" + CodeOf(first); break;
+      case 6: finisher = "!" + one + "-the Big " + std::string(random.Pick(kMoveNouns)); break;
+      case 7: finisher = "!" + one + "-3D " + std::string(random.Pick(kMoveNouns)); break;  // a leading number
+      case 8: finisher = "!" + one + "-" + std::to_string(moves + 5) + " Degree Spin"; break;  // beyond the moves
+      case 9: finisher = "&" + Word(random, 2) + " Device/" + CodeOf(first); break;
+      case 10: finisher = "&" + Word(random, 2) + " " + std::string(random.Pick(kMoveNouns)); break;
+      default:
+        finisher = Word(random, 2) + " " + std::string(random.Pick(kMoveNouns));
+        if (i % 24 == 11) finisher += "/" + CodeOf(first);
+        break;
+    }
+    out.Text(finisher);
+    out.Numbers(random, 6, 100);
+  }
+  out.Commit();
+}
+
+void WriteStables(const std::string& path, const SampleCounts& counts, uint64_t seed) {
+  Random random = RandomFor(seed, 6);
+  RecordWriter out(path);
+  out.Number(static_cast<uint64_t>(counts.stables));
+  for (int64_t s = 1; s <= counts.stables; ++s) {
+    size_t i = static_cast<size_t>(s - 1);
+    out.Text(i % 20 == 5 ? std::string() : Word(random, 2) + " " + std::string(random.Pick(kStableWords)));
+    int64_t members = i % 5 == 0 || counts.wrestlers == 0 ? 0 : static_cast<int64_t>(1 + random.Below(6));
+    out.Number(static_cast<uint64_t>(members));
+    for (int64_t m = 0; m < members; ++m) out.Number(Ref(random, counts.wrestlers));
+    for (int slot = 0; slot < 4; ++slot) {
+      bool used = i % 10 == 0 ? false : i % 10 == 1 ? slot == 2 : random.Chance(40);
+      out.Number(used ? Ref(random, counts.managers) : 0);
+    }
+    out.Numbers(random, 17, 100);
+  }
+  out.Commit();
+}
+
+void MakeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) throw OutputError(path + ": " + std::strerror(errno));
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw OutputError(path + ": not a folder");
+}
+
+// The record file's name as it already exists in the folder (any letter case), so
+// a database copied in capitals is replaced rather than doubled.
+std::string ExistingOrNew(const std::string& folder, const std::string& name) {
+  std::string found = FindPathIgnoringCase(folder, name);
+  return found.empty() ? folder + "/" + name : found;
+}
+
+}  // namespace
+
+SampleCounts SmallSampleCounts() { return {60, 80, 12, 15, 15, 8}; }
+SampleCounts LargeSampleCounts() { return {100000, 20000, 5000, 5000, 20000, 5000}; }
+
+void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed) {
+  for (int64_t count : {counts.wrestlers, counts.moves, counts.managers, counts.dives, counts.teams, counts.stables}) {
+    if (count < 0 || count > kMaxSampleCount) {
+      throw OutputError("sample database: every count must lie between 0 and " + std::to_string(kMaxSampleCount));
+    }
+  }
+  if (!dir.empty()) MakeFolder(dir);
+  std::string folder = ExistingOrNew(dir.empty() ? "." : dir, "data");
+  MakeFolder(folder);
+  // Indexes of an earlier database would be trusted with the new record files.
+  for (const char* index : {"wrestlrs.idx", "moves.idx", "managers.idx", "dives.idx"}) {
+    std::string old = FindPathIgnoringCase(folder, index);
+    if (!old.empty() && ::unlink(old.c_str()) != 0) throw OutputError(old + ": " + std::strerror(errno));
+  }
+  std::vector<std::string> moveNames = WriteMoves(ExistingOrNew(folder, "moves.dat"), counts, seed);
+  std::vector<std::string> wrestlerNames =
+      WriteWrestlers(ExistingOrNew(folder, "wrestlrs.dat"), counts, seed, moveNames);
+  moveNames = {};
+  WriteManagers(ExistingOrNew(folder, "managers.dat"), counts, seed);
+  WriteDives(ExistingOrNew(folder, "dives.dat"), counts, seed);
+  WriteTeams(ExistingOrNew(folder, "teams.dat"), counts, seed, wrestlerNames);
+  WriteStables(ExistingOrNew(folder, "stables.dat"), counts, seed);
+  RecordWriter inf(ExistingOrNew(folder, "vex.inf"));
+  inf.Number(static_cast<uint64_t>(counts.wrestlers));
+  inf.Number(static_cast<uint64_t>(counts.moves));
+  inf.Number(static_cast<uint64_t>(counts.managers));
+  inf.Commit();
+}
+
+}  // namespace vex

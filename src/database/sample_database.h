@@ -1,0 +1,33 @@
+#pragma once
+// An invented sample database of any size: the demo's database and the workload of
+// the benchmarks. Every field kind and decoding path of the record layouts occurs in
+// it (articles, case-only duplicates, cp437 letters, empty names, bits above each
+// field's mask, every finisher notation, stables without members, ...). The same seed
+// and counts always give the same bytes.
+#include <cstdint>
+#include <string>
+
+namespace vex {
+
+struct SampleCounts {
+  int64_t wrestlers = 0;
+  int64_t moves = 0;
+  int64_t managers = 0;
+  int64_t dives = 0;
+  int64_t teams = 0;
+  int64_t stables = 0;
+};
+
+// About 60 wrestlers: the demo's database.
+SampleCounts SmallSampleCounts();
+// 100,000 wrestlers, 20,000 moves, 5,000 managers and dives, 20,000 teams, 5,000 stables.
+SampleCounts LargeSampleCounts();
+
+inline constexpr int64_t kMaxSampleCount = 10'000'000;
+
+// Writes dir/data/vex.inf and the six record files (CR LF line ends), creating the
+// folders as needed and removing index files left from an earlier database there.
+// Throws OutputError naming the file that could not be written.
+void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed);
+
+}  // namespace vex

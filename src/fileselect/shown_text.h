@@ -1,0 +1,13 @@
+#pragma once
+// File names and paths are bytes on Linux, normally UTF-8; the screen shows
+// cp437. This turns such text into what the screen can show.
+#include <string>
+#include <string_view>
+
+namespace vex {
+
+// Each UTF-8 character becomes its cp437 byte; a character cp437 lacks, a
+// control character and every byte of a malformed sequence become "?".
+std::string ShownText(std::string_view fileSystemText);
+
+}  // namespace vex

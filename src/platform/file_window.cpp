@@ -1,0 +1,114 @@
+#include "platform/file_window.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace vex {
+
+namespace {
+
+// Small enough that a read for one record copies little, large enough that most
+// records and their neighbours fit in one read.
+constexpr size_t kMinimumRead = 4096;
+
+}  // namespace
+
+FileWindow FileWindow::Open(const std::string& path, const std::string& shownAs) {
+  FileWindow file;
+  file.shownAs_ = shownAs.empty() ? path : shownAs;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    throw DataError(file.shownAs_ + ": " + (error == ENOENT ? std::string("file not found") : std::strerror(error)));
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    throw DataError(file.shownAs_ + ": " + std::strerror(error));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw DataError(file.shownAs_ + ": is a directory, not a file");
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // Offsets mean nothing on a pipe or a device.
+    ::close(fd);
+    throw DataError(file.shownAs_ + ": not a regular file");
+  }
+  file.fd_ = fd;
+  file.size_ = static_cast<int64_t>(st.st_size);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  return file;
+}
+
+FileWindow::FileWindow(FileWindow&& other) noexcept
+    : fd_(other.fd_),
+      size_(other.size_),
+      shownAs_(std::move(other.shownAs_)),
+      buffer_(std::move(other.buffer_)),
+      bufferStart_(other.bufferStart_) {
+  other.fd_ = -1;
+  other.size_ = 0;
+  other.buffer_.clear();
+}
+
+FileWindow& FileWindow::operator=(FileWindow&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    size_ = other.size_;
+    shownAs_ = std::move(other.shownAs_);
+    buffer_ = std::move(other.buffer_);
+    bufferStart_ = other.bufferStart_;
+    other.fd_ = -1;
+    other.size_ = 0;
+    other.buffer_.clear();
+  }
+  return *this;
+}
+
+FileWindow::~FileWindow() { Close(); }
+
+void FileWindow::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::string_view FileWindow::Bytes(int64_t offset, size_t atLeast) {
+  if (fd_ < 0 || offset < 0 || offset >= size_) return {};
+  size_t left = static_cast<size_t>(size_ - offset);
+  size_t want = std::min(atLeast, left);
+  // Served from the buffer when it already holds the range.
+  int64_t bufferEnd = bufferStart_ + static_cast<int64_t>(buffer_.size());
+  if (offset >= bufferStart_ && offset + static_cast<int64_t>(want) <= bufferEnd) {
+    return std::string_view(buffer_).substr(static_cast<size_t>(offset - bufferStart_));
+  }
+  size_t length = std::min(std::max(want, kMinimumRead), left);
+  buffer_.resize(length);
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n = ::pread(fd_, buffer_.data() + got, length - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      buffer_.clear();
+      throw DataError(shownAs_ + ": " + std::strerror(error));
+    }
+    if (n == 0) break;  // the file shrank under us: what is there is all there is
+    got += static_cast<size_t>(n);
+  }
+  buffer_.resize(got);
+  bufferStart_ = offset;
+  if (got < length) size_ = offset + static_cast<int64_t>(got);
+  return buffer_;
+}
+
+}  // namespace vex

@@ -1,0 +1,508 @@
+#include "platform/terminal_console.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/cp437.h"
+#include "platform/errors.h"
+
+namespace vex {
+
+namespace {
+
+// The CGA colours.
+constexpr uint8_t kRgb[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+// The nearest fixed cube and grey-ramp entries, which colour themes leave alone.
+constexpr int kPalette256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+// ANSI order is black, red, green, yellow, blue, magenta, cyan, white.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::string_view kSyncBegin = "\x1b[?2026h";
+constexpr std::string_view kSyncEnd = "\x1b[?2026l";
+// Frames larger than this are wrapped in a synchronized update, so the terminal
+// never shows half of one; a small change cannot tear and saves the bytes.
+constexpr size_t kSyncThreshold = 64;
+
+constexpr std::string_view kSetup =
+    "\x1b[?1049h"                        // alternate screen
+    "\x1b[?25l"                          // cursor hidden
+    "\x1b[?7l"                           // autowrap off
+    "\x1b[?1000h\x1b[?1002h\x1b[?1003h"  // mouse: presses, drags, all motion
+    "\x1b[?1006h"                        // SGR coordinates
+    "\x1b[?2004h"                        // bracketed paste
+    "\x1b[>4;1m"                         // modifyOtherKeys
+    "\x1b[>1u";                          // kitty keyboard: disambiguate
+constexpr std::string_view kRestore =
+    "\x1b[?2026l"                                   // no frame left half-sent
+    "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l"  // mouse off
+    "\x1b[?2004l"
+    "\x1b[>4m"
+    "\x1b[<u"
+    "\x1b[0m"
+    "\x1b[?7h"
+    "\x1b[?25h"
+    "\x1b[?1049l";
+// The Linux console has no alternate screen: clear what the program drew instead.
+constexpr std::string_view kRestoreLinuxConsole = "\x1b[H\x1b[2J";
+constexpr std::string_view kMouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
+
+void AppendNumber(std::string& out, int value) {
+  char buffer[16];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+// Appends "38;5;N" style parameters for one colour (foreground or background).
+void AppendColourParameters(std::string& out, ColourMode mode, int colour, bool background) {
+  switch (mode) {
+    case ColourMode::TrueColour:
+      out += background ? "48;2;" : "38;2;";
+      AppendNumber(out, kRgb[colour][0]);
+      out += ';';
+      AppendNumber(out, kRgb[colour][1]);
+      out += ';';
+      AppendNumber(out, kRgb[colour][2]);
+      return;
+    case ColourMode::Palette256:
+      out += background ? "48;5;" : "38;5;";
+      AppendNumber(out, kPalette256[colour]);
+      return;
+    case ColourMode::Ansi16:
+      AppendNumber(out, (background ? (colour < 8 ? 40 : 100) : (colour < 8 ? 30 : 90)) + kAnsi[colour & 7]);
+      return;
+    case ColourMode::Ansi8:
+      AppendNumber(out, (background ? 40 : 30) + kAnsi[colour & 7]);
+      return;
+  }
+}
+
+// Brings the terminal's colours to (fg, bg), sending only what differs.
+void SetColours(RenderState& state, int fg, int bg, std::string& out) {
+  if (state.mode == ColourMode::Ansi8) bg &= 7;  // eight backgrounds only
+  bool fgChange = state.fg != fg;
+  bool bgChange = state.bg != bg;
+  bool boldChange = false;
+  if (state.mode == ColourMode::Ansi8) {
+    bool bright = fg >= 8;
+    boldChange = state.fg < 0 || state.bold != bright;
+    fgChange = state.fg < 0 || (state.fg & 7) != (fg & 7);
+    if (!fgChange && !bgChange && !boldChange) {
+      state.fg = fg;
+      return;
+    }
+  } else if (!fgChange && !bgChange) {
+    return;
+  }
+  out += "\x1b[";
+  bool first = true;
+  auto separate = [&] {
+    if (!first) out += ';';
+    first = false;
+  };
+  if (boldChange) {
+    separate();
+    out += fg >= 8 ? "1" : "22";
+    state.bold = fg >= 8;
+  }
+  if (fgChange) {
+    separate();
+    AppendColourParameters(out, state.mode, fg, false);
+  }
+  if (bgChange) {
+    separate();
+    AppendColourParameters(out, state.mode, bg, true);
+  }
+  out += 'm';
+  state.fg = fg;
+  state.bg = bg;
+}
+
+void MoveTo(RenderState& state, int row, int column, std::string& out) {
+  if (state.cursorRow == row && state.cursorColumn == column) return;
+  if (state.cursorRow == row && state.cursorColumn >= 0 && column > state.cursorColumn) {
+    int forward = column - state.cursorColumn;  // cursor forward is shorter on the same row
+    out += "\x1b[";
+    if (forward > 1) AppendNumber(out, forward);
+    out += 'C';
+  } else {
+    out += "\x1b[";
+    AppendNumber(out, row + 1);
+    out += ';';
+    AppendNumber(out, column + 1);
+    out += 'H';
+  }
+  state.cursorRow = row;
+  state.cursorColumn = column;
+}
+
+void PutGlyph(RenderState& state, uint8_t ch, std::string& out) {
+  AppendCp437Glyph(out, ch);
+  // With autowrap off the cursor stays in the last column; treat it as unknown there.
+  if (++state.cursorColumn >= state.terminalColumns) state.cursorColumn = -1;
+}
+
+// Clears the whole terminal in explicit colours (light grey on black).
+void ClearTerminal(RenderState& state, std::string& out) {
+  state.fg = -1;
+  state.bg = -1;
+  state.bold = false;
+  SetColours(state, 7, 0, out);
+  out += "\x1b[2J";
+  state.cursorRow = -1;
+  state.cursorColumn = -1;
+}
+
+bool EqualsIgnoringCase(const char* text, std::string_view word) {
+  if (text == nullptr) return false;
+  size_t n = std::strlen(text);
+  if (n != word.size()) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char a = text[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (a != word[i]) return false;
+  }
+  return true;
+}
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+ColourMode ChooseColourMode(const char* term, const char* colorTerm, const char* override) {
+  if (EqualsIgnoringCase(override, "truecolor") || EqualsIgnoringCase(override, "24bit")) return ColourMode::TrueColour;
+  if (EqualsIgnoringCase(override, "256")) return ColourMode::Palette256;
+  if (EqualsIgnoringCase(override, "16")) return ColourMode::Ansi16;
+  if (EqualsIgnoringCase(override, "8")) return ColourMode::Ansi8;
+  if (EqualsIgnoringCase(colorTerm, "truecolor") || EqualsIgnoringCase(colorTerm, "24bit")) return ColourMode::TrueColour;
+  std::string_view t = term ? term : "";
+  if (t.find("256col") != std::string_view::npos) return ColourMode::Palette256;
+  if (t == "linux" || t.starts_with("linux-")) return ColourMode::Ansi8;
+  return ColourMode::Ansi16;
+}
+
+const char* ColourModeName(ColourMode mode) {
+  switch (mode) {
+    case ColourMode::TrueColour: return "truecolor";
+    case ColourMode::Palette256: return "256";
+    case ColourMode::Ansi16: return "16";
+    case ColourMode::Ansi8: return "8";
+  }
+  return "?";
+}
+
+void PlaceScreen(RenderState& state, int terminalRows, int terminalColumns) {
+  state.terminalRows = terminalRows;
+  state.terminalColumns = terminalColumns;
+  state.top = std::max(0, (terminalRows - kScreenRows) / 2);
+  state.left = std::max(0, (terminalColumns - kScreenColumns) / 2);
+  state.shownValid = false;
+  state.cursorRow = -1;
+  state.cursorColumn = -1;
+}
+
+bool ScreenFits(const RenderState& state) {
+  return state.terminalRows >= kScreenRows && state.terminalColumns >= kScreenColumns;
+}
+
+void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay& pointer, std::string& out) {
+  size_t start = out.size();
+  bool full = !state.shownValid;
+  if (full) ClearTerminal(state, out);
+  int pointerIndex = -1;
+  if (pointer.visible && OnScreen(pointer.row, pointer.column)) {
+    pointerIndex = (pointer.row - 1) * kScreenColumns + (pointer.column - 1);
+  }
+  for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
+    Cell cell = screen.cells[i];
+    if (i == pointerIndex) cell = ApplyPointer(cell, pointer);
+    if (!full && cell == state.shown[i]) continue;
+    state.shown[i] = cell;
+    MoveTo(state, state.top + i / kScreenColumns, state.left + i % kScreenColumns, out);
+    SetColours(state, cell.attr & 15, cell.attr >> 4, out);
+    PutGlyph(state, cell.ch, out);
+  }
+  state.shownValid = true;
+  if (out.size() - start > kSyncThreshold) {
+    out.insert(start, kSyncBegin);
+    out += kSyncEnd;
+  }
+}
+
+void RenderEnlargeNotice(RenderState& state, std::string& out) {
+  ClearTerminal(state, out);
+  std::string size = std::to_string(state.terminalColumns) + " x " + std::to_string(state.terminalRows);
+  const std::string lines[] = {"Please enlarge the terminal", "to at least 80 x 25 (now " + size + ")."};
+  int firstRow = std::max(0, state.terminalRows / 2 - 1);
+  for (int k = 0; k < 2; ++k) {
+    int row = firstRow + k;
+    if (row >= state.terminalRows) break;
+    std::string_view text = lines[k];
+    if (static_cast<int>(text.size()) > state.terminalColumns) text = text.substr(0, state.terminalColumns);
+    int column = std::max(0, (state.terminalColumns - static_cast<int>(text.size())) / 2);
+    MoveTo(state, row, column, out);
+    SetColours(state, 15, 0, out);
+    for (char c : text) PutGlyph(state, static_cast<uint8_t>(c), out);
+  }
+  state.shownValid = false;  // the screen is drawn in full once it fits again
+}
+
+TerminalConsole::TerminalConsole() {
+  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) {
+    throw std::runtime_error(std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno));
+  }
+  termios saved{};
+  if (tcgetattr(fd_, &saved) != 0) {
+    int error = errno;
+    ::close(fd_);
+    throw std::runtime_error(std::string("cannot use the terminal /dev/tty: ") + std::strerror(error));
+  }
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+
+  const char* term = std::getenv("TERM");
+  render_.mode = ChooseColourMode(term, std::getenv("COLORTERM"), std::getenv("VEXREF_COLORS"));
+  decoder_.escapeDelayMs = EscapeDelayFrom(std::getenv("ESCDELAY"));
+  cc_t erase = saved.c_cc[VERASE];
+  decoder_.eraseChar = (erase == 8 || erase == 127) ? erase : 127;
+
+  std::string restore(kRestore);
+  std::string_view t = term ? term : "";
+  if (t == "linux" || t.starts_with("linux-")) restore += kRestoreLinuxConsole;
+
+  TerminalSessionSetup setup;
+  setup.fd = fd_;
+  setup.saved = saved;
+  setup.raw = raw;
+  setup.setup = kSetup;
+  setup.restore = restore;
+  try {
+    BeginTerminalSession(setup);
+  } catch (...) {
+    ::close(fd_);
+    throw;
+  }
+  int flags = fcntl(fd_, F_GETFL);
+  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  UpdateSize();
+}
+
+TerminalConsole::~TerminalConsole() {
+  Restore();
+  ::close(fd_);
+}
+
+void TerminalConsole::UpdateSize() {
+  winsize size{};
+  int rows = kScreenRows, columns = kScreenColumns;
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    columns = size.ws_col;
+  }
+  PlaceScreen(render_, rows, columns);
+  noticeShown_ = false;
+}
+
+void TerminalConsole::Draw() {
+  out_.clear();
+  if (!ScreenFits(render_)) {
+    if (noticeShown_) return;
+    RenderEnlargeNotice(render_, out_);
+    noticeShown_ = true;
+  } else {
+    if (!havePresented_) return;
+    RenderFrame(render_, lastScreen_, lastPointer_, out_);
+  }
+  if (!out_.empty()) WriteAll(out_);
+}
+
+void TerminalConsole::Present(const Screen& screen, const PointerOverlay& pointer) {
+  if (restored_) return;
+  lastScreen_ = screen;
+  lastPointer_ = pointer;
+  havePresented_ = true;
+  Draw();
+}
+
+void TerminalConsole::WriteAll(const std::string& bytes) {
+  const char* data = bytes.data();
+  size_t length = bytes.size();
+  while (length > 0) {
+    ssize_t n = ::write(fd_, data, length);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, 1000);
+      continue;
+    }
+    Vanished("cannot write to the terminal");
+  }
+}
+
+void TerminalConsole::Vanished(const char* what) {
+  restored_ = true;
+  queue_.clear();
+  EndTerminalSession();
+  // The terminal is gone, as on a hangup: end the program as a hangup would.
+  throw ProgramExit{129, std::string()};
+  (void)what;
+}
+
+void TerminalConsole::HandleSignals() {
+  TerminalSignals signals = TakeTerminalSignals();
+  if (!signals.resized && !signals.redraw) return;
+  bool fitted = ScreenFits(render_);
+  if (signals.resized) {
+    UpdateSize();
+  } else {
+    PlaceScreen(render_, render_.terminalRows, render_.terminalColumns);
+    noticeShown_ = false;
+  }
+  if (fitted && !ScreenFits(render_)) {
+    // Input is ignored from now on, and a held button would never see its release.
+    decoder_.heldButtons = 0;
+  }
+  Draw();
+}
+
+void TerminalConsole::ReadAvailable() {
+  char buffer[4096];
+  for (int rounds = 0; rounds < 16; ++rounds) {
+    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      DecodedInput decoded;
+      DecodeInput(decoder_, std::string_view(buffer, static_cast<size_t>(n)), NowMs(), decoded);
+      Accept(decoded);
+      if (static_cast<size_t>(n) < sizeof buffer) return;
+      continue;
+    }
+    if (n == 0) Vanished("end of input on the terminal");
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return;
+    Vanished("cannot read from the terminal");
+  }
+}
+
+void TerminalConsole::Accept(DecodedInput& decoded) {
+  bool fits = ScreenFits(render_);
+  for (InputEvent& event : decoded.events) {
+    if (event.kind == InputEvent::Kind::Key) {
+      if (fits) queue_.push_back(std::move(event));
+      continue;
+    }
+    // Terminal cells to screen cells.
+    event.row -= render_.top;
+    event.column -= render_.left;
+    bool inside = OnScreen(event.row, event.column);
+    event.row = std::clamp(event.row, 1, kScreenRows);
+    event.column = std::clamp(event.column, 1, kScreenColumns);
+    if (event.kind == InputEvent::Kind::MouseRelease) {
+      queue_.push_back(std::move(event));  // always, so no button stays held
+    } else if (fits && (inside || event.kind == InputEvent::Kind::MouseMove)) {
+      queue_.push_back(std::move(event));  // a press beside the screen hits nothing
+    }
+  }
+  if (decoded.refused > 0 && fits) Beep();
+}
+
+std::optional<InputEvent> TerminalConsole::Poll(int timeoutMs) {
+  if (restored_) return std::nullopt;
+  int64_t start = NowMs();
+  while (true) {
+    HandleSignals();
+    ReadAvailable();
+    DecodedInput expired;
+    ExpireInput(decoder_, NowMs(), expired);
+    Accept(expired);
+    if (!queue_.empty()) {
+      InputEvent event = std::move(queue_.front());
+      queue_.pop_front();
+      return event;
+    }
+    if (timeoutMs == 0) return std::nullopt;
+    int64_t now = NowMs();
+    int64_t wait = -1;
+    if (timeoutMs > 0) {
+      wait = start + timeoutMs - now;
+      if (wait <= 0) return std::nullopt;
+    }
+    int64_t deadline = InputDeadline(decoder_);
+    if (deadline >= 0) {
+      int64_t untilDeadline = std::max<int64_t>(0, deadline - now);
+      wait = wait < 0 ? untilDeadline : std::min(wait, untilDeadline);
+    }
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {TerminalWakeFd(), POLLIN, 0}};
+    int r = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, static_cast<int>(wait));
+    if (r < 0 && errno != EINTR) Vanished("cannot wait for the terminal");
+    if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
+      Vanished("the terminal hung up");
+    }
+  }
+}
+
+void TerminalConsole::Beep() {
+  if (restored_) return;
+  WriteAll("\a");
+}
+
+int64_t TerminalConsole::NowMs() { return MonotonicMs(); }
+
+void TerminalConsole::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  if (!TerminalSessionActive()) return;
+  // Mouse reports already on their way would reach the shell as text. Turn
+  // reporting off, ask for the cursor position, and drop input until the answer
+  // (the terminal has then taken in everything before it).
+  std::string drain(kMouseOff);
+  drain += "\x1b[6n";
+  ssize_t written = ::write(fd_, drain.data(), drain.size());
+  if (written == static_cast<ssize_t>(drain.size())) {
+    int64_t until = NowMs() + 100;
+    char buffer[256];
+    bool answered = false;
+    while (!answered) {
+      int64_t left = until - NowMs();
+      if (left <= 0) break;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      answered = std::memchr(buffer, 'R', static_cast<size_t>(n)) != nullptr;
+    }
+  }
+  EndTerminalSession();
+}
+
+}  // namespace vex

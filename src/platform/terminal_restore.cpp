@@ -1,0 +1,212 @@
+#include "platform/terminal_restore.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace vex {
+
+namespace {
+
+constexpr size_t kSequenceCapacity = 512;
+
+// Everything here is read by signal handlers, so it is plain storage set up
+// before the handlers can run, plus lock-free atomics.
+struct Session {
+  int fd = -1;
+  termios saved{};
+  termios raw{};
+  char setup[kSequenceCapacity];
+  size_t setupLength = 0;
+  char restore[kSequenceCapacity];
+  size_t restoreLength = 0;
+  std::atomic<int> active{0};   // a session exists
+  std::atomic<int> entered{0};  // the terminal is in the program's mode right now
+  std::atomic<int> resized{0};
+  std::atomic<int> redraw{0};
+  int wakeRead = -1;
+  int wakeWrite = -1;
+};
+
+Session session;
+std::terminate_handler previousTerminate = nullptr;
+
+constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+void WriteAllRaw(int fd, const char* data, size_t length) {
+  int attempts = 0;
+  while (length > 0 && attempts < 100) {
+    ssize_t n = ::write(fd, data, length);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      ++attempts;
+      usleep(1000);
+    } else {
+      return;  // the terminal is gone: nothing more to do
+    }
+  }
+}
+
+void Wake() {
+  if (session.wakeWrite < 0) return;
+  char byte = 1;
+  ssize_t ignored = ::write(session.wakeWrite, &byte, 1);
+  (void)ignored;
+}
+
+// Writes the restore string and the saved termios if the terminal is in the
+// program's mode. Signal-safe.
+void RestoreNow() {
+  if (session.entered.exchange(0) == 0) return;
+  int saved = errno;
+  int flags = fcntl(session.fd, F_GETFL);
+  if (flags >= 0) fcntl(session.fd, F_SETFL, flags & ~O_NONBLOCK);
+  WriteAllRaw(session.fd, session.restore, session.restoreLength);
+  // TCSAFLUSH also drops unread input, such as mouse reports still on their way.
+  tcsetattr(session.fd, TCSAFLUSH, &session.saved);
+  if (flags >= 0) fcntl(session.fd, F_SETFL, flags);
+  errno = saved;
+}
+
+// Sets the terminal up as the program wants it. Signal-safe.
+void EnterNow() {
+  if (session.entered.exchange(1) != 0) {
+    // Still set up (stopped by SIGSTOP, which cannot be caught): leave first, so
+    // the key-protocol stack stays balanced, then set up afresh.
+    WriteAllRaw(session.fd, session.restore, session.restoreLength);
+  }
+  tcsetattr(session.fd, TCSANOW, &session.raw);
+  WriteAllRaw(session.fd, session.setup, session.setupLength);
+}
+
+void UnblockSignal(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void SetHandler(int sig, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
+
+void OnFatalSignal(int sig) {
+  RestoreNow();
+  // End as the signal itself would: status 128 + signal, a core where the default makes one.
+  SetHandler(sig, SIG_DFL);
+  UnblockSignal(sig);
+  raise(sig);
+}
+
+void OnStop(int sig) {
+  int saved = errno;
+  RestoreNow();
+  SetHandler(sig, SIG_DFL);
+  UnblockSignal(sig);
+  raise(sig);  // stops here; SIGCONT sets the terminal up again
+  SetHandler(sig, OnStop);
+  errno = saved;
+}
+
+void OnContinue(int) {
+  int saved = errno;
+  if (session.active.load() != 0) {
+    EnterNow();
+    session.redraw.store(1);
+    Wake();
+  }
+  errno = saved;
+}
+
+void OnResize(int) {
+  int saved = errno;
+  session.resized.store(1);
+  Wake();
+  errno = saved;
+}
+
+void RestoreAtExit() { RestoreNow(); }
+
+void RestoreOnTerminate() {
+  RestoreNow();
+  if (previousTerminate != nullptr) previousTerminate();
+  std::abort();
+}
+
+void InstallOnce() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    session.wakeRead = fds[0];
+    session.wakeWrite = fds[1];
+  }
+  for (int sig : kFatalSignals) SetHandler(sig, OnFatalSignal);
+  SetHandler(SIGTSTP, OnStop);
+  SetHandler(SIGCONT, OnContinue);
+  SetHandler(SIGWINCH, OnResize);
+  std::atexit(RestoreAtExit);
+  previousTerminate = std::set_terminate(RestoreOnTerminate);
+}
+
+void CopySequence(std::string_view text, char* buffer, size_t& length) {
+  if (text.size() > kSequenceCapacity) throw std::length_error("terminal sequence too long");
+  std::memcpy(buffer, text.data(), text.size());
+  length = text.size();
+}
+
+}  // namespace
+
+void BeginTerminalSession(const TerminalSessionSetup& setup) {
+  if (session.active.load() != 0) throw std::logic_error("a terminal session is already active");
+  // Handlers must not see half-copied strings: nothing is entered while they are filled.
+  session.entered.store(0);
+  session.fd = setup.fd;
+  session.saved = setup.saved;
+  session.raw = setup.raw;
+  CopySequence(setup.setup, session.setup, session.setupLength);
+  CopySequence(setup.restore, session.restore, session.restoreLength);
+  InstallOnce();
+  session.resized.store(0);
+  session.redraw.store(0);
+  session.active.store(1);
+  EnterNow();
+}
+
+void EndTerminalSession() {
+  session.active.store(0);
+  RestoreNow();
+}
+
+bool TerminalSessionActive() { return session.active.load() != 0; }
+
+int TerminalWakeFd() { return session.wakeRead; }
+
+TerminalSignals TakeTerminalSignals() {
+  if (session.wakeRead >= 0) {
+    char buffer[64];
+    while (::read(session.wakeRead, buffer, sizeof buffer) > 0) {
+    }
+  }
+  TerminalSignals signals;
+  signals.resized = session.resized.exchange(0) != 0;
+  signals.redraw = session.redraw.exchange(0) != 0;
+  return signals;
+}
+
+}  // namespace vex

@@ -1,0 +1,60 @@
+#pragma once
+// Puts the terminal back as it was found, on every way out of the program.
+//
+// A terminal session keeps, ready-made, the saved termios and a restore string
+// (mouse, key protocols, bracketed paste, attributes, autowrap, cursor, alternate
+// screen). They are written back from the guard object, from atexit, from
+// std::set_terminate, and from handlers for HUP, INT, QUIT, TERM, PIPE, ABRT,
+// SEGV, BUS, ILL and FPE, which restore and then re-raise the signal with its
+// default action: the process ends as that signal would end it, so a parent
+// sees status 128 + signal. SIGTSTP restores before the program stops; SIGCONT
+// sets the terminal up again and asks for a redraw. SIGWINCH asks for one too.
+// Handlers and the console meet through a self-pipe, so a console sleeping in
+// poll() wakes at once.
+//
+// There is at most one session per process.
+#include <string_view>
+#include <termios.h>
+
+namespace vex {
+
+struct TerminalSessionSetup {
+  int fd = -1;             // the terminal
+  termios saved{};         // as found
+  termios raw{};           // as the program wants it
+  std::string_view setup;  // entering sequences (alternate screen, mouse, ...)
+  std::string_view restore;  // leaving sequences
+};
+
+// Starts the session: installs the handlers (once per process), applies the raw
+// termios and writes the setup sequences. Throws std::logic_error when a session
+// is already active, std::length_error when a string does not fit the fixed buffers.
+void BeginTerminalSession(const TerminalSessionSetup& setup);
+
+// Restores the terminal now and ends the session (SIGCONT no longer sets it up
+// again). Idempotent and async-signal-safe.
+void EndTerminalSession();
+
+// Whether a session is active.
+bool TerminalSessionActive();
+
+// The read end of the self-pipe the handlers write to; -1 before the first session.
+int TerminalWakeFd();
+
+// What the handlers asked for since the last call; drains the self-pipe.
+struct TerminalSignals {
+  bool resized = false;  // SIGWINCH: the size may have changed
+  bool redraw = false;   // SIGCONT: the screen was set up again and must be drawn in full
+};
+TerminalSignals TakeTerminalSignals();
+
+// Ends the session when it goes out of scope, on every path out of a block.
+class TerminalRestoreGuard {
+ public:
+  TerminalRestoreGuard() = default;
+  ~TerminalRestoreGuard() { EndTerminalSession(); }
+  TerminalRestoreGuard(const TerminalRestoreGuard&) = delete;
+  TerminalRestoreGuard& operator=(const TerminalRestoreGuard&) = delete;
+};
+
+}  // namespace vex

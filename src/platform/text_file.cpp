@@ -1,0 +1,436 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/errors.h"
+
+namespace vex {
+
+namespace {
+
+constexpr char kEndOfFile = 0x1A;
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// Reads a whole descriptor that cannot be mapped (a pipe, a device, a file on a
+// file system without mmap) into one heap buffer.
+bool ReadAll(int fd, std::string& out) {
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    out.append(chunk, static_cast<size_t>(got));
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- MappedFile
+
+MappedFile MappedFile::Open(const std::string& path, const std::string& shownAs) {
+  const std::string& name = shownAs.empty() ? path : shownAs;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    throw DataError(name + ": " + (error == ENOENT ? std::string("file not found") : Reason(error)));
+  }
+  MappedFile file;
+  file.path_ = path;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    throw DataError(name + ": " + Reason(error));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw DataError(name + ": is a directory, not a file");
+  }
+  if (S_ISREG(st.st_mode)) {
+    if (st.st_size == 0) {
+      ::close(fd);
+      return file;
+    }
+    if (static_cast<uint64_t>(st.st_size) > SIZE_MAX / 2) {
+      ::close(fd);
+      throw DataError(name + ": file too large");
+    }
+    size_t size = static_cast<size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      ::madvise(map, size, MADV_SEQUENTIAL | MADV_WILLNEED);
+      ::close(fd);
+      file.data_ = static_cast<const char*>(map);
+      file.size_ = size;
+      file.mapped_ = true;
+      return file;
+    }
+  }
+  std::string buffer;
+  if (!ReadAll(fd, buffer)) {
+    int error = errno;
+    ::close(fd);
+    throw DataError(name + ": " + Reason(error));
+  }
+  ::close(fd);
+  if (!buffer.empty()) {
+    char* copy = new char[buffer.size()];
+    std::memcpy(copy, buffer.data(), buffer.size());
+    file.data_ = copy;
+    file.size_ = buffer.size();
+  }
+  return file;
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(other.data_), size_(other.size_), mapped_(other.mapped_), path_(std::move(other.path_)) {
+  other.data_ = nullptr;
+  other.size_ = 0;
+  other.mapped_ = false;
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    Release();
+    data_ = other.data_;
+    size_ = other.size_;
+    mapped_ = other.mapped_;
+    path_ = std::move(other.path_);
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.mapped_ = false;
+  }
+  return *this;
+}
+
+MappedFile::~MappedFile() { Release(); }
+
+void MappedFile::Release() {
+  if (data_) {
+    if (mapped_) {
+      ::munmap(const_cast<char*>(data_), size_);
+    } else {
+      delete[] data_;
+    }
+  }
+  data_ = nullptr;
+  size_ = 0;
+  mapped_ = false;
+}
+
+// ---------------------------------------------------------------- reading
+
+bool AtTextEnd(const TextReader& reader) {
+  return reader.pos >= reader.text.size() || reader.text[reader.pos] == kEndOfFile;
+}
+
+std::string_view ReadLine(TextReader& reader) {
+  const char* base = reader.text.data();
+  size_t size = reader.text.size();
+  size_t start = reader.pos;
+  size_t i = start;
+  while (i < size) {
+    char c = base[i];
+    if (c == '\n' || c == '\r' || c == kEndOfFile) break;
+    ++i;
+  }
+  std::string_view line(base + start, i - start);
+  if (i >= size) {
+    reader.pos = size;
+  } else if (base[i] == kEndOfFile) {
+    reader.pos = i;
+  } else if (base[i] == '\r' && i + 1 < size && base[i + 1] == '\n') {
+    reader.pos = i + 2;
+  } else {
+    reader.pos = i + 1;
+  }
+  return line;
+}
+
+namespace {
+
+// Scalar SkipLines over [pos, size): returns the new position; *remaining is
+// lowered by each line end passed.
+size_t SkipLinesScalar(const char* base, size_t size, size_t pos, int64_t* remaining) {
+  while (*remaining > 0 && pos < size) {
+    char c = base[pos];
+    if (c == kEndOfFile) return pos;
+    if (c == '\n') {
+      --*remaining;
+    } else if (c == '\r') {
+      if (pos + 1 < size && base[pos + 1] == '\n') ++pos;
+      --*remaining;
+    }
+    ++pos;
+  }
+  return pos;
+}
+
+#if defined(__SSE2__)
+inline uint64_t MaskOf(const char* p, char value) {
+  __m128i v = _mm_set1_epi8(value);
+  uint64_t m0 = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), v)));
+  uint64_t m1 = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), v)));
+  uint64_t m2 = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), v)));
+  uint64_t m3 = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), v)));
+  return m0 | (m1 << 16) | (m2 << 32) | (m3 << 48);
+}
+#else
+inline uint64_t MaskOf(const char* p, char value) {
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(p[i] == value) << i;
+  return mask;
+}
+#endif
+
+}  // namespace
+
+int64_t SkipLines(TextReader& reader, int64_t n) {
+  if (n <= 0) return 0;
+  const char* base = reader.text.data();
+  size_t size = reader.text.size();
+  size_t pos = reader.pos;
+  int64_t remaining = n;
+  // 64 bytes at a time: a line end is an LF, or a CR not followed by LF (the LF of
+  // a CR LF pair carries the line end). A 1Ah stops the scan where it stands.
+  while (pos + 64 <= size) {
+    const char* p = base + pos;
+    uint64_t lf = MaskOf(p, '\n');
+    uint64_t cr = MaskOf(p, '\r');
+    uint64_t sub = MaskOf(p, kEndOfFile);
+    uint64_t lfNext = (lf >> 1) | (pos + 64 < size && base[pos + 64] == '\n' ? uint64_t{1} << 63 : 0);
+    uint64_t ends = lf | (cr & ~lfNext);
+    if (sub) ends &= (sub & -sub) - 1;  // only line ends before the first 1Ah
+    int64_t count = __builtin_popcountll(ends);
+    if (count >= remaining) {
+      for (int64_t k = 1; k < remaining; ++k) ends &= ends - 1;
+      reader.pos = pos + static_cast<size_t>(__builtin_ctzll(ends)) + 1;
+      return n;
+    }
+    remaining -= count;
+    if (sub) {
+      reader.pos = pos + static_cast<size_t>(__builtin_ctzll(sub));
+      return n - remaining;
+    }
+    pos += 64;
+  }
+  reader.pos = SkipLinesScalar(base, size, pos, &remaining);
+  return n - remaining;
+}
+
+std::string_view ReadItem(TextReader& reader) {
+  const char* base = reader.text.data();
+  size_t size = reader.text.size();
+  size_t i = reader.pos;
+  while (i < size && base[i] == ' ') ++i;
+  size_t start = i;
+  while (i < size) {
+    char c = base[i];
+    if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n' || c == kEndOfFile) break;
+    ++i;
+  }
+  std::string_view item(base + start, i - start);
+  while (i < size && (base[i] == ' ' || base[i] == '\t')) ++i;
+  if (i < size) {
+    if (base[i] == ',' || base[i] == '\n') {
+      ++i;
+    } else if (base[i] == '\r') {
+      ++i;
+      if (i < size && base[i] == '\n') ++i;
+    }
+  }
+  reader.pos = i;
+  return item;
+}
+
+int64_t ParseNumber(std::string_view text, bool* ok) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  uint64_t value = 0;
+  bool digits = false;
+  bool saturated = false;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    digits = true;
+    unsigned d = static_cast<unsigned>(text[i] - '0');
+    if (value > (static_cast<uint64_t>(INT64_MAX) - d) / 10) {
+      saturated = true;
+    } else {
+      value = value * 10 + d;
+    }
+    ++i;
+  }
+  if (ok) *ok = digits;
+  if (saturated) return negative ? INT64_MIN : INT64_MAX;
+  return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+}
+
+int64_t ReadNumber(TextReader& reader, bool* ok) { return ParseNumber(ReadItem(reader), ok); }
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+constexpr size_t kBufferSize = 1 << 16;
+
+bool WriteAllTo(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t put = ::write(fd, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+  if (path_ == "-") {
+    fd_ = STDOUT_FILENO;
+    ownsFd_ = false;
+    return;
+  }
+  if (path_.empty()) throw OutputError(": empty file name");
+  finalPath_ = path_;
+  struct stat st;
+  bool exists = ::lstat(path_.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    // Replace the file the link points at, not the link itself.
+    char* real = ::realpath(path_.c_str(), nullptr);
+    if (real) {
+      finalPath_ = real;
+      std::free(real);
+      exists = ::stat(finalPath_.c_str(), &st) == 0;
+    } else {
+      exists = false;  // a dangling link: written in place below
+    }
+  }
+  if (exists && S_ISDIR(st.st_mode)) throw OutputError(path_ + ": is a directory");
+  if (exists && ::access(finalPath_.c_str(), W_OK) != 0) throw OutputError(path_ + ": " + Reason(errno));
+  bool regular = !exists || S_ISREG(st.st_mode);
+  if (regular) {
+    std::string pattern = DirectoryOf(finalPath_) + "/.vex-tmp-XXXXXX";
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      mode_t mode;
+      if (exists) {
+        mode = st.st_mode & 07777;
+      } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+      }
+      ::fchmod(fd, mode);
+      fd_ = fd;
+      tempPath_ = pattern;
+      buffer_.reserve(kBufferSize);
+      return;
+    }
+    if (!exists) throw OutputError(path_ + ": " + Reason(errno));
+    // An existing writable file in a folder that takes no new files: written in place.
+  }
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw OutputError(path_ + ": " + Reason(errno));
+  buffer_.reserve(kBufferSize);
+}
+
+OutputFile::~OutputFile() {
+  if (committed_) return;
+  if (fd_ >= 0 && ownsFd_) ::close(fd_);
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+}
+
+void OutputFile::Fail(const char* what) {
+  int error = errno;
+  std::string message = path_ + ": " + (what ? std::string(what) + ": " : std::string()) + Reason(error);
+  if (fd_ >= 0 && ownsFd_) ::close(fd_);
+  fd_ = -1;
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  tempPath_.clear();
+  committed_ = true;  // nothing left to clean up
+  throw OutputError(message);
+}
+
+void OutputFile::Flush() {
+  if (buffer_.empty()) return;
+  if (fd_ < 0) throw OutputError(path_ + ": write after a failure");
+  if (!WriteAllTo(fd_, buffer_.data(), buffer_.size())) Fail(nullptr);
+  buffer_.clear();
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  if (committed_) throw OutputError(path_ + ": write after close");
+  if (buffer_.size() + bytes.size() > kBufferSize) {
+    Flush();
+    if (bytes.size() >= kBufferSize) {
+      if (!WriteAllTo(fd_, bytes.data(), bytes.size())) Fail(nullptr);
+      return;
+    }
+  }
+  buffer_.append(bytes);
+}
+
+void OutputFile::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void OutputFile::Commit() {
+  if (committed_) throw OutputError(path_ + ": closed twice");
+  Flush();
+  if (ownsFd_) {
+    if (::close(fd_) != 0) {
+      fd_ = -1;
+      Fail(nullptr);
+    }
+  }
+  fd_ = -1;
+  if (!tempPath_.empty()) {
+    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail(nullptr);
+    tempPath_.clear();
+  }
+  committed_ = true;
+}
+
+std::string FormatNumber(int64_t value) {
+  char text[24];
+  text[0] = ' ';
+  char* end = std::to_chars(text + 1, text + sizeof text - 1, value).ptr;
+  *end++ = ' ';
+  return std::string(text, end);
+}
+
+}  // namespace vex

@@ -1,0 +1,42 @@
+#include "reports/dive_report.h"
+
+#include "database/move_record.h"
+#include "reports/report_common.h"
+
+namespace vex {
+
+namespace {
+
+constexpr int32_t kValueColumn = 26;
+
+void LabelledLine(ReportWriter& writer, std::string_view label, std::string_view value) {
+  Write(writer, label);
+  Tab(writer, kValueColumn);
+  Write(writer, value);
+  EndLine(writer);
+}
+
+}  // namespace
+
+void WriteDiveReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format) {
+  RecordReader records = OpenReportRecords(db, db.diveFile, db.dives);
+  ReportWriter writer(path, format);
+  const NameList& list = db.dives;
+  DiveRecord record;
+  for (int32_t i = 1; i <= list.count; ++i) {
+    const std::string& name = list.names[static_cast<size_t>(i)];
+    Write(writer, name);
+    EndLine(writer);
+    if (detail == 0) continue;
+    ReadDiveRecord(records, list.recordOf[static_cast<size_t>(i)], record);
+    WriteUnderline(writer, name);
+    LabelledLine(writer, "Damage: ", Decimal(record.damage));
+    // A dive's counters are moves, named through the move list.
+    if (record.firstCounter != 0) LabelledLine(writer, "Counter 1: ", MoveName(db, record.firstCounter));
+    if (record.secondCounter != 0) LabelledLine(writer, "Counter 2: ", MoveName(db, record.secondCounter));
+    EndLine(writer);
+  }
+  CloseReport(writer);
+}
+
+}  // namespace vex

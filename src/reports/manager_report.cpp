@@ -1,0 +1,42 @@
+#include "reports/manager_report.h"
+
+#include "database/manager_record.h"
+#include "reports/report_common.h"
+
+namespace vex {
+
+namespace {
+
+constexpr int32_t kValueColumn = 22;
+
+void LabelledLine(ReportWriter& writer, std::string_view label, std::string_view value) {
+  Write(writer, label);
+  Tab(writer, kValueColumn);
+  Write(writer, value);
+  EndLine(writer);
+}
+
+}  // namespace
+
+void WriteManagerReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format) {
+  RecordReader records = OpenReportRecords(db, db.managerFile, db.managers);
+  ReportWriter writer(path, format);
+  const NameList& list = db.managers;
+  ManagerRecord record;
+  for (int32_t i = 1; i <= list.count; ++i) {
+    const std::string& name = list.names[static_cast<size_t>(i)];
+    Write(writer, name);
+    EndLine(writer);
+    if (detail == 0) continue;
+    ReadManagerRecord(records, list.recordOf[static_cast<size_t>(i)], record);
+    WriteUnderline(writer, name);
+    LabelledLine(writer, "Sex:", record.female ? "Female" : "Male");
+    if (!record.foreignObject.empty()) LabelledLine(writer, "Foreign Object: ", record.foreignObject);
+    LabelledLine(writer, "Interference Rating: ", Decimal(record.interference));
+    LabelledLine(writer, "Toughness Rating: ", Decimal(record.toughness));
+    EndLine(writer);
+  }
+  CloseReport(writer);
+}
+
+}  // namespace vex

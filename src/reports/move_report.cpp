@@ -1,0 +1,84 @@
+#include "reports/move_report.h"
+
+#include "database/move_record.h"
+#include "reports/report_common.h"
+
+namespace vex {
+
+namespace {
+
+constexpr int32_t kValueColumn = 26;
+constexpr int32_t kStyleCounterColumn = 42;
+
+void LabelledLine(ReportWriter& writer, std::string_view label, std::string_view value) {
+  Write(writer, label);
+  Tab(writer, kValueColumn);
+  Write(writer, value);
+  EndLine(writer);
+}
+
+std::string_view TypeText(MoveType type) {
+  switch (type) {
+    case MoveType::AutomaticPinfall: return "Automatic Pinfall Move";
+    case MoveType::Submission: return "Submission Move";
+    case MoveType::Regular: break;
+  }
+  return "Regular";
+}
+
+void WriteEntry(ReportWriter& writer, const Database& db, std::string_view name, const MoveRecord& record) {
+  WriteUnderline(writer, name);
+  LabelledLine(writer, "Damage: ", Decimal(record.damage));
+  LabelledLine(writer, "Blockable: ", record.blockable ? "Yes" : "No");
+  LabelledLine(writer, "Move Type: ", TypeText(record.type));
+  if (record.firstCounter != 0) LabelledLine(writer, "Counter 1: ", MoveName(db, record.firstCounter));
+  if (record.secondCounter != 0) LabelledLine(writer, "Counter 2: ", MoveName(db, record.secondCounter));
+  if (record.breakableWith != 0) LabelledLine(writer, "Breakable With: ", MoveName(db, record.breakableWith));
+
+  // The tab rule lays this block out: a style name follows the heading on its line,
+  // its first counter continues that line, and anything further starts a new line
+  // indented to its column. A style with both counters 0 leaves its line open, so the
+  // next tab ends it.
+  bool first = true;
+  for (int style = 0; style < kStyleCount; ++style) {
+    const StyleCounters& counters = record.styleCounters[static_cast<size_t>(style)];
+    if (!counters.present) continue;
+    if (first) {
+      Write(writer, "Style-Specific Counters:");
+      Tab(writer, kValueColumn - 1);
+      first = false;
+    }
+    Tab(writer, kValueColumn);
+    Write(writer, kStyleNames[static_cast<size_t>(style)]);
+    Write(writer, ":");
+    const uint32_t both[2] = {counters.first, counters.second};
+    for (int m = 0; m < 2; ++m) {
+      if (both[m] == 0) continue;
+      Tab(writer, kStyleCounterColumn);
+      Write(writer, m == 0 ? "Counter 1: " : "Counter 2: ");
+      Write(writer, MoveName(db, both[m]));
+      EndLine(writer);
+    }
+  }
+  EndLine(writer);
+}
+
+}  // namespace
+
+void WriteMoveReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format) {
+  RecordReader records = OpenReportRecords(db, db.moveFile, db.moves);
+  ReportWriter writer(path, format);
+  const NameList& list = db.moves;
+  MoveRecord record;
+  for (int32_t i = 1; i <= list.count; ++i) {
+    const std::string& name = list.names[static_cast<size_t>(i)];
+    Write(writer, name);
+    EndLine(writer);
+    if (detail == 0) continue;
+    ReadMoveRecord(records, list.recordOf[static_cast<size_t>(i)], record);
+    WriteEntry(writer, db, name, record);
+  }
+  CloseReport(writer);
+}
+
+}  // namespace vex

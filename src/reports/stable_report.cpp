@@ -1,0 +1,54 @@
+#include "reports/stable_report.h"
+
+#include "database/record_index.h"
+#include "database/team_stable_records.h"
+#include "reports/report_common.h"
+
+namespace vex {
+
+namespace {
+
+constexpr int32_t kLabelEnd = 11;
+constexpr int32_t kNameColumn = 12;
+
+}  // namespace
+
+void WriteStableReport(const Database& db, const std::string& path, int32_t /*detail*/, const ReportFormat& format) {
+  std::string stableFile = FindDataFile(db.root, "stables.dat");
+  GroupFile stables = OpenGroupFile(stableFile, ShownName(db.root, stableFile));
+  ReportWriter writer(path, format);
+  StableRecord stable;
+  while (ReadStableRecord(stables, stable)) {
+    Write(writer, stable.name);
+    EndLine(writer);
+    WriteUnderline(writer, stable.name);
+    // The tabs place the first member beside the label and every further one on a
+    // line of its own; with no members the label's line stays open for what follows.
+    Write(writer, "Members: ");
+    Tab(writer, kLabelEnd);
+    for (int64_t member : stable.members) {
+      Tab(writer, kNameColumn);
+      Write(writer, WrestlerName(db, member));
+      EndLine(writer);
+    }
+    bool first = true;
+    for (int64_t manager : stable.managers) {
+      if (manager == 0) continue;
+      if (first) {
+        Write(writer, "Managers: ");
+        Tab(writer, kLabelEnd);
+        first = false;
+      }
+      Tab(writer, kNameColumn);
+      Write(writer, ManagerName(db, manager));
+      EndLine(writer);
+    }
+    EndLine(writer);
+  }
+  std::string shortfall = ShortfallOf(stables);
+  stables.file.Release();
+  CloseReport(writer);
+  if (!shortfall.empty()) throw IncompleteDataError(shortfall);
+}
+
+}  // namespace vex

@@ -1,0 +1,81 @@
+#include "reports/team_report.h"
+
+#include "database/finisher_notation.h"
+#include "database/move_list.h"
+#include "database/record_index.h"
+#include "reports/report_common.h"
+
+namespace vex {
+
+namespace {
+
+constexpr int32_t kValueColumn = 11;
+
+void AppendCredit(std::string& text, const std::string* member) {
+  if (member) text.append(" (").append(*member).append(")");
+}
+
+}  // namespace
+
+std::string FormatFinisher(const Database& db, const TeamRecord& team) {
+  FinisherNotation finisher = ParseFinisher(team.finisher);
+  if (finisher.kind != FinisherKind::DoubleTeam) return finisher.name;
+  const std::string* firstBy = nullptr;
+  const std::string* secondBy = nullptr;
+  switch (CreditOf(finisher, team.firstMember)) {
+    case FinisherCredit::Nobody: break;
+    case FinisherCredit::SecondMemberFirst:
+      firstBy = &team.secondMember;
+      secondBy = &team.firstMember;
+      break;
+    case FinisherCredit::FirstMemberFirst:
+      firstBy = &team.firstMember;
+      secondBy = &team.secondMember;
+      break;
+  }
+  std::string text = MoveName(db, finisher.firstMove);
+  AppendCredit(text, firstBy);
+  text.append(" -> ");
+  if (finisher.secondMove >= 1 && finisher.secondMove <= db.moveCount) {
+    text.append(MoveName(db, finisher.secondMove));
+  } else {
+    text.append(StripLeadingArticle(finisher.secondPart));
+  }
+  AppendCredit(text, secondBy);
+  return text;
+}
+
+void WriteTeamReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format) {
+  std::string teamFile = FindDataFile(db.root, "teams.dat");
+  GroupFile teams = OpenGroupFile(teamFile, ShownName(db.root, teamFile));
+  ReportWriter writer(path, format);
+  TeamRecord team;
+  while (ReadTeamRecord(teams, team)) {
+    if (team.name.empty()) team.name = team.firstMember + " and " + team.secondMember;
+    Write(writer, team.name);
+    EndLine(writer);
+    if (detail == 0) continue;
+    WriteUnderline(writer, team.name);
+    Write(writer, "Member 1:");
+    Tab(writer, kValueColumn);
+    Write(writer, team.firstMember);
+    EndLine(writer);
+    Write(writer, "Member 2:");
+    Tab(writer, kValueColumn);
+    Write(writer, team.secondMember);
+    EndLine(writer);
+    if (!team.finisher.empty()) {
+      Write(writer, "Finisher: ");
+      Tab(writer, kValueColumn);
+      Write(writer, FormatFinisher(db, team));
+      EndLine(writer);
+    }
+    EndLine(writer);
+  }
+  std::string shortfall = ShortfallOf(teams);
+  teams.file.Release();
+  CloseReport(writer);
+  if (!shortfall.empty()) throw IncompleteDataError(shortfall);
+}
+
+}  // namespace vex

@@ -1,0 +1,57 @@
+#include "shell/main_menu_loop.h"
+
+#include <cstdlib>
+
+#include "fileselect/file_selector.h"
+#include "platform/errors.h"
+#include "reports/report_category.h"
+#include "reports/report_writer.h"
+#include "toolkit/button_box.h"
+#include "toolkit/dialog_definition.h"
+#include "toolkit/dialog_runner.h"
+#include "viewers/text_browser.h"
+
+namespace vex {
+
+bool WriteReportForKey(const Database& db, const std::string& key, const std::string& path, int32_t detail,
+                       std::string* message) {
+  message->clear();
+  const ReportCategory* category = FindReportCategory(key);
+  if (!category) return false;
+  try {
+    category->write(db, path, detail, ReportFormat{});
+    return true;
+  } catch (const IncompleteDataError& e) {
+    *message = e.what();  // the complete records are in the report
+    return true;
+  } catch (const OutputError& e) {
+    *message = std::string("Cannot write ") + e.what();
+    return false;
+  } catch (const DataError& e) {
+    *message = e.what();
+    return false;
+  }
+}
+
+void RunMainMenuLoop(Ui& ui, const Database& db, const std::string& reportDirectory) {
+  while (true) {
+    RunDialog(ui, MainMenuDefinition(), 1);
+    const std::string& quick = ui.toolkit.dialogResults[1];
+    int32_t detail = 1 - (quick.empty() ? 0 : std::atoi(quick.c_str()));
+    std::string key = ui.toolkit.dialogResults[0];
+    if (key == "q") break;
+
+    std::string outputFile = SelectFile(ui, reportDirectory, 1);
+    if (outputFile.empty()) continue;
+
+    std::string message;
+    bool written = WriteReportForKey(db, key, outputFile, detail, &message);
+    if (!message.empty()) ShowInfo(ui, message);
+    if (!written) continue;
+    if (AskYesNo(ui, 10, "Browse the reference ?", 2) == "y") BrowseTextFile(ui, outputFile, 1, 24, "");
+  }
+  SetColour(ui.screen, 7, 0);
+  ClearScreen(ui.screen, ui.screen.colour);
+}
+
+}  // namespace vex

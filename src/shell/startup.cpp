@@ -1,0 +1,52 @@
+#include "shell/startup.h"
+
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "platform/screen.h"
+#include "toolkit/kit.h"
+
+namespace vex {
+
+std::string CommandTail(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += arguments[i];
+  }
+  size_t first = tail.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : tail.substr(first);
+}
+
+std::optional<std::string> ReportDirectoryOf(const std::string& commandTail) {
+  size_t blank = commandTail.find(' ');
+  if (blank == std::string::npos) return std::nullopt;
+  return commandTail.substr(blank + 1);
+}
+
+void CreateReportDirectory(const std::string& directory) {
+  if (directory.empty()) return;
+  ::mkdir(directory.c_str(), 0777);  // result ignored: existing or impossible directories are fine
+}
+
+void DrawWorkScreen(Ui& ui) {
+  Screen& screen = ui.screen;
+  SetColour(screen, 14, 1);
+  ClearScreen(screen, screen.colour);
+  MoveCursor(screen, 25, 1);
+  SetColour(screen, 15, 4);
+  ui.kit.mouseAvailable = MouseAvailable(ui);
+  ui.toolkit.buttons.clear();
+  ui.toolkit.centreLoneButton = 1;
+  ui.toolkit.spreadButtons = 1;
+  std::string_view title = kTitleText;
+  TabToColumn(screen, 41 - static_cast<int>(title.size() / 2));
+  WriteAtCursor(screen, title);
+  TabToColumn(screen, 80);
+  WriteAtCursor(screen, " ");  // the red bar reaches the last column; no line end, so no scrolling
+  SetColour(screen, 14, 1);
+  MoveCursor(screen, 1, 1);
+}
+
+}  // namespace vex

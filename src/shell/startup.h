@@ -1,0 +1,27 @@
+#pragma once
+// Start-up: the command-line check, the report directory, the work screen with
+// its title line, and the loading of the database.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/ui.h"
+
+namespace vex {
+
+inline constexpr const char* kRefusalText = "Sorry... you can't run this from the command line.";
+inline constexpr const char* kTitleText = "VEX 7 Database Cross-Reference Utility 1.0";
+
+// The command tail as the launcher passes it: the arguments joined by single
+// blanks, with leading blanks removed.
+std::string CommandTail(const std::vector<std::string>& arguments);
+// The report directory: all text after the first blank of the tail, unchanged;
+// nothing when the tail has no blank (the program then refuses to run).
+std::optional<std::string> ReportDirectoryOf(const std::string& commandTail);
+// Creates the report directory (one level, permissions from the umask); every
+// failure is ignored, as an existing directory is the usual case.
+void CreateReportDirectory(const std::string& directory);
+// Clears the screen to yellow on blue and writes the title line on row 25.
+void DrawWorkScreen(Ui& ui);
+
+}  // namespace vex

@@ -1,0 +1,229 @@
+#include "database/database.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database/dive_list.h"
+#include "database/manager_list.h"
+#include "database/move_list.h"
+#include "database/wrestler_list.h"
+#include "database_fixture.h"
+#include "platform/errors.h"
+#include "support/temp_dir.h"
+
+namespace vex {
+namespace {
+
+using testing::RecordFile;
+using testing::SmallDatabase;
+using testing::TempDir;
+
+std::vector<std::string> SortedNames(const NameList& list) {
+  return std::vector<std::string>(list.names.begin() + 1, list.names.begin() + 1 + list.count);
+}
+
+std::string ErrorOf(const std::string& root) {
+  try {
+    LoadDatabase(root);
+  } catch (const DataError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+TEST(StripLeadingArticle, RemovesOneLowerCaseArticleBeforeTheFirstBlank) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"the Claw", "Claw"},        {"The Claw", "The Claw"}, {"a  Body Slam", " Body Slam"},
+      {"Theater Drop", "Theater Drop"}, {"a", "a"},        {"an Elbow", "Elbow"},
+      {"the the Claw", "the Claw"}, {"the ", ""},           {"", ""},
+      {"anElbow Drop", "anElbow Drop"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StripLeadingArticle(c.in), c.out) << c.in;
+}
+
+TEST(LoadDatabase, LoadsTheFourListsSortedWithTheirLookups) {
+  TempDir dir;
+  SmallDatabase().WriteTo(dir);
+  Database db = LoadDatabase(dir.path());
+  EXPECT_EQ(db.wrestlerCount, 4);
+  EXPECT_EQ(SortedNames(db.wrestlers), (std::vector<std::string>{"Big Tom", "duke norton", "DUKE NORTON", "Rex Rey"}));
+  EXPECT_EQ(WrestlerName(db, 4), "DUKE NORTON");
+  EXPECT_EQ(SortedNames(db.moves), (std::vector<std::string>{" Body Slam", "a", "Arm Drag", "Claw", "The Claw", "Theater Drop"}));
+  EXPECT_EQ(MoveName(db, 1), "Claw");
+  EXPECT_EQ(MoveName(db, 3), " Body Slam");
+  EXPECT_EQ(ManagerName(db, 3), "the Manager");  // manager names keep their article
+  EXPECT_EQ(db.dives.count, 3);                  // from the first line of dives.dat
+  EXPECT_EQ(DiveName(db, 1), "Elbow");
+  for (int64_t r : {int64_t{0}, int64_t{-1}, int64_t{99}}) {
+    EXPECT_EQ(WrestlerName(db, r), "");
+    EXPECT_EQ(MoveName(db, r), "");
+    EXPECT_EQ(DiveName(db, r), "");
+    EXPECT_EQ(ManagerName(db, r), "");
+  }
+  EXPECT_EQ(db.moveFile, dir / "data/moves.dat");
+  for (const char* index : {"wrestlrs.idx", "moves.idx", "managers.idx", "dives.idx"}) {
+    EXPECT_TRUE(Exists(dir / (std::string("data/") + index))) << index;
+  }
+  EXPECT_EQ(dir.Read("data/dives.idx"), " 3 \r\n 40 \r\n 76 \r\n");
+}
+
+TEST(LoadDatabase, ARebuiltIndexEqualsTheDeletedOneAndAStaleOneIsTrusted) {
+  TempDir dir;
+  SmallDatabase().WriteTo(dir);
+  Database first = LoadDatabase(dir.path());
+  std::string index = dir.Read("data/moves.idx");
+  std::filesystem::remove(dir / "data/moves.idx");
+  Database second = LoadDatabase(dir.path());
+  EXPECT_EQ(dir.Read("data/moves.idx"), index);
+  EXPECT_EQ(second.moves.offsets, first.moves.offsets);
+
+  // A plausible index that no longer matches is used as it stands: record 1 now
+  // points at record 2's name.
+  dir.Write("data/moves.idx", " 30 \r\n 30000 \r\n 30001 \r\n 30002 \r\n 30003 \r\n 30004 \r\n");
+  SmallDatabase bigger;
+  for (int i = 0; i < 1200; ++i) bigger.moves.push_back("Filler");
+  bigger.WriteTo(dir);
+  dir.Write("data/vex.inf", "4\r\n6\r\n3\r\n");
+  Database stale = LoadDatabase(dir.path());
+  EXPECT_EQ(stale.moves.offsets[1], 30);
+  EXPECT_EQ(dir.Read("data/moves.idx"), " 30 \r\n 30000 \r\n 30001 \r\n 30002 \r\n 30003 \r\n 30004 \r\n");
+}
+
+TEST(LoadDatabase, AnIndexThatCannotBeRightIsRebuiltInMemoryAndLeftOnDisk) {
+  TempDir dir;
+  SmallDatabase().WriteTo(dir);
+  Database good = LoadDatabase(dir.path());
+  for (std::string bad : {" 3 \r\n", " 3 \r\n junk \r\n 5 \r\n 7 \r\n", " 3 \r\n 99999999 \r\n 10 \r\n 11 \r\n",
+                          " 300 \r\n 200 \r\n 100 \r\n 50 \r\n"}) {
+    dir.Write("data/wrestlrs.idx", bad);
+    Database db = LoadDatabase(dir.path());
+    EXPECT_EQ(db.wrestlers.offsets, good.wrestlers.offsets) << bad;
+    EXPECT_EQ(SortedNames(db.wrestlers), SortedNames(good.wrestlers));
+    EXPECT_EQ(dir.Read("data/wrestlrs.idx"), bad);
+  }
+}
+
+TEST(LoadDatabase, FindsFilesInAnyCaseAndWritesTheIndexInTheCaseOfItsRecordFile) {
+  TempDir dir;
+  SmallDatabase().WriteTo(dir);
+  std::filesystem::rename(dir / "data", dir / "DATA");
+  std::filesystem::rename(dir / "DATA/wrestlrs.dat", dir / "DATA/WRESTLRS.DAT");
+  std::filesystem::rename(dir / "DATA/moves.dat", dir / "DATA/Moves.Dat");
+  Database db = LoadDatabase(dir.path());
+  EXPECT_EQ(db.wrestlerFile, dir / "DATA/WRESTLRS.DAT");
+  EXPECT_TRUE(Exists(dir / "DATA/WRESTLRS.IDX"));
+  EXPECT_TRUE(Exists(dir / "DATA/Moves.Idx"));
+  EXPECT_TRUE(Exists(dir / "DATA/managers.idx"));
+  EXPECT_EQ(WrestlerName(db, 1), "Rex Rey");
+}
+
+TEST(LoadDatabase, AFolderThatTakesNoIndexStillLoads) {
+  TempDir dir;
+  SmallDatabase().WriteTo(dir);
+  std::filesystem::create_directories(dir / "data/dives.idx");  // cannot become a file
+  // The same as a read-only folder, for root as well.
+  ::chmod((dir / "data/dives.idx").c_str(), 0555);
+  Database db = LoadDatabase(dir.path());
+  EXPECT_EQ(DiveName(db, 2), "Plancha");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "data/dives.idx"));
+}
+
+TEST(LoadDatabase, CountsThatDisagreeWithTheHeaderStayInsideTheTables) {
+  TempDir dir;
+  SmallDatabase small;
+  small.WriteTo(dir);
+  // vex.inf says 6 wrestlers, the file holds 4: two empty names sort first and
+  // carry no record; moves say 2 of 6: only the first two names are read.
+  dir.Write("data/vex.inf", "6,2 3");
+  Database db = LoadDatabase(dir.path());
+  EXPECT_EQ(SortedNames(db.wrestlers), (std::vector<std::string>{"", "", "Big Tom", "DUKE NORTON", "duke norton", "Rex Rey"}));
+  EXPECT_EQ(db.wrestlers.recordOf[1], 0);
+  EXPECT_EQ(WrestlerName(db, 5), "");
+  EXPECT_EQ(db.wrestlers.offsets.size(), 9u);
+  EXPECT_EQ(db.wrestlers.offsets[5], static_cast<int64_t>(dir.Read("data/wrestlrs.dat").size()));
+  EXPECT_EQ(SortedNames(db.moves), (std::vector<std::string>{"Claw", "The Claw"}));
+
+  // A header count above the records the file holds: the missing ones are empty.
+  dir.Write("data/managers.dat", RecordFile(10, testing::Named({"Lady Vesper"}), "3"));
+  dir.Write("data/vex.inf", "4 6 3");
+  std::filesystem::remove(dir / "data/managers.idx");
+  db = LoadDatabase(dir.path());
+  EXPECT_EQ(SortedNames(db.managers), (std::vector<std::string>{"", "", "Lady Vesper"}));
+  EXPECT_EQ(ManagerName(db, 1), "Lady Vesper");
+}
+
+TEST(LoadDatabase, JunkInTheRecordFilesNeverBreaksLoading) {
+  TempDir dir;
+  SmallDatabase().WriteTo(dir);
+  std::string junk = "2\r\n";
+  junk += std::string("\0\xff\x1b[2J", 6) + std::string(100000, 'x') + "\r";
+  for (int i = 0; i < 300; ++i) junk += static_cast<char>(i * 7 % 256 == 0x1a ? 'y' : i * 7 % 256);
+  dir.Write("data/wrestlrs.dat", junk);
+  dir.Write("data/vex.inf", "2\r\n6\r\n3\r\n");
+  Database db = LoadDatabase(dir.path());
+  EXPECT_EQ(db.wrestlers.count, 2);
+  EXPECT_EQ(WrestlerName(db, 1).size(), 100006u);
+}
+
+TEST(LoadDatabase, BadDatabasesGiveAMessageNamingTheFile) {
+  struct Case {
+    const char* file;     // replaced, or removed when contents is null
+    const char* contents;
+    const char* message;
+  } cases[] = {
+      {"data/vex.inf", nullptr, "data/vex.inf: file not found"},
+      {"data/vex.inf", "4\r\n6\r\n", "data/vex.inf: expected 3 counts, found 2"},
+      {"data/vex.inf", "", "data/vex.inf: expected 3 counts, found 0"},
+      {"data/vex.inf", "4\r\nsix\r\n3\r\n", "data/vex.inf: the move count is not a number (\"six\")"},
+      {"data/vex.inf", "-4 6 3", "data/vex.inf: the wrestler count is negative (-4)"},
+      {"data/vex.inf", "4 6 99999999999", "data/vex.inf: the manager count is too large (99999999999)"},
+      {"data/vex.inf", "4 2000000000 3", "data/vex.inf: the move count 2000000000 is more than data/moves.dat can hold"},
+      {"data/wrestlrs.dat", nullptr, "data/wrestlrs.dat: file not found"},
+      {"data/dives.dat", nullptr, "data/dives.dat: file not found"},
+      {"data/managers.dat", "", "data/managers.dat: the first line holds no record count"},
+      {"data/moves.dat", "many\r\n", "data/moves.dat: the first line holds no record count"},
+      {"data/dives.dat", "-3\r\n", "data/dives.dat: the record count on the first line is negative (-3)"},
+      {"data/dives.dat", "900000\r\nx\r\n", "data/dives.dat: the record count 900000 on the first line is more than the file can hold"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    SmallDatabase().WriteTo(dir);
+    if (c.contents) {
+      dir.Write(c.file, c.contents);
+    } else {
+      std::filesystem::remove(dir / c.file);
+    }
+    EXPECT_EQ(ErrorOf(dir.path()), c.message);
+  }
+  TempDir empty;
+  EXPECT_EQ(ErrorOf(empty.path()), "data/vex.inf: file not found");
+  EXPECT_EQ(ErrorOf(empty / "nowhere"), "data/vex.inf: file not found");
+}
+
+TEST(ListLoaders, EachReadsItsOwnFileWithItsRecordLength) {
+  TempDir dir;
+  SmallDatabase().WriteTo(dir);
+  std::string file;
+  NameList wrestlers = LoadWrestlerList(dir.path(), 4, &file);
+  EXPECT_EQ(file, dir / "data/wrestlrs.dat");
+  EXPECT_EQ(wrestlers.offsets[2], 3 + 9 + 119 * 3);  // "Rex Rey" CR LF, then 119 "0" lines
+  NameList moves = LoadMoveList(dir.path(), 6);
+  EXPECT_EQ(NameOf(moves, 2), "The Claw");
+  NameList managers = LoadManagerList(dir.path(), 0);
+  EXPECT_EQ(managers.count, 0);
+  EXPECT_EQ(NameOf(managers, 1), "");
+  NameList dives = LoadDiveList(dir.path());
+  EXPECT_EQ(dives.count, 3);
+  EXPECT_EQ(NameOf(dives, 3), "Tope");
+}
+
+}  // namespace
+}  // namespace vex

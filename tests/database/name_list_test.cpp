@@ -1,0 +1,124 @@
+#include "database/name_list.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vex {
+namespace {
+
+NameList ListOf(const std::vector<std::string>& names) {
+  NameList list;
+  list.count = static_cast<int32_t>(names.size());
+  list.names.assign(names.size() + 3, std::string());
+  list.recordOf.assign(names.size() + 3, 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    list.names[i + 1] = names[i];
+    list.recordOf[i + 1] = static_cast<int32_t>(i + 1);
+  }
+  return list;
+}
+
+// The gap procedure exactly as written, comparing names at every step.
+void LiteralShellSort(NameList& list) {
+  int n = list.count;
+  for (int gap = n / 2; gap > 0; gap /= 2) {
+    for (int i = 0; i <= n - gap - 1; ++i) {
+      int j = i;
+      while (j >= 0 && CompareNames(list.names[1 + j], list.names[1 + j + gap]) > 0) {
+        std::swap(list.names[1 + j], list.names[1 + j + gap]);
+        std::swap(list.recordOf[1 + j], list.recordOf[1 + j + gap]);
+        j -= gap;
+      }
+    }
+  }
+}
+
+TEST(NameOrder, FoldsOnlyAsciiLettersAndPutsAPrefixFirst) {
+  struct Case {
+    std::string a, b;
+    int expected;
+  } cases[] = {
+      {"abc", "ABC", 0},
+      {"Ab", "abc", -1},
+      {"ab_", "Zed", -1},          // 41h against 5Ah
+      {"\x82t", "zzz", 1},         // é (82h) after every ASCII letter
+      {"\x82", "\x90", -1},        // cp437 letters are not folded: é (82h) before É (90h)
+      {"", "a", -1},
+      {"", "", 0},
+      {"[", "a", 1},               // 5Bh after the folded A (41h)
+      {"a", "`", -1},              // 41h before 60h: only a-z fold
+      {std::string("a\0", 2), "a", 1},
+      {"\xff", "\x7f", 1},         // bytes compare unsigned
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareNames(c.a, c.b), c.expected) << c.a << " / " << c.b;
+    EXPECT_EQ(CompareNames(c.b, c.a), -c.expected) << c.b << " / " << c.a;
+  }
+}
+
+// Ties decide report order, so the fast sort must leave equal names exactly where
+// the literal procedure does.
+TEST(SortByName, GivesTheLiteralProcedureOrderTiesIncluded) {
+  std::mt19937 random(20240501);
+  const std::vector<std::string> pool = {"", "a", "A", "ab", "AB", "aB", "abc", "b", "B", "\x82", "\x90",
+                                         "zed", "Zed", "ZED", "longer name here", "Longer Name Here",
+                                         "longer name her", std::string("a\0", 2), "a ", "[x", "ab_"};
+  for (int round = 0; round < 300; ++round) {
+    size_t n = round < 20 ? static_cast<size_t>(round) : 1 + random() % 600;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < n; ++i) {
+      if (random() % 4 == 0) {
+        std::string s;
+        for (size_t k = random() % 12; k > 0; --k) s += static_cast<char>("aAbBzZ \x82\x90\x01"[random() % 10]);
+        names.push_back(s);
+      } else {
+        names.push_back(pool[random() % pool.size()]);
+      }
+    }
+    NameList fast = ListOf(names);
+    NameList slow = ListOf(names);
+    SortByName(fast);
+    LiteralShellSort(slow);
+    ASSERT_EQ(fast.names, slow.names) << "round " << round;
+    ASSERT_EQ(fast.recordOf, slow.recordOf) << "round " << round;
+  }
+}
+
+TEST(SortByName, LeavesZeroAndOneEntryListsAlone) {
+  NameList none = ListOf({});
+  SortByName(none);
+  EXPECT_EQ(none.names.size(), 3u);
+  NameList one = ListOf({"zed"});
+  SortByName(one);
+  EXPECT_EQ(one.names[1], "zed");
+  EXPECT_EQ(one.recordOf[1], 1);
+}
+
+TEST(BuildPositions, TakesTheLowestPositionAndZeroForRecordsNoEntryCarries) {
+  NameList list = ListOf({"x", "y", "z", "w"});
+  list.recordOf = {0, 3, 0, 3, 1, 0, 0, 0};  // record 2 and 4 absent, record 3 twice
+  list.names = {"", "p1", "p2", "p3", "p4", "", "", ""};
+  BuildPositions(list);
+  EXPECT_EQ(list.positionOf, (std::vector<int32_t>{0, 4, 0, 1, 0}));
+  EXPECT_EQ(NameOf(list, 3), "p1");
+  EXPECT_EQ(NameOf(list, 2), "");
+  for (int64_t r : {int64_t{0}, int64_t{-1}, int64_t{5}, int64_t{1} << 40}) EXPECT_EQ(NameOf(list, r), "") << r;
+}
+
+TEST(BuildPositions, InvertsTheSortedPermutation) {
+  NameList list = ListOf({"delta", "Alpha", "charlie", "alpha", "bravo"});
+  SortByName(list);
+  BuildPositions(list);
+  for (int32_t r = 1; r <= list.count; ++r) {
+    EXPECT_EQ(list.recordOf[static_cast<size_t>(list.positionOf[static_cast<size_t>(r)])], r);
+  }
+  EXPECT_EQ(NameOf(list, 1), "delta");
+  EXPECT_EQ(NameOf(list, 5), "bravo");
+  EXPECT_EQ(NameOf(list, 0), "");
+}
+
+}  // namespace
+}  // namespace vex

@@ -1,0 +1,51 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace vex {
+namespace {
+
+TEST(Cp437, GlyphsOfTheWholeTable) {
+  struct Case {
+    uint8_t ch;
+    const char* utf8;
+  } cases[] = {
+      {0x00, " "},   {0x01, "☺"},  {0x18, "↑"}, {0x19, "↓"}, {0x1A, "→"}, {0x1B, "←"},
+      {0x0D, "♪"},   {0x0A, "◙"},  {0x20, " "}, {0x41, "A"}, {0x7E, "~"}, {0x7F, "⌂"},
+      {0x80, "Ç"},   {0x9E, "₧"},  {0xB0, "░"}, {0xB3, "│"}, {0xC4, "─"}, {0xC9, "╔"},
+      {0xCD, "═"},   {0xDB, "█"},  {0xE1, "ß"}, {0xE6, "µ"}, {0xFE, "■"}, {0xFF, "\u00A0"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendCp437Glyph(out, c.ch);
+    EXPECT_EQ(out, c.utf8) << "byte " << int(c.ch);
+  }
+}
+
+TEST(Cp437, EveryPrintableGlyphMapsBackToItsByte) {
+  for (int ch = 0x20; ch <= 0xFF; ++ch) {
+    if (ch == 0x7F) continue;
+    auto back = UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(ch)));
+    ASSERT_TRUE(back.has_value()) << ch;
+    EXPECT_EQ(*back, ch);
+  }
+}
+
+TEST(Cp437, TypedTextNeverBecomesAControlByte) {
+  // The control-range glyphs would otherwise read as Ctrl keys.
+  for (char32_t cp : {U'☺', U'↑', U'♪', U'⌂', U'\t', U'\x7f', U'\x1b'}) {
+    EXPECT_FALSE(UnicodeToCp437(cp).has_value()) << static_cast<uint32_t>(cp);
+  }
+  for (char32_t cp : {U'€', U'ł', U'😀', U'中'}) EXPECT_FALSE(UnicodeToCp437(cp).has_value());
+  EXPECT_EQ(UnicodeToCp437(U'β'), 0xE1);  // other spellings of what cp437 has
+  EXPECT_EQ(UnicodeToCp437(U'μ'), 0xE6);
+}
+
+TEST(Cp437, TextConversionKeepsLineEndsAndControls) {
+  std::string text = "Caf\x82 \xC9\xCD\xBB\r\n\t\x1A";
+  EXPECT_EQ(Cp437ToUtf8(text), "Café ╔═╗\r\n\t\x1A");
+  EXPECT_EQ(Cp437ToUtf8(""), "");
+}
+
+}  // namespace
+}  // namespace vex

@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/terminal_console.h"
+
+namespace vex {
+namespace {
+
+// A small terminal that understands what the renderer sends (cursor position,
+// cursor forward, clear, SGR colours, UTF-8 text, no autowrap), so a test can
+// check the picture that results rather than the bytes.
+struct FakeTerminal {
+  struct Cell {
+    std::string ch = " ";
+    std::string fg = "default";
+    std::string bg = "default";
+    bool bold = false;
+  };
+  int rows, columns;
+  std::vector<Cell> cells;
+  int row = 0, column = 0;
+  std::string fg = "default", bg = "default";
+  bool bold = false;
+  int sgrCount = 0;
+
+  FakeTerminal(int r, int c) : rows(r), columns(c), cells(static_cast<size_t>(r * c)) {}
+  Cell& At(int r, int c) { return cells[static_cast<size_t>(r * columns + c)]; }
+
+  void Feed(const std::string& bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      auto b = static_cast<uint8_t>(bytes[i]);
+      if (b == 0x1B) {
+        ASSERT_LT(i + 1, bytes.size());
+        ASSERT_EQ(bytes[i + 1], '[');
+        size_t j = i + 2;
+        while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) ++j;
+        ASSERT_LT(j, bytes.size());
+        Control(bytes.substr(i + 2, j - i - 2), bytes[j]);
+        i = j + 1;
+        continue;
+      }
+      size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      ASSERT_GE(b, 0x20) << "control byte in output";
+      Cell& cell = At(row, column);
+      cell.ch = bytes.substr(i, length);
+      cell.fg = fg;
+      cell.bg = bg;
+      cell.bold = bold;
+      if (column < columns - 1) ++column;
+      i += length;
+    }
+  }
+
+  static std::vector<int> Numbers(const std::string& text) {
+    std::vector<int> values;
+    int value = -1;
+    for (char c : text) {
+      if (c == ';') {
+        values.push_back(value);
+        value = -1;
+      } else if (c >= '0' && c <= '9') {
+        value = (value < 0 ? 0 : value * 10) + (c - '0');
+      }
+    }
+    values.push_back(value);
+    return values;
+  }
+
+  void Control(const std::string& params, char final) {
+    if (!params.empty() && params[0] == '?') return;  // modes
+    std::vector<int> p = Numbers(params);
+    switch (final) {
+      case 'H':
+        row = (p.size() > 0 && p[0] > 0 ? p[0] : 1) - 1;
+        column = (p.size() > 1 && p[1] > 0 ? p[1] : 1) - 1;
+        break;
+      case 'C':
+        column = std::min(columns - 1, column + (p[0] > 0 ? p[0] : 1));
+        break;
+      case 'J':
+        ASSERT_EQ(p[0], 2);
+        for (Cell& cell : cells) cell = Cell{" ", fg, bg, bold};
+        break;
+      case 'm':
+        ++sgrCount;
+        for (size_t k = 0; k < p.size(); ++k) {
+          int v = p[k];
+          if (v == 0 || v == -1) {
+            fg = bg = "default";
+            bold = false;
+          } else if (v == 1) {
+            bold = true;
+          } else if (v == 22) {
+            bold = false;
+          } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+            fg = std::to_string(v);
+          } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+            bg = std::to_string(v);
+          } else if (v == 38 || v == 48) {
+            std::string& target = v == 38 ? fg : bg;
+            if (p[k + 1] == 5) {
+              target = "5;" + std::to_string(p[k + 2]);
+              k += 2;
+            } else {
+              target = "2;" + std::to_string(p[k + 2]) + ";" + std::to_string(p[k + 3]) + ";" + std::to_string(p[k + 4]);
+              k += 4;
+            }
+          } else {
+            ADD_FAILURE() << "unexpected SGR " << v;
+          }
+        }
+        break;
+      default:
+        ADD_FAILURE() << "unexpected control " << params << final;
+    }
+  }
+};
+
+// The colours each mode must give the 16 DOS colours (foreground, background).
+std::string Expected(ColourMode mode, int colour, bool background, bool* bold = nullptr) {
+  static const char* rgb[16] = {"0;0;0",     "0;0;170",     "0;170;0",     "0;170;170",
+                                "170;0;0",   "170;0;170",   "170;85;0",    "170;170;170",
+                                "85;85;85",  "85;85;255",   "85;255;85",   "85;255;255",
+                                "255;85;85", "255;85;255",  "255;255;85",  "255;255;255"};
+  static const int palette[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  switch (mode) {
+    case ColourMode::TrueColour: return std::string("2;") + rgb[colour];
+    case ColourMode::Palette256: return "5;" + std::to_string(palette[colour]);
+    case ColourMode::Ansi16:
+      return std::to_string((background ? (colour < 8 ? 40 : 100) : (colour < 8 ? 30 : 90)) + ansi[colour & 7]);
+    case ColourMode::Ansi8:
+      if (bold) *bold = colour >= 8;
+      return std::to_string((background ? 40 : 30) + ansi[colour & 7]);
+  }
+  return "";
+}
+
+std::string Glyph(uint8_t ch) {
+  std::string s;
+  AppendCp437Glyph(s, ch);
+  return s;
+}
+
+// Checks every screen cell of the fake terminal against the screen.
+void ExpectShows(FakeTerminal& term, const RenderState& state, const Screen& screen, const PointerOverlay* pointer = nullptr) {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      Cell cell = CellAt(screen, r, c);
+      if (pointer && pointer->visible && pointer->row == r && pointer->column == c) cell = ApplyPointer(cell, *pointer);
+      FakeTerminal::Cell& t = term.At(state.top + r - 1, state.left + c - 1);
+      bool bold = false;
+      std::string fg = Expected(state.mode, cell.attr & 15, false, &bold);
+      ASSERT_EQ(t.ch, Glyph(cell.ch)) << r << "," << c;
+      ASSERT_EQ(t.fg, fg) << r << "," << c << " attr " << int(cell.attr);
+      ASSERT_EQ(t.bg, Expected(state.mode, cell.attr >> 4, true)) << r << "," << c << " attr " << int(cell.attr);
+      if (state.mode == ColourMode::Ansi8) {
+        ASSERT_EQ(t.bold, bold) << r << "," << c;
+      }
+    }
+  }
+}
+
+// Every one of the 256 attributes, on every glyph.
+Screen ColourChart() {
+  Screen screen;
+  for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
+    screen.cells[i] = Cell{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i % 256)};
+  }
+  return screen;
+}
+
+TEST(TerminalRender, ChoosesTheColourMode) {
+  struct Case {
+    const char* term;
+    const char* colorTerm;
+    const char* override;
+    ColourMode mode;
+  } cases[] = {
+      {"xterm-256color", nullptr, nullptr, ColourMode::Palette256},
+      {"tmux-256color", "", nullptr, ColourMode::Palette256},
+      {"screen-256color", nullptr, nullptr, ColourMode::Palette256},
+      {"xterm-256color", "truecolor", nullptr, ColourMode::TrueColour},
+      {"xterm", "24bit", nullptr, ColourMode::TrueColour},
+      {"linux", nullptr, nullptr, ColourMode::Ansi8},
+      {"xterm", nullptr, nullptr, ColourMode::Ansi16},
+      {nullptr, nullptr, nullptr, ColourMode::Ansi16},
+      {"xterm-256color", "truecolor", "16", ColourMode::Ansi16},
+      {"linux", nullptr, "TrueColor", ColourMode::TrueColour},
+      {"xterm", nullptr, "256", ColourMode::Palette256},
+      {"xterm-256color", nullptr, "8", ColourMode::Ansi8},
+      {"xterm-256color", nullptr, "bogus", ColourMode::Palette256},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseColourMode(c.term, c.colorTerm, c.override), c.mode)
+        << (c.term ? c.term : "-") << " " << (c.colorTerm ? c.colorTerm : "-") << " " << (c.override ? c.override : "-");
+  }
+}
+
+TEST(TerminalRender, EveryAttributeInEveryModeLooksRight) {
+  for (ColourMode mode : {ColourMode::TrueColour, ColourMode::Palette256, ColourMode::Ansi16, ColourMode::Ansi8}) {
+    SCOPED_TRACE(ColourModeName(mode));
+    RenderState state;
+    state.mode = mode;
+    PlaceScreen(state, 25, 80);
+    FakeTerminal term(25, 80);
+    Screen screen = ColourChart();
+    std::string out;
+    RenderFrame(state, screen, PointerOverlay{}, out);
+    term.Feed(out);
+    ExpectShows(term, state, screen);
+    EXPECT_EQ(out.find("\x1b[0m"), std::string::npos);  // never the terminal's default colours
+    EXPECT_EQ(out.find("\x1b[39"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[49"), std::string::npos);
+
+    // Drawn over again (the chart shifted by one cell), the diff must give the same picture.
+    Screen next = screen;
+    for (int i = 0; i < kScreenRows * kScreenColumns; ++i) next.cells[i].attr = screen.cells[(i + 1) % 2000].attr;
+    out.clear();
+    RenderFrame(state, next, PointerOverlay{}, out);
+    term.Feed(out);
+    ExpectShows(term, state, next);
+  }
+}
+
+TEST(TerminalRender, OnlyChangedCellsAndColoursAreSent) {
+  RenderState state;
+  state.mode = ColourMode::TrueColour;
+  PlaceScreen(state, 25, 80);
+  Screen screen;
+  ClearScreen(screen, Attr(14, 1));
+  WriteText(screen, 25, 1, "VEX 7 Database Cross-Reference Utility", Attr(4, 7));
+  std::string out;
+  RenderFrame(state, screen, PointerOverlay{}, out);
+  FakeTerminal term(25, 80);
+  term.Feed(out);
+  EXPECT_EQ(term.sgrCount, 4);  // the clear, the blue screen, the title, the rest of row 25
+  EXPECT_TRUE(out.starts_with("\x1b[?2026h"));
+  EXPECT_TRUE(out.ends_with("\x1b[?2026l"));
+
+  out.clear();
+  RenderFrame(state, screen, PointerOverlay{}, out);
+  EXPECT_EQ(out, "");  // nothing changed, nothing sent
+
+  // One cell: a position and the character; colours only if they differ.
+  PutCell(screen, 12, 40, 'x', Attr(14, 1));
+  out.clear();
+  RenderFrame(state, screen, PointerOverlay{}, out);
+  EXPECT_EQ(out, "\x1b[12;40Hx");
+  term.Feed(out);
+  PutCell(screen, 12, 42, 'y', Attr(4, 7));
+  out.clear();
+  RenderFrame(state, screen, PointerOverlay{}, out);
+  EXPECT_EQ(out, "\x1b[C\x1b[38;2;170;0;0;48;2;170;170;170my");  // cursor forward is shorter than a position
+  term.Feed(out);
+  PutCell(screen, 12, 43, 'z', Attr(14, 7));
+  out.clear();
+  RenderFrame(state, screen, PointerOverlay{}, out);
+  EXPECT_EQ(out, "\x1b[38;2;255;255;85mz");  // only the colour that changed
+  term.Feed(out);
+
+  // The bottom-right cell is written like any other (autowrap is off).
+  PutCell(screen, 25, 80, 0xDB, Attr(15, 4));
+  out.clear();
+  RenderFrame(state, screen, PointerOverlay{}, out);
+  term.Feed(out);
+  ExpectShows(term, state, screen);
+}
+
+TEST(TerminalRender, OneCellChangeIsSmallInEveryMode) {
+  for (ColourMode mode : {ColourMode::TrueColour, ColourMode::Palette256, ColourMode::Ansi16, ColourMode::Ansi8}) {
+    RenderState state;
+    state.mode = mode;
+    PlaceScreen(state, 25, 80);
+    Screen screen = ColourChart();
+    std::string out;
+    RenderFrame(state, screen, PointerOverlay{}, out);
+    // A new character and a new colour pair, far from the cursor.
+    Cell old = CellAt(screen, 3, 3);
+    PutCell(screen, 3, 3, 0xC9, static_cast<uint8_t>(old.attr ^ 0x66));
+    out.clear();
+    RenderFrame(state, screen, PointerOverlay{}, out);
+    EXPECT_LE(out.size(), 48u) << ColourModeName(mode);
+    EXPECT_EQ(out.find("2026"), std::string::npos) << ColourModeName(mode);
+  }
+}
+
+TEST(TerminalRender, CentredInALargerTerminalWithThePointerOverlay) {
+  RenderState state;
+  state.mode = ColourMode::Palette256;
+  PlaceScreen(state, 40, 120);
+  EXPECT_EQ(state.top, 7);
+  EXPECT_EQ(state.left, 20);
+  Screen screen;
+  ClearScreen(screen, Attr(14, 1));
+  WriteText(screen, 1, 1, "top left", Attr(15, 4));
+  PointerOverlay pointer;
+  pointer.visible = true;
+  pointer.row = 1;
+  pointer.column = 2;
+  std::string out;
+  RenderFrame(state, screen, pointer, out);
+  FakeTerminal term(40, 120);
+  term.Feed(out);
+  ExpectShows(term, state, screen, &pointer);
+  // The margins are cleared in explicit colours, not the terminal's defaults.
+  EXPECT_EQ(term.At(0, 0).bg, "5;16");
+  EXPECT_EQ(term.At(39, 119).fg, "5;248");
+  // The default pointer (77FF / 7700) inverts its cell: white on red becomes black on cyan.
+  EXPECT_EQ(term.At(7, 21).fg, Expected(ColourMode::Palette256, 0, false));
+  EXPECT_EQ(term.At(7, 21).bg, Expected(ColourMode::Palette256, 3, true));
+  EXPECT_EQ(CellAt(screen, 1, 2).attr, Attr(15, 4));  // the screen itself is untouched
+
+  // Moving the pointer redraws just the two cells.
+  pointer.column = 3;
+  out.clear();
+  RenderFrame(state, screen, pointer, out);
+  term.Feed(out);
+  ExpectShows(term, state, screen, &pointer);
+  EXPECT_LE(out.size(), 64u);
+}
+
+TEST(TerminalRender, EnlargeNoticeInASmallTerminal) {
+  RenderState state;
+  state.mode = ColourMode::Ansi16;
+  PlaceScreen(state, 20, 60);
+  EXPECT_FALSE(ScreenFits(state));
+  std::string out;
+  RenderEnlargeNotice(state, out);
+  FakeTerminal term(20, 60);
+  term.Feed(out);
+  std::string row9, row10;
+  for (int c = 0; c < 60; ++c) {
+    row9 += term.At(9, c).ch;
+    row10 += term.At(10, c).ch;
+  }
+  EXPECT_NE(row9.find("Please enlarge the terminal"), std::string::npos);
+  EXPECT_NE(row10.find("to at least 80 x 25 (now 60 x 20)."), std::string::npos);
+  EXPECT_FALSE(state.shownValid);  // the screen is drawn in full once it fits
+
+  // A tiny terminal cuts the notice rather than writing past its edge.
+  PlaceScreen(state, 3, 10);
+  out.clear();
+  RenderEnlargeNotice(state, out);
+  FakeTerminal tiny(3, 10);
+  tiny.Feed(out);
+  EXPECT_EQ(tiny.At(0, 0).ch + tiny.At(0, 1).ch, "Pl");
+}
+
+}  // namespace
+}  // namespace vex

@@ -1,0 +1,217 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "support/temp_dir.h"
+
+namespace vex {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> AllLines(std::string_view text) {
+  TextReader reader{text};
+  std::vector<std::string> lines;
+  while (!AtTextEnd(reader)) lines.emplace_back(ReadLine(reader));
+  return lines;
+}
+
+TEST(TextFile, LinesEndAtCrLfLoneCrLoneLfAndTheEndOfFileMark) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\nc", {"a", "b", "c"}},
+      {"a\n\rb", {"a", "", "b"}},  // LF CR is two line ends
+      {"\r\n\r\n", {"", ""}},
+      {"a\r\n\x1a" "b\r\n", {"a"}},
+      {"ab\x1a" "cd", {"ab"}},
+      {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AllLines(c.text), c.lines) << c.text;
+}
+
+TEST(TextFile, ReadLineAtTheEndReturnsEmptyAndStays) {
+  TextReader reader{"a\x1a" "b"};
+  EXPECT_EQ(ReadLine(reader), "a");
+  EXPECT_EQ(TellText(reader), 1u);
+  EXPECT_TRUE(AtTextEnd(reader));
+  EXPECT_EQ(ReadLine(reader), "");
+  EXPECT_EQ(TellText(reader), 1u);
+  SeekText(reader, 99);
+  EXPECT_EQ(TellText(reader), 3u);
+}
+
+// The block-wise skip must stop exactly where the same number of ReadLine calls
+// stops, from any start, across block boundaries, with every kind of line end.
+TEST(TextFile, SkipLinesMatchesRepeatedReadLine) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', ' ', '\x1a'};
+  for (int round = 0; round < 400; ++round) {
+    size_t length = random() % 400;
+    std::string text;
+    bool withEnd = round % 4 == 0;
+    for (size_t i = 0; i < length; ++i) text += alphabet[random() % (withEnd ? 8 : 7)];
+    for (int trial = 0; trial < 10; ++trial) {
+      size_t start = text.empty() ? 0 : random() % text.size();
+      int64_t n = random() % 80;
+      TextReader slow{text, start};
+      int64_t passed = 0;
+      for (int64_t k = 0; k < n && !AtTextEnd(slow); ++k) {
+        size_t before = slow.pos;
+        ReadLine(slow);
+        if (slow.pos > before && (text[slow.pos - 1] == '\n' || text[slow.pos - 1] == '\r')) ++passed;
+      }
+      TextReader fast{text, start};
+      int64_t got = SkipLines(fast, n);
+      ASSERT_EQ(fast.pos, slow.pos) << "round " << round << " start " << start << " n " << n;
+      ASSERT_EQ(got, passed);
+    }
+  }
+}
+
+TEST(TextFile, ItemsAndNumbers) {
+  struct Case {
+    std::string text;
+    std::vector<int64_t> numbers;
+    std::vector<bool> ok;
+    size_t endPos;
+  } cases[] = {
+      {" 4 \r\n 33 \r\n", {4, 33}, {true, true}, 11},
+      {"12,34 56\r\n", {12, 34, 56}, {true, true, true}, 10},
+      {"\r\n7\r\n", {0, 7}, {false, true}, 5},          // an empty line reads as 0
+      {"-5\t\r\n", {-5}, {true}, 5},
+      {"12abc\n", {12}, {true}, 6},                      // the leading number counts
+      {"x\r\n", {0}, {false}, 3},
+      {"99999999999999999999999\n", {INT64_MAX}, {true}, 24},
+      {"3\x1a" "9", {3}, {true}, 1},
+  };
+  for (const Case& c : cases) {
+    TextReader reader{c.text};
+    for (size_t k = 0; k < c.numbers.size(); ++k) {
+      bool ok = !c.ok[k];
+      EXPECT_EQ(ReadNumber(reader, &ok), c.numbers[k]) << c.text << " #" << k;
+      EXPECT_EQ(ok, c.ok[k]) << c.text << " #" << k;
+    }
+    EXPECT_EQ(reader.pos, c.endPos) << c.text;
+  }
+  EXPECT_EQ(FormatNumber(4), " 4 ");
+  EXPECT_EQ(ParseNumber("  1029junk"), 1029);
+}
+
+TEST(TextFile, MappedFileReadsBytesAndNamesTheFileOnFailure) {
+  TempDir dir;
+  dir.Write("a.txt", "hello\r\n");
+  dir.Write("empty.txt", "");
+  MappedFile file = MappedFile::Open(dir / "a.txt");
+  EXPECT_EQ(file.bytes(), "hello\r\n");
+  MappedFile moved = std::move(file);
+  EXPECT_EQ(moved.bytes(), "hello\r\n");
+  moved.Release();
+  EXPECT_TRUE(moved.bytes().empty());
+  EXPECT_TRUE(MappedFile::Open(dir / "empty.txt").bytes().empty());
+  try {
+    MappedFile::Open(dir / "none.dat", "data/none.dat");
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_STREQ(e.what(), "data/none.dat: file not found");
+  }
+  EXPECT_THROW(MappedFile::Open(dir.path()), DataError);
+}
+
+TEST(TextFile, OutputFileReplacesTheTargetOnlyOnCommit) {
+  TempDir dir;
+  dir.Write("out.txt", "old");
+  {
+    OutputFile out(dir / "out.txt");
+    out.WriteLine("new");
+  }  // no commit: the old file stays, no temporary file is left
+  EXPECT_EQ(dir.Read("out.txt"), "old");
+  {
+    OutputFile out(dir / "out.txt");
+    out.WriteLine("new");
+    out.Write(std::string(200000, 'x'));
+    out.Commit();
+  }
+  EXPECT_EQ(dir.Read("out.txt"), "new\r\n" + std::string(200000, 'x'));
+  int files = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+// Runs the checks as an ordinary user: permissions do not bind root, so under root
+// they run in a child process that has given its privileges up. Returns the checks'
+// result (0 when all held).
+template <typename Checks>
+int RunUnprivileged(const std::string& dir, Checks checks) {
+  if (::geteuid() != 0) return checks();
+  ::chmod(dir.c_str(), 0777);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    ::_exit(checks());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+TEST(TextFile, OutputFileRefusesWhatItCannotWrite) {
+  TempDir dir;
+  dir.Write("ro.txt", "keep");
+  ::chmod((dir / "ro.txt").c_str(), 0444);
+  dir.Write("sub/w.txt", "old");
+  ::chmod((dir / "sub/w.txt").c_str(), 0666);
+  ::chmod((dir / "sub").c_str(), 0555);
+  auto refused = [](const std::string& path) {
+    try {
+      OutputFile out(path);
+      return false;
+    } catch (const OutputError&) {
+      return true;
+    }
+  };
+  int result = RunUnprivileged(dir.path(), [&] {
+    int failures = 0;
+    if (!refused(dir / "ro.txt")) failures |= 1;
+    if (!refused(dir / "missing/x.txt")) failures |= 2;
+    if (!refused(dir.path())) failures |= 4;
+    if (!refused(dir / "sub/other.txt")) failures |= 8;
+    try {  // a writable file in a read-only folder is written in place
+      OutputFile out(dir / "sub/w.txt");
+      out.Write("new");
+      out.Commit();
+    } catch (const OutputError&) {
+      failures |= 16;
+    }
+    return failures;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(dir.Read("ro.txt"), "keep");
+  EXPECT_EQ(dir.Read("sub/w.txt"), "new");
+}
+
+TEST(TextFile, OutputFileReportsAFullDevice) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP();
+  EXPECT_THROW(
+      {
+        OutputFile out("/dev/full");
+        out.Write("x");
+        out.Commit();
+      },
+      OutputError);
+}
+
+}  // namespace
+}  // namespace vex

@@ -1,0 +1,135 @@
+#include "reports/report_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "support/temp_dir.h"
+
+namespace vex {
+namespace {
+
+using testing::TempDir;
+
+std::string Written(const std::function<void(ReportWriter&)>& body, ReportFormat format = {}) {
+  TempDir dir;
+  ReportWriter writer(dir / "out.txt", format);
+  body(writer);
+  CloseReport(writer);
+  return dir.Read("out.txt");
+}
+
+TEST(ReportWriter, TabPadsToTheColumnOrEndsTheLineFirst) {
+  struct Case {
+    std::string before;
+    int32_t column;
+    std::string expected;
+  } cases[] = {
+      {"", 1, "x\r\n"},                      // already in column 1
+      {"", 5, "    x\r\n"},
+      {"abcd", 5, "abcdx\r\n"},              // the next character already falls in column 5
+      {"abc", 5, "abc x\r\n"},
+      {"abcde", 5, "abcde\r\n    x\r\n"},   // one character too many: a new line, indented
+      {"Work Rate: Excellent", 21, "Work Rate: Excellentx\r\n"},
+      {"Work Rate: Excellent!", 21, "Work Rate: Excellent!\r\n                    x\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before + " / " + std::to_string(c.column));
+    EXPECT_EQ(Written([&](ReportWriter& w) {
+                Write(w, c.before);
+                Tab(w, c.column);
+                Write(w, "x");
+                EndLine(w);
+              }),
+              c.expected);
+  }
+}
+
+TEST(ReportWriter, CountsColumnsAndEndsLinesWithCrLf) {
+  std::string text = Written([](ReportWriter& w) {
+    EXPECT_EQ(w.column, 0);
+    Write(w, "ab");
+    Write(w, "cde");
+    EXPECT_EQ(w.column, 5);
+    EndLine(w);
+    EXPECT_EQ(w.column, 0);
+    EndLine(w);  // an empty line
+    Write(w, "tail");
+    EndLine(w);
+  });
+  EXPECT_EQ(text, "abcde\r\n\r\ntail\r\n");
+}
+
+TEST(ReportWriter, ConvertsToUtf8AndLfWhenAskedCountingCharactersNotBytes) {
+  auto body = [](ReportWriter& w) {
+    Write(w, "Se\xA4or \x8E\xC9");  // "Señor Ä╔" in code page 437
+    Tab(w, 11);
+    Write(w, "|\t\x7F");
+    EndLine(w);
+  };
+  EXPECT_EQ(Written(body), "Se\xA4or \x8E\xC9  |\t\x7F\r\n");
+  EXPECT_EQ(Written(body, {.utf8 = true, .lfLineEnds = false}), "Se\xC3\xB1or \xC3\x84\xE2\x95\x94  |\t\x7F\r\n");
+  EXPECT_EQ(Written(body, {.utf8 = false, .lfLineEnds = true}), "Se\xA4or \x8E\xC9  |\t\x7F\n");
+}
+
+TEST(ReportWriter, LargeReportsArriveWhole) {
+  std::string line(100, 'x');
+  std::string text = Written([&](ReportWriter& w) {
+    for (int i = 0; i < 5000; ++i) {
+      Write(w, line);
+      EndLine(w);
+    }
+  });
+  ASSERT_EQ(text.size(), 5000u * 102u);
+  EXPECT_EQ(text.substr(0, 102), line + "\r\n");
+}
+
+TEST(ReportWriter, AFailedWriteIsAnErrorNamingTheFile) {
+  for (int lines : {1, 1000}) {  // failing at the close, or on the way
+    try {
+      ReportWriter writer("/dev/full");
+      for (int i = 0; i < lines; ++i) {
+        Write(writer, std::string(200, 'x'));
+        EndLine(writer);
+      }
+      CloseReport(writer);
+      FAIL() << "no error";
+    } catch (const OutputError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("/dev/full: ", 0), 0u) << error.what();
+    }
+  }
+}
+
+TEST(ReportWriter, AnUncreatableFileIsAnErrorNamingIt) {
+  TempDir dir;
+  std::string path = dir / "missing/out.txt";
+  try {
+    ReportWriter writer(path);
+    FAIL() << "no error";
+  } catch (const OutputError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind(path + ": ", 0), 0u) << error.what();
+  }
+}
+
+TEST(ReportWriter, AReportNotClosedLeavesNoFileAndAnOldOneUntouched) {
+  TempDir dir;
+  {
+    ReportWriter writer(dir / "new.txt");
+    Write(writer, std::string(100000, 'x'));  // beyond the buffers: bytes reached the disk
+    EndLine(writer);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
+  dir.Write("old.txt", "old report\r\n");
+  {
+    ReportWriter writer(dir / "old.txt");
+    Write(writer, std::string(100000, 'y'));
+  }
+  EXPECT_EQ(dir.Read("old.txt"), "old report\r\n");
+  // Nothing else is left behind in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace vex
