@@ -137,11 +137,28 @@ int Run(int argc, char** argv) {
   long heldPasses = 0;
   long shownCount = -1;
   char status[81];
+  bool left = false, right = false;
   while (true) {
+    if (console.count != shownCount) {
+      shownCount = console.count;
+      ClearScreen(ui.screen, Attr(7, 0));
+      WriteText(ui.screen, 1, 1, " vexkeys: keys and mouse as the program decodes them. Ctrl+X twice ends.",
+                Attr(15, 1));
+      std::snprintf(status, sizeof status, " pointer %d,%d  left %s  right %s", ui.kit.mouseRow, ui.kit.mouseColumn,
+                    left ? "down" : "up", right ? "down" : "up");
+      WriteText(ui.screen, 2, 1, status, Attr(14, 0));
+      if (colours) {
+        DrawChart(ui.screen);
+      } else {
+        int row = 4;
+        for (const std::string& line : console.lines) WriteText(ui.screen, row++, 2, line, Attr(7, 0));
+      }
+      WriteText(ui.screen, 25, 1, console.lines.back(), Attr(10, 0));
+    }
     std::string key = PollKey(ui);
-    bool left = MouseLeftDown(ui);
+    left = MouseLeftDown(ui);
     MousePress leftPress = MouseLastPress(ui);
-    bool right = MouseRightDown(ui);
+    right = MouseRightDown(ui);
     if (left || right) {
       if (heldSince < 0) heldSince = console.NowMs();
       ++heldPasses;
@@ -151,27 +168,14 @@ int Run(int argc, char** argv) {
       heldSince = -1;
       heldPasses = 0;
     }
+    if (leftPress.count > 0) {
+      console.Record("left latched " + std::to_string(leftPress.count) + " at " + std::to_string(leftPress.row) +
+                     "," + std::to_string(leftPress.column));
+    }
     if (!key.empty()) {
       if (key == "\x18" && previousKey == "\x18") break;
       previousKey = key;
     }
-    if (leftPress.count > 0) console.Record("left latched " + std::to_string(leftPress.count) + " at " +
-                                            std::to_string(leftPress.row) + "," + std::to_string(leftPress.column));
-    if (console.count == shownCount && heldSince < 0) continue;
-    shownCount = console.count;
-    ClearScreen(ui.screen, Attr(7, 0));
-    WriteText(ui.screen, 1, 1, " vexkeys: keys and mouse as the program decodes them. Ctrl+X twice ends.       ",
-              Attr(15, 1));
-    std::snprintf(status, sizeof status, " pointer %d,%d  left %s  right %s", ui.kit.mouseRow, ui.kit.mouseColumn,
-                  left ? "down" : "up", right ? "down" : "up");
-    WriteText(ui.screen, 2, 1, status, Attr(14, 0));
-    if (colours) {
-      DrawChart(ui.screen);
-    } else {
-      int row = 4;
-      for (const std::string& line : console.lines) WriteText(ui.screen, row++, 2, line, Attr(7, 0));
-    }
-    WriteText(ui.screen, 25, 1, console.lines.back(), Attr(10, 0));
   }
   return 0;
 }

@@ -3,8 +3,8 @@
 namespace vex {
 
 void DecodeManagerRecord(std::span<const std::string_view> lines, ManagerRecord& record) {
-  record.name.assign(LineOf(lines, 1));
-  record.foreignObject.assign(LineOf(lines, 2));
+  record.name = LineOf(lines, 1);
+  record.foreignObject = LineOf(lines, 2);
   uint32_t v = NumberField(LineOf(lines, 3));
   record.female = v & 1;
   record.interference = (v >> 1) & 15;

@@ -11,9 +11,10 @@ namespace vex {
 
 inline constexpr int kManagerLinesRead = 3;
 
+// The texts are views of the reader's lines: valid until the reader's next read.
 struct ManagerRecord {
-  std::string name;
-  std::string foreignObject;  // empty: carries none
+  std::string_view name;
+  std::string_view foreignObject;  // empty: carries none
   bool female = false;
   uint32_t interference = 0;  // 0 to 15
   uint32_t toughness = 0;     // 0 to 15

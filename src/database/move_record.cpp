@@ -3,7 +3,7 @@
 namespace vex {
 
 void DecodeMoveRecord(std::span<const std::string_view> lines, MoveRecord& record) {
-  record.name.assign(LineOf(lines, 1));
+  record.name = LineOf(lines, 1);
   uint32_t damage = NumberField(LineOf(lines, 2));
   record.damage = damage & 1023;
   record.blockable = (damage >> 10) != 0;
@@ -27,7 +27,7 @@ void DecodeMoveRecord(std::span<const std::string_view> lines, MoveRecord& recor
 }
 
 void DecodeDiveRecord(std::span<const std::string_view> lines, DiveRecord& record) {
-  record.name.assign(LineOf(lines, 1));
+  record.name = LineOf(lines, 1);
   record.damage = NumberField(LineOf(lines, 2)) & 1023;
   record.firstCounter = NumberField(LineOf(lines, 3)) & 65535;
   record.secondCounter = (NumberField(LineOf(lines, 6)) >> 7) & 1023;

@@ -24,8 +24,10 @@ struct StyleCounters {
   uint32_t second = 0;
 };
 
+// The texts of the records below are views of the reader's lines: valid until the
+// reader's next read.
 struct MoveRecord {
-  std::string name;  // line 1, as stored (the list holds the display name)
+  std::string_view name;  // line 1, as stored (the list holds the display name)
   uint32_t damage = 0;
   bool blockable = false;
   MoveType type = MoveType::Regular;
@@ -36,7 +38,7 @@ struct MoveRecord {
 };
 
 struct DiveRecord {
-  std::string name;
+  std::string_view name;
   uint32_t damage = 0;
   uint32_t firstCounter = 0;   // a move
   uint32_t secondCounter = 0;  // a move

@@ -23,14 +23,6 @@ void AppendIndexLine(std::string& out, int64_t offset) {
   out += " \r\n";
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 // "WRESTLRS.DAT" gives "WRESTLRS.IDX", "wrestlrs.dat" gives "wrestlrs.idx": the index
 // takes the letter case of its record file's name, letter by letter.
 std::string IndexNameLike(const std::string& recordName, const char* indexName) {
@@ -108,14 +100,32 @@ bool LoadRecordIndex(std::string_view indexText, int64_t recordSize, int64_t rec
                      std::vector<int64_t>& offsets, int64_t maxRecords) {
   std::vector<int64_t> loaded(1, 0);
   loaded.reserve(static_cast<size_t>(std::clamp<int64_t>(std::max(recordsNeeded, maxRecords), 0, 1 << 24)) + 1);
-  TextReader reader{indexText};
+  // The items of ReadItem, parsed in one go: blanks, digits, blanks or tabs, then a
+  // comma or a line end. Anything but digits in an item makes the index wrong.
+  const char* p = indexText.data();
+  const char* end = p + indexText.size();
   int64_t previous = -1;
-  while (!AtTextEnd(reader) && static_cast<int64_t>(loaded.size()) - 1 < maxRecords) {
-    std::string_view item = ReadItem(reader);
-    if (!AllDigits(item)) return false;
-    bool ok = false;
-    int64_t offset = ParseNumber(item, &ok);
-    if (!ok || offset >= recordSize || offset <= previous) return false;
+  const int64_t limit = std::max<int64_t>(maxRecords, 0);
+  while (p < end && *p != 0x1A && static_cast<int64_t>(loaded.size()) - 1 < limit) {
+    while (p < end && *p == ' ') ++p;
+    int64_t offset = 0;
+    const char* digits = p;
+    while (p < end && *p >= '0' && *p <= '9') {
+      offset = offset * 10 + (*p - '0');
+      if (offset >= recordSize) return false;  // outside the record file (and no overflow)
+      ++p;
+    }
+    if (p == digits || offset <= previous) return false;
+    if (p < end && *p != ' ' && *p != '\t' && *p != ',' && *p != '\r' && *p != '\n' && *p != 0x1A) return false;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p < end) {
+      if (*p == ',' || *p == '\n') {
+        ++p;
+      } else if (*p == '\r') {
+        ++p;
+        if (p < end && *p == '\n') ++p;
+      }
+    }
     loaded.push_back(offset);
     previous = offset;
   }
@@ -187,8 +197,11 @@ NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCoun
 
   list.names.assign(static_cast<size_t>(maxRecords) + 1, std::string());
   list.recordOf.assign(static_cast<size_t>(maxRecords) + 1, 0);
+  // Name lines lie a record apart: fetching a few ahead keeps many loads in flight.
+  constexpr size_t kAhead = 16;
   for (int64_t r = 1; r <= namesToRead; ++r) {
     size_t at = static_cast<size_t>(r);
+    if (at + kAhead <= found) __builtin_prefetch(text.data() + list.offsets[at + kAhead]);
     if (at <= found) {
       SeekText(reader, static_cast<size_t>(list.offsets[at]));
       std::string_view name = ReadLine(reader);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/text_file.h"
 
 namespace vex {
@@ -15,6 +19,8 @@ RecordReader OpenRecordReader(const std::string& path, const std::string& shownA
 
 namespace {
 
+constexpr char kEndOfFile = 0x1A;
+
 int64_t OffsetOf(const RecordReader& reader, int64_t recordNumber) {
   const std::vector<int64_t>& offsets = reader.list->offsets;
   if (recordNumber < 1 || recordNumber >= static_cast<int64_t>(offsets.size())) return -1;
@@ -24,28 +30,102 @@ int64_t OffsetOf(const RecordReader& reader, int64_t recordNumber) {
   return offset;
 }
 
+struct BlockMasks {
+  uint32_t cr = 0;
+  uint32_t lf = 0;
+  uint32_t end = 0;  // 1Ah
+};
+
+// The CR, LF and 1Ah bytes among the 16 bytes from p (or `left` when fewer), as bits.
+inline BlockMasks MasksOf(const char* p, size_t left) {
+  BlockMasks masks;
+#if defined(__SSE2__)
+  if (left >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    masks.cr = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    masks.lf = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    masks.end = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(kEndOfFile))));
+    return masks;
+  }
+#endif
+  for (size_t i = 0; i < left && i < 16; ++i) {
+    masks.cr |= static_cast<uint32_t>(p[i] == '\r') << i;
+    masks.lf |= static_cast<uint32_t>(p[i] == '\n') << i;
+    masks.end |= static_cast<uint32_t>(p[i] == kEndOfFile) << i;
+  }
+  return masks;
+}
+
+// Splits up to `count` lines off the front of bytes into lines[0..]. Returns the
+// number of lines found, negated when the last one runs into the end of the bytes
+// without a line end; *ended is set when a 1Ah byte ended the text.
+int SplitLines(std::string_view bytes, int count, std::vector<std::string_view>& lines, bool* ended) {
+  const char* p = bytes.data();
+  const size_t n = bytes.size();
+  int found = 0;
+  size_t lineStart = 0;
+  *ended = false;
+  for (size_t block = 0; block < n && found < count; block += 16) {
+    BlockMasks m = MasksOf(p + block, n - block);
+    // A line ends at an LF, or at a CR that no LF follows; the LF of a CR LF pair
+    // carries the end of its line.
+    uint32_t lfAfter = (m.lf >> 1) | (block + 16 < n && p[block + 16] == '\n' ? 1u << 15 : 0u);
+    uint32_t ends = m.lf | (m.cr & ~lfAfter);
+    if (m.end) ends &= (m.end & (0u - m.end)) - 1;  // only the ends before the 1Ah
+    while (ends != 0 && found < count) {
+      size_t at = block + static_cast<size_t>(__builtin_ctz(ends));
+      ends &= ends - 1;
+      size_t contentEnd = at - static_cast<size_t>(p[at] == '\n' && at > lineStart && p[at - 1] == '\r');
+      lines[static_cast<size_t>(found++)] = std::string_view(p + lineStart, contentEnd - lineStart);
+      lineStart = at + 1;
+    }
+    if (m.end && found < count) {
+      size_t at = block + static_cast<size_t>(__builtin_ctz(m.end));
+      lines[static_cast<size_t>(found++)] = std::string_view(p + lineStart, at - lineStart);
+      *ended = true;
+      return found;
+    }
+  }
+  if (found < count && lineStart < n) {
+    // The text runs out inside this line: it is complete only at the end of the file.
+    lines[static_cast<size_t>(found++)] = std::string_view(p + lineStart, n - lineStart);
+    return -found;
+  }
+  return found;
+}
+
 }  // namespace
 
 void ReadRecordLines(RecordReader& reader, int64_t recordNumber, int count) {
-  reader.lines.assign(static_cast<size_t>(count), std::string_view());
+  count = std::max(count, 0);
+  reader.lines.resize(static_cast<size_t>(count));
   int64_t offset = OffsetOf(reader, recordNumber);
-  if (offset < 0 || count <= 0) return;
-  size_t want = std::max<size_t>(reader.typicalSize, 256);
+  if (offset < 0 || count == 0) {
+    std::fill(reader.lines.begin(), reader.lines.end(), std::string_view());
+    return;
+  }
+  size_t want = std::max<size_t>(reader.typicalSize, 64);
   for (;;) {
     std::string_view bytes = reader.file.Bytes(offset, want);
-    TextReader text{bytes, 0};
-    for (int i = 0; i < count; ++i) reader.lines[static_cast<size_t>(i)] = ReadLine(text);
+    bool ended = false;
+    int found = SplitLines(bytes, count, reader.lines, &ended);
     bool atFileEnd = offset + static_cast<int64_t>(bytes.size()) >= reader.file.size();
-    // Complete when the lines ended inside the bytes read (a byte to spare tells a
-    // CR LF from a lone CR), or when the file itself ends there.
-    if (atFileEnd || text.pos < bytes.size()) {
-      reader.typicalSize = text.pos + text.pos / 4 + 1;
+    if (found == count || ended || atFileEnd) {
+      // Lines after the end of the text are empty.
+      size_t got = static_cast<size_t>(found < 0 ? -found : found);
+      std::fill(reader.lines.begin() + static_cast<std::ptrdiff_t>(got), reader.lines.end(), std::string_view());
+      size_t used = found == count ? static_cast<size_t>(reader.lines.back().data() + reader.lines.back().size() - bytes.data())
+                                   : bytes.size();
+      reader.typicalSize = used + used / 4 + 16;
       return;
     }
+    // A line goes on past the bytes read: read again, more.
     want = std::max(want, bytes.size()) * 2;
   }
 }
 
-uint32_t NumberField(std::string_view line) { return static_cast<uint32_t>(static_cast<uint64_t>(ParseNumber(line))); }
+uint32_t SlowNumberField(std::string_view line) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(ParseNumber(line)));
+}
 
 }  // namespace vex

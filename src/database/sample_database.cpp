@@ -383,24 +383,25 @@ void WriteTeams(const std::string& path, const SampleCounts& counts, uint64_t se
     out.Text(first);
     out.Text(second);
     out.Text(i % 3 == 0 ? std::string() : "The " + Word(random, 2) + " " + std::string(random.Pick(kTeamWords)));
-    std::string one = std::to_string(i % 24 == 13 ? 0 : Ref(random, moves));
-    std::string two = std::to_string(Ref(random, moves));
+    // The double-team form: "!" first "-" second, then "/" and a code or nothing.
+    const std::string doubleTeam = std::string("!").append(std::to_string(i % 24 == 13 ? 0 : Ref(random, moves))).append("-");
+    const std::string two = std::to_string(Ref(random, moves));
     std::string finisher;
     switch (i % 12) {
-      case 0: break;                                                         // none
-      case 1: finisher = "!" + one + "-" + two + "/" + CodeOf(first); break;   // matching code
-      case 2: finisher = "!" + one + "-" + two + "/Zq"; break;                 // another code
-      case 3: finisher = "!" + one + "-" + two; break;                         // no code
-      case 4: finisher = "!" + one + "-" + two + "/"; break;                   // empty code
-      case 5: finisher = "!" + one + "-" + Word(random, 2) + " Stomp/" + CodeOf(first); break;
-      case 6: finisher = "!" + one + "-the Big " + std::string(random.Pick(kMoveNouns)); break;
-      case 7: finisher = "!" + one + "-3D " + std::string(random.Pick(kMoveNouns)); break;  // a leading number
-      case 8: finisher = "!" + one + "-" + std::to_string(moves + 5) + " Degree Spin"; break;  // beyond the moves
-      case 9: finisher = "&" + Word(random, 2) + " Device/" + CodeOf(first); break;
-      case 10: finisher = "&" + Word(random, 2) + " " + std::string(random.Pick(kMoveNouns)); break;
+      case 0: break;                                                              // none
+      case 1: finisher = doubleTeam + two + "/" + CodeOf(first); break;          // matching code
+      case 2: finisher = doubleTeam + two + "/Zq"; break;                        // another code
+      case 3: finisher = doubleTeam + two; break;                                // no code
+      case 4: finisher = doubleTeam + two + "/"; break;                          // empty code
+      case 5: finisher = doubleTeam + Word(random, 2) + " Stomp/" + CodeOf(first); break;
+      case 6: finisher = doubleTeam + "the Big " + std::string(random.Pick(kMoveNouns)); break;
+      case 7: finisher = doubleTeam + "3D " + std::string(random.Pick(kMoveNouns)); break;  // a leading number
+      case 8: finisher = doubleTeam + std::to_string(moves + 5) + " Degree Spin"; break;    // beyond the moves
+      case 9: finisher = std::string("&").append(Word(random, 2)).append(" Device/").append(CodeOf(first)); break;
+      case 10: finisher = std::string("&").append(Word(random, 2)).append(" ").append(random.Pick(kMoveNouns)); break;
       default:
         finisher = Word(random, 2) + " " + std::string(random.Pick(kMoveNouns));
-        if (i % 24 == 11) finisher += "/" + CodeOf(first);
+        if (i % 24 == 11) finisher.append("/").append(CodeOf(first));
         break;
     }
     out.Text(finisher);

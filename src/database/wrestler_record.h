@@ -20,28 +20,29 @@ inline constexpr std::array<const char*, kStyleCount> kStyleNames = {
 
 enum class SpecialItemKind { None, ForeignObject, SpecialDive };
 
+// The texts are views of the reader's lines: valid until the reader's next read.
 struct WrestlerRecord {
-  std::string name;                          // line 1, as stored
+  std::string_view name;                          // line 1, as stored
   std::array<uint32_t, 50> moveSet{};        // move references of the 50 slots; 0 = empty slot
-  std::string finisherName;                  // line 53, the finisher's own name
+  std::string_view finisherName;                  // line 53, the finisher's own name
   bool finisherIsSubmission = false;
   std::array<uint32_t, 3> finisherCounters{};  // move references; a first of 0: can only be blocked
   uint32_t similarMove = 0;
-  std::string workRate;
-  std::string push;
-  std::string charisma;
+  std::string_view workRate;
+  std::string_view push;
+  std::string_view charisma;
   SpecialItemKind specialItemKind = SpecialItemKind::None;
-  std::string specialItem;                   // the foreign object's name (without "[") or the special dive
+  std::string_view specialItem;                   // the foreign object's name (without "[") or the special dive
   std::array<uint32_t, 4> managers{};        // manager references
-  std::string stamina;
+  std::string_view stamina;
   uint32_t setupMove = 0;
-  std::string weight;                        // shown as stored
+  std::string_view weight;                        // shown as stored
   bool weightIsClass = false;                // its number is below 10: a weight class, else pounds
   uint32_t secondaryFinisher = 0;
-  std::string nickname;
+  std::string_view nickname;
   bool female = false;
-  std::string hometown;
-  std::string height;
+  std::string_view hometown;
+  std::string_view height;
   std::array<uint32_t, 5> dives{};           // dive references
   std::array<bool, kStyleCount> styles{};    // in the order of kStyleNames
 };

@@ -1,6 +1,9 @@
 #include "fileselect/file_selector.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <utility>
 
 #include "fileselect/directory_listing.h"
 #include "fileselect/path_operations.h"
@@ -57,6 +60,7 @@ struct ListPane {
 };
 
 struct Selector {
+  Selector(Ui& u, int m, std::string start) : ui(u), mode(m), directory(std::move(start)) {}
   Ui& ui;
   int mode;
   std::string directory;  // absolute, no trailing "/", the root is ""
@@ -67,9 +71,9 @@ struct Selector {
   // The entry hit by the last click in a list: a second click on it opens it.
   int lastClickPane = -1;
   int lastClickEntry = 0;
-  std::string result;
+  std::string result;  // the accepted path, empty until one is accepted
   bool closed = false;
-  bool accepted = false;
+  bool cancelled = false;
 };
 
 bool SaveMode(const Selector& s) { return s.mode != 0; }
@@ -149,6 +153,8 @@ void ResetPanes(Selector& s) {
   s.lastClickPane = -1;
 }
 
+// Reads the directory into both lists, keeps each list's window inside it, and
+// shows the directory on row 20.
 void Scan(Selector& s) {
   s.listing = ScanDirectory(s.directory, s.nameText.empty() ? "*.*" : s.nameText);
   for (int pane = kFiles; pane <= kDirectories; ++pane) ClampPane(s.panes[pane], CountOf(s, pane));
@@ -185,7 +191,6 @@ void Message(Selector& s, const std::string& text) {
 
 void Accept(Selector& s, const std::string& path) {
   s.result = path;
-  s.accepted = true;
   s.closed = true;
 }
 
@@ -274,7 +279,8 @@ void OpenSelected(Selector& s) {
 }
 
 void EditField(Selector& s) {
-  SetColour(s.ui.screen, 15, 3);
+  // The editor draws in the current colour: yellow on blue, as every window leaves it.
+  SetColour(s.ui.screen, 14, 1);
   std::string edited = EditLine(s.ui, kFieldColumn, kFieldRow, ShownText(s.nameText), kFieldWidth, 0);
   if (edited.empty()) {
     DrawField(s);
@@ -297,13 +303,6 @@ void SwitchFocus(Selector& s, int to) {
   DrawList(s, s.focus, false);
   s.focus = to;
   if (s.panes[to].row == 0) s.panes[to].row = 1;
-}
-
-void Close(Selector& s) { s.closed = true; }
-
-[[noreturn]] void EndProgram(Selector& s) {
-  for (ListPane& pane : s.panes) ScrollBarRelease(s.ui, pane.scrollBar);
-  throw ProgramExit{130, ""};
 }
 
 void MoveCursor(Selector& s, int code) {
@@ -369,11 +368,14 @@ void HandleKey(Selector& s, const std::string& key) {
       EditField(s);
       break;
     case 'c':
-    case 'o':
-      Close(s);
+      s.cancelled = true;
+      s.closed = true;
       return;
-    case 3:  // Ctrl+C
-      EndProgram(s);
+    case 'o':
+      s.closed = true;  // with the result as it stands: empty, as nothing was accepted
+      return;
+    case 3:  // Ctrl+C ends the program; the caller restores the terminal
+      throw ProgramExit{130, ""};
     case -kScanLeft:
     case -kScanRight:
     case 'q':
@@ -487,16 +489,16 @@ void Open(Selector& s) {
 
 void Finish(Selector& s) {
   Ui& ui = s.ui;
-  if (s.accepted) SetColour(ui.screen, 14, 1);
+  if (!s.cancelled) SetColour(ui.screen, 14, 1);
   MouseHide(ui);
   for (ListPane& pane : s.panes) ScrollBarRelease(ui, pane.scrollBar);
   ui.toolkit.buttons.clear();
   CopyScreen(ui, kSelectorSlot, 0);
-  if (!s.accepted) MouseShow(ui);
+  if (s.cancelled) MouseShow(ui);  // after OK or an accepted path the pointer stays hidden
 }
 
-// Releases the scroll bars should the dialog end by an exception (a failed
-// screen slot, the end of a test script), so the slots never leak.
+// Releases the scroll bars should the dialog end by an exception (Ctrl+C, a
+// failed screen slot), so the slots never leak.
 struct ScrollBarGuard {
   Selector& s;
   ~ScrollBarGuard() {
@@ -507,7 +509,7 @@ struct ScrollBarGuard {
 }  // namespace
 
 std::string SelectFile(Ui& ui, const std::string& directory, int mode) {
-  Selector s{ui, mode, SelectorDirectory(directory), {}, {}};
+  Selector s(ui, mode, SelectorDirectory(directory));
   ScrollBarGuard guard{s};
   Open(s);
   while (!s.closed) {
@@ -520,7 +522,7 @@ std::string SelectFile(Ui& ui, const std::string& directory, int mode) {
     if (MouseAvailable(ui)) HandleMouse(s);
   }
   Finish(s);
-  return s.accepted ? s.result : std::string();
+  return s.cancelled ? std::string() : s.result;
 }
 
 }  // namespace vex

@@ -1,6 +1,7 @@
 #include "platform/file_window.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,13 +15,14 @@ namespace vex {
 
 namespace {
 
-// Small enough that a read for one record copies little, large enough that most
-// records and their neighbours fit in one read.
-constexpr size_t kMinimumRead = 4096;
+// Resident pages of the map are given back after this many bytes were looked at.
+constexpr size_t kResidentBudget = size_t{8} << 20;
+// Without a map, the least one read fetches: a short read costs about as much.
+constexpr size_t kMinimumRead = 256;
 
 }  // namespace
 
-FileWindow FileWindow::Open(const std::string& path, const std::string& shownAs) {
+FileWindow FileWindow::Open(const std::string& path, const std::string& shownAs, bool map) {
   FileWindow file;
   file.shownAs_ = shownAs.empty() ? path : shownAs;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -45,7 +47,14 @@ FileWindow FileWindow::Open(const std::string& path, const std::string& shownAs)
   }
   file.fd_ = fd;
   file.size_ = static_cast<int64_t>(st.st_size);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  if (map && file.size_ > 0) {
+    void* mapped = ::mmap(nullptr, static_cast<size_t>(file.size_), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+      // Reads jump about: no read-ahead, no mapping of neighbouring pages.
+      ::madvise(mapped, static_cast<size_t>(file.size_), MADV_RANDOM);
+      file.map_ = static_cast<const char*>(mapped);
+    }
+  }
   return file;
 }
 
@@ -53,10 +62,13 @@ FileWindow::FileWindow(FileWindow&& other) noexcept
     : fd_(other.fd_),
       size_(other.size_),
       shownAs_(std::move(other.shownAs_)),
+      map_(other.map_),
+      touched_(other.touched_),
       buffer_(std::move(other.buffer_)),
       bufferStart_(other.bufferStart_) {
   other.fd_ = -1;
   other.size_ = 0;
+  other.map_ = nullptr;
   other.buffer_.clear();
 }
 
@@ -66,10 +78,13 @@ FileWindow& FileWindow::operator=(FileWindow&& other) noexcept {
     fd_ = other.fd_;
     size_ = other.size_;
     shownAs_ = std::move(other.shownAs_);
+    map_ = other.map_;
+    touched_ = other.touched_;
     buffer_ = std::move(other.buffer_);
     bufferStart_ = other.bufferStart_;
     other.fd_ = -1;
     other.size_ = 0;
+    other.map_ = nullptr;
     other.buffer_.clear();
   }
   return *this;
@@ -78,6 +93,8 @@ FileWindow& FileWindow::operator=(FileWindow&& other) noexcept {
 FileWindow::~FileWindow() { Close(); }
 
 void FileWindow::Close() {
+  if (map_) ::munmap(const_cast<char*>(map_), static_cast<size_t>(size_));
+  map_ = nullptr;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
@@ -85,8 +102,17 @@ void FileWindow::Close() {
 std::string_view FileWindow::Bytes(int64_t offset, size_t atLeast) {
   if (fd_ < 0 || offset < 0 || offset >= size_) return {};
   size_t left = static_cast<size_t>(size_ - offset);
+  if (map_) {
+    touched_ += std::min(atLeast, left) + 4096;
+    if (touched_ > kResidentBudget) {
+      // The pages come back from the page cache when they are needed again; views
+      // handed out stay valid.
+      ::madvise(const_cast<char*>(map_), static_cast<size_t>(size_), MADV_DONTNEED);
+      touched_ = 0;
+    }
+    return std::string_view(map_ + offset, left);
+  }
   size_t want = std::min(atLeast, left);
-  // Served from the buffer when it already holds the range.
   int64_t bufferEnd = bufferStart_ + static_cast<int64_t>(buffer_.size());
   if (offset >= bufferStart_ && offset + static_cast<int64_t>(want) <= bufferEnd) {
     return std::string_view(buffer_).substr(static_cast<size_t>(offset - bufferStart_));

@@ -157,15 +157,35 @@ void PutGlyph(RenderState& state, uint8_t ch, std::string& out) {
   if (++state.cursorColumn >= state.terminalColumns) state.cursorColumn = -1;
 }
 
-// Clears the whole terminal in explicit colours (light grey on black).
-void ClearTerminal(RenderState& state, std::string& out) {
+// Writes blanks in light grey on black over part of one terminal row.
+void PaintBlanks(RenderState& state, int row, int column, int count, std::string& out) {
+  if (count <= 0) return;
+  MoveTo(state, row, column, out);
+  SetColours(state, 7, 0, out);
+  for (int i = 0; i < count; ++i) PutGlyph(state, ' ', out);
+}
+
+// Clears the whole terminal, then writes the area outside the screen as blanks
+// in explicit colours: clearing alone leaves the colour of cleared cells to the
+// terminal (not all of them fill with the current background).
+void ClearTerminal(RenderState& state, std::string& out, bool screenArea) {
   state.fg = -1;
   state.bg = -1;
   state.bold = false;
-  SetColours(state, 7, 0, out);
-  out += "\x1b[2J";
   state.cursorRow = -1;
   state.cursorColumn = -1;
+  SetColours(state, 7, 0, out);
+  out += "\x1b[2J";
+  for (int row = 0; row < state.terminalRows; ++row) {
+    bool screenRow = screenArea && row >= state.top && row < state.top + kScreenRows;
+    if (!screenRow) {
+      PaintBlanks(state, row, 0, state.terminalColumns, out);
+    } else {
+      PaintBlanks(state, row, 0, state.left, out);
+      int right = state.left + kScreenColumns;
+      PaintBlanks(state, row, right, state.terminalColumns - right, out);
+    }
+  }
 }
 
 bool EqualsIgnoringCase(const char* text, std::string_view word) {
@@ -227,7 +247,7 @@ bool ScreenFits(const RenderState& state) {
 void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay& pointer, std::string& out) {
   size_t start = out.size();
   bool full = !state.shownValid;
-  if (full) ClearTerminal(state, out);
+  if (full) ClearTerminal(state, out, true);
   int pointerIndex = -1;
   if (pointer.visible && OnScreen(pointer.row, pointer.column)) {
     pointerIndex = (pointer.row - 1) * kScreenColumns + (pointer.column - 1);
@@ -249,7 +269,7 @@ void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay&
 }
 
 void RenderEnlargeNotice(RenderState& state, std::string& out) {
-  ClearTerminal(state, out);
+  ClearTerminal(state, out, false);
   std::string size = std::to_string(state.terminalColumns) + " x " + std::to_string(state.terminalRows);
   const std::string lines[] = {"Please enlarge the terminal", "to at least 80 x 25 (now " + size + ")."};
   int firstRow = std::max(0, state.terminalRows / 2 - 1);
@@ -366,32 +386,27 @@ void TerminalConsole::WriteAll(const std::string& bytes) {
       ::poll(&p, 1, 1000);
       continue;
     }
-    Vanished("cannot write to the terminal");
+    Vanished();
   }
 }
 
-void TerminalConsole::Vanished(const char* what) {
+void TerminalConsole::Vanished() {
   restored_ = true;
   queue_.clear();
   EndTerminalSession();
   // The terminal is gone, as on a hangup: end the program as a hangup would.
   throw ProgramExit{129, std::string()};
-  (void)what;
 }
 
 void TerminalConsole::HandleSignals() {
   TerminalSignals signals = TakeTerminalSignals();
   if (!signals.resized && !signals.redraw) return;
-  bool fitted = ScreenFits(render_);
+  // Either way the terminal's content is unknown now: draw everything again.
   if (signals.resized) {
     UpdateSize();
   } else {
     PlaceScreen(render_, render_.terminalRows, render_.terminalColumns);
     noticeShown_ = false;
-  }
-  if (fitted && !ScreenFits(render_)) {
-    // Input is ignored from now on, and a held button would never see its release.
-    decoder_.heldButtons = 0;
   }
   Draw();
 }
@@ -407,10 +422,10 @@ void TerminalConsole::ReadAvailable() {
       if (static_cast<size_t>(n) < sizeof buffer) return;
       continue;
     }
-    if (n == 0) Vanished("end of input on the terminal");
+    if (n == 0) Vanished();
     if (errno == EINTR) continue;
     if (errno == EAGAIN) return;
-    Vanished("cannot read from the terminal");
+    Vanished();
   }
 }
 
@@ -464,9 +479,9 @@ std::optional<InputEvent> TerminalConsole::Poll(int timeoutMs) {
     }
     pollfd fds[2] = {{fd_, POLLIN, 0}, {TerminalWakeFd(), POLLIN, 0}};
     int r = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, static_cast<int>(wait));
-    if (r < 0 && errno != EINTR) Vanished("cannot wait for the terminal");
+    if (r < 0 && errno != EINTR) Vanished();
     if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
-      Vanished("the terminal hung up");
+      Vanished();
     }
   }
 }

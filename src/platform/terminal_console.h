@@ -84,7 +84,7 @@ class TerminalConsole : public Console {
   void UpdateSize();
   void Draw();
   void WriteAll(const std::string& bytes);
-  [[noreturn]] void Vanished(const char* what);
+  [[noreturn]] void Vanished();
 
   int fd_ = -1;
   bool restored_ = false;

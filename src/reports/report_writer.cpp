@@ -8,8 +8,6 @@ namespace vex {
 
 namespace {
 
-constexpr size_t kPendingLimit = 1 << 15;
-
 // UTF-8 of the bytes 80h to FFh. ASCII passes unchanged: a report's text is text,
 // not screen glyphs, so control bytes keep their meaning.
 const std::array<std::string, 128>& HighHalfInUtf8() {
@@ -21,26 +19,19 @@ const std::array<std::string, 128>& HighHalfInUtf8() {
   return table;
 }
 
-void Emit(ReportWriter& writer, std::string_view bytes) {
-  writer.pending.append(bytes);
-  if (writer.pending.size() >= kPendingLimit) {
-    writer.file.Write(writer.pending);
-    writer.pending.clear();
-  }
-}
-
 }  // namespace
 
 ReportWriter::ReportWriter(const std::string& path, ReportFormat reportFormat) : file(path), format(reportFormat) {
-  pending.reserve(kPendingLimit + 4096);
+  pending.reserve(kReportChunk + 4096);
 }
 
-void Write(ReportWriter& writer, std::string_view text) {
-  writer.column += static_cast<int32_t>(text.size());
-  if (!writer.format.utf8) {
-    Emit(writer, text);
-    return;
-  }
+void FlushReport(ReportWriter& writer) {
+  // Chunks this large go from here to the file without another copy.
+  writer.file.Write(writer.pending);
+  writer.pending.clear();
+}
+
+void WriteConverted(ReportWriter& writer, std::string_view text) {
   const auto& high = HighHalfInUtf8();
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -50,7 +41,8 @@ void Write(ReportWriter& writer, std::string_view text) {
     writer.pending.append(high[byte - 0x80]);
     start = i + 1;
   }
-  Emit(writer, text.substr(start));
+  writer.pending.append(text.substr(start));
+  if (writer.pending.size() >= kReportChunk) FlushReport(writer);
 }
 
 void Tab(ReportWriter& writer, int32_t n) {
@@ -61,14 +53,8 @@ void Tab(ReportWriter& writer, int32_t n) {
   }
 }
 
-void EndLine(ReportWriter& writer) {
-  Emit(writer, writer.format.lfLineEnds ? std::string_view("\n") : std::string_view("\r\n"));
-  writer.column = 0;
-}
-
 void CloseReport(ReportWriter& writer) {
-  if (!writer.pending.empty()) writer.file.Write(writer.pending);
-  writer.pending.clear();
+  if (!writer.pending.empty()) FlushReport(writer);
   writer.file.Commit();
 }
 

@@ -42,13 +42,37 @@ struct ReportWriter {
   std::string pending;  // bytes not yet handed to the file
 };
 
+inline constexpr size_t kReportChunk = 1 << 17;
+
+void FlushReport(ReportWriter& writer);
+void WriteConverted(ReportWriter& writer, std::string_view text);
+
 // Appends text to the current line.
-void Write(ReportWriter& writer, std::string_view text);
+inline void Write(ReportWriter& writer, std::string_view text) {
+  writer.column += static_cast<int32_t>(text.size());
+  if (writer.format.utf8) {
+    WriteConverted(writer, text);
+    return;
+  }
+  writer.pending.append(text);
+  if (writer.pending.size() >= kReportChunk) FlushReport(writer);
+}
+
 // Moves to 1-based column n: ends the line first when more than n - 1 characters are
 // on it, then writes blanks until the next character falls in column n.
 void Tab(ReportWriter& writer, int32_t n);
+
 // Ends the line (an empty line when nothing is on it).
-void EndLine(ReportWriter& writer);
+inline void EndLine(ReportWriter& writer) {
+  if (writer.format.lfLineEnds) {
+    writer.pending.push_back('\n');
+  } else {
+    writer.pending.append("\r\n", 2);
+  }
+  writer.column = 0;
+  if (writer.pending.size() >= kReportChunk) FlushReport(writer);
+}
+
 // Writes everything out and puts the file in place. Throws OutputError.
 void CloseReport(ReportWriter& writer);
 

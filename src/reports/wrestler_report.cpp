@@ -1,5 +1,7 @@
 #include "reports/wrestler_report.h"
 
+#include <array>
+
 #include "database/wrestler_record.h"
 #include "reports/report_common.h"
 
@@ -88,7 +90,7 @@ void WriteEntry(ReportWriter& writer, const Database& db, const WrestlerRecord& 
 
   if (record.similarMove != 0) {
     const std::string& similar = MoveName(db, record.similarMove);
-    if (FoldForComparison(record.finisherName) != FoldForComparison(similar)) LabelledLine(writer, "Similar To:", similar);
+    if (!SameWhenFolded(record.finisherName, similar)) LabelledLine(writer, "Similar To:", similar);
   }
   if (record.setupMove != 0) LabelledLine(writer, "Setup Move: ", MoveName(db, record.setupMove));
   if (record.secondaryFinisher != 0) LabelledLine(writer, "Secondary Finisher: ", MoveName(db, record.secondaryFinisher));
@@ -149,24 +151,26 @@ void WrapList(ReportWriter& writer, const std::vector<std::string_view>& names) 
   }
 }
 
-std::string FoldForComparison(std::string_view text) {
-  std::string folded(text);
-  for (char& ch : folded) {
-    auto byte = static_cast<unsigned char>(ch);
-    switch (byte) {
-      case 0x8E: byte = 0x84; break;  // Ä
-      case 0x99: byte = 0x94; break;  // Ö
-      case 0x9A: byte = 0x81; break;  // Ü
-      case 0x90: byte = 0x82; break;  // É
-      case 0xA5: byte = 0xA4; break;  // Ñ
-      case 0x8F: byte = 0x86; break;  // Å
-      case 0x80: byte = 0x87; break;  // Ç
-      default:
-        if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte - 'A' + 'a');
-    }
-    ch = static_cast<char>(byte);
+namespace {
+
+constexpr std::array<unsigned char, 256> kFolded = [] {
+  std::array<unsigned char, 256> table{};
+  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = static_cast<unsigned char>(b);
+  for (int b = 'A'; b <= 'Z'; ++b) table[static_cast<size_t>(b)] = static_cast<unsigned char>(b - 'A' + 'a');
+  const unsigned char capitals[] = {0x8E, 0x99, 0x9A, 0x90, 0xA5, 0x8F, 0x80};  // Ä Ö Ü É Ñ Å Ç
+  const unsigned char smalls[] = {0x84, 0x94, 0x81, 0x82, 0xA4, 0x86, 0x87};    // ä ö ü é ñ å ç
+  for (size_t i = 0; i < 7; ++i) table[capitals[i]] = smalls[i];
+  return table;
+}();
+
+}  // namespace
+
+bool SameWhenFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (kFolded[static_cast<unsigned char>(a[i])] != kFolded[static_cast<unsigned char>(b[i])]) return false;
   }
-  return folded;
+  return true;
 }
 
 void WriteWrestlerReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format) {

@@ -180,7 +180,8 @@ std::string ButtonBox(Ui& ui, int top, std::string_view text, const std::vector<
               button.secondKey, -1, button.result);
   }
 
-  std::string result = WaitChoice(ui);
+  // Without a button nothing could close the box.
+  std::string result = buttons.empty() ? std::string() : WaitChoice(ui);
   toolkit.buttons.clear();
   if (saveMode >= 1) CopyScreen(ui, kBoxSlot, 0);
   toolkit.centreLoneButton = 1;

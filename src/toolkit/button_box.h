@@ -15,8 +15,12 @@ struct BoxButton {
   std::string result;
 };
 
+// top 0 centres the box vertically. saveMode >= 1 saves and restores slot 9, 0 neither,
+// -1 draws only the buttons. The focus starts on button 1 unless the caller set
+// ui.toolkit.focus and ui.toolkit.focusSetByCaller (cleared again by the box).
 std::string ButtonBox(Ui& ui, int top, std::string_view text, const std::vector<BoxButton>& buttons,
                       int saveMode);
+// Waits for a choice among the buttons in ButtonTable; returns the chosen result key.
 std::string WaitChoice(Ui& ui);
 // Sets the focus (1 Yes, 2 No) and asks; returns "y" or "n".
 std::string AskYesNo(Ui& ui, int top, std::string_view question, int focus);

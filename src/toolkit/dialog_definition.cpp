@@ -182,6 +182,16 @@ DialogDefinition ParseDialogDefinition(std::string_view stored) {
     throw std::invalid_argument("dialog definition: too many check boxes and text fields");
   }
   CheckGroupList(header.groupList, fieldTypes);
+  // A result key no shown button has could never close the dialog.
+  for (char key : header.resultKeys) {
+    bool found = false;
+    for (const DialogElement& element : definition.elements) {
+      if (element.type == -1 && element.row != 0 && HotkeyOf(element.text) == static_cast<uint8_t>(key)) found = true;
+    }
+    if (!found) {
+      throw std::invalid_argument(std::string("dialog definition: result key '") + key + "' belongs to no button");
+    }
+  }
   return definition;
 }
 

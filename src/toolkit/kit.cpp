@@ -51,12 +51,16 @@ bool Drain(Ui& ui) {
   return any;
 }
 
-// Sleeps until input arrives (at most 10 ms while a button is held).
+// While a button is held the poll sleeps at most this long, so that with the
+// time a pass takes, auto-repeat and release waits still run every 10 ms.
+constexpr int kHeldPollMs = 9;
+
+// Sleeps until input arrives (at most kHeldPollMs while a button is held).
 void WaitForInput(Ui& ui) {
   if (Drain(ui)) return;
   PresentScreen(ui);
   bool held = ui.kit.leftHeld || ui.kit.rightHeld;
-  if (auto event = ui.console.Poll(held ? 10 : -1)) {
+  if (auto event = ui.console.Poll(held ? kHeldPollMs : -1)) {
     if (!ApplyEvent(ui, *event)) Drain(ui);
   }
 }

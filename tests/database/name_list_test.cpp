@@ -65,7 +65,10 @@ TEST(SortByName, GivesTheLiteralProcedureOrderTiesIncluded) {
   std::mt19937 random(20240501);
   const std::vector<std::string> pool = {"", "a", "A", "ab", "AB", "aB", "abc", "b", "B", "\x82", "\x90",
                                          "zed", "Zed", "ZED", "longer name here", "Longer Name Here",
-                                         "longer name her", std::string("a\0", 2), "a ", "[x", "ab_"};
+                                         "longer name her", std::string("a\0", 2), "a ", "[x", "ab_",
+                                         // past the first 8 and 16 bytes; top-bit bytes whose low bits spell a letter
+                                         "longer name here and more", "Longer Name Here and morf", "longer name here",
+                                         "\xe1" "b", "\xc1" "b", "\xe1" "B", "{a", "@a"};
   for (int round = 0; round < 300; ++round) {
     size_t n = round < 20 ? static_cast<size_t>(round) : 1 + random() % 600;
     std::vector<std::string> names;

@@ -96,7 +96,9 @@ TEST(WrestlerRecordDecoding, TextFieldsAndReferences) {
                                     {78, "The Storm"}, {80, "Dayton, Ohio"}, {81, "6 ft 2"}, {84, "1"}, {88, "5"}});
   EXPECT_EQ(record.name, "Thunder Jones");
   EXPECT_EQ(record.finisherName, "Thunder Bomb");
-  EXPECT_EQ(record.workRate + record.push + record.charisma + record.stamina, "7568");
+  EXPECT_EQ(std::string(record.workRate) + "/" + std::string(record.push) + "/" + std::string(record.charisma) + "/" +
+                std::string(record.stamina),
+            "7/5/6/8");
   EXPECT_EQ(record.managers, (std::array<uint32_t, 4>{0, 4, 0, 2}));
   EXPECT_EQ(record.setupMove, 3u);
   EXPECT_EQ(record.secondaryFinisher, 9u);

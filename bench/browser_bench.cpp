@@ -1,0 +1,201 @@
+// The text browser's figures on a 1 GB report of about 20 million lines, each
+// against its baseline measured in the same run:
+//   open and show the first screen, against `wc -l` of the same file;
+//   End, then PgUp, Home and PgDn: the time of each key's redraw;
+//   a search for a text that does not occur, against `grep -c -i -F TEXT FILE`.
+// The report is the wrestler cross-reference of a sample database, repeated; the
+// file is written in a temporary folder and deleted at the end.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/database.h"
+#include "database/sample_database.h"
+#include "platform/headless_console.h"
+#include "reports/wrestler_report.h"
+#include "support/temp_dir.h"
+#include "toolkit/kit.h"
+#include "viewers/text_browser.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kTargetBytes = size_t{1} << 30;
+constexpr char kAbsentText[] = "Masked Marauder";
+
+double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Runs a program with its output thrown away; returns its time in seconds.
+double RunTimed(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot run %s\n", argv[0]);
+    std::exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double took = Seconds(start, Clock::now());
+  posix_spawn_file_actions_destroy(&actions);
+  return took;
+}
+
+// Writes the report text again and again until the file holds about 1 GB.
+size_t WriteLargeText(const std::string& sample, const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  std::string chunk;
+  while (chunk.size() < (size_t{16} << 20)) chunk += sample;
+  size_t written = 0;
+  while (written < kTargetBytes) {
+    size_t want = std::min(chunk.size(), kTargetBytes - written);
+    ssize_t got = ::write(fd, chunk.data(), want);
+    if (got <= 0) {
+      std::perror(path.c_str());
+      std::exit(1);
+    }
+    written += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  return written;
+}
+
+bool Report(const char* name, double ratio, const char* goal, bool met, const std::string& detail) {
+  std::printf("%s: %.2f (%s)%s   [%s]\n", name, ratio, goal, met ? "" : "  ** GOAL MISSED **", detail.c_str());
+  return met;
+}
+
+// One browsing session on a fresh headless console; `script` adds the keys and
+// the time stamps, and must end browsing.
+void Browse(const std::string& path, const std::function<void(vex::HeadlessConsole&)>& script,
+            std::string searchText = {}) {
+  vex::HeadlessConsole console(false);
+  vex::Ui ui(console);
+  vex::KitInitialise(ui);
+  ui.viewers.searchText = std::move(searchText);
+  script(console);
+  vex::BrowseTextFile(ui, path, 1, 24, "");
+}
+
+}  // namespace
+
+int main() {
+  vex::testing::TempDir dir;
+  const std::string root = dir.path();
+  vex::SampleCounts counts{20000, 4000, 1000, 1000, 4000, 1000};
+  vex::WriteSampleDatabase(root, counts, 1);
+  vex::Database db = vex::LoadDatabase(root);
+  const std::string reportPath = root + "/sample.txt";
+  vex::WriteWrestlerReport(db, reportPath, 1);
+  const std::string sample = vex::testing::ReadFileBytes(reportPath);
+  std::string lowered = sample;
+  for (char& ch : lowered) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+  std::string absent = kAbsentText;
+  for (char& ch : absent) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+  if (lowered.find(absent) != std::string::npos) {
+    std::fprintf(stderr, "the sample report holds \"%s\"; choose another text\n", kAbsentText);
+    return 1;
+  }
+  const std::string path = root + "/large.txt";
+  size_t bytes = WriteLargeText(sample, path);
+  size_t sampleLines = static_cast<size_t>(std::count(sample.begin(), sample.end(), '\n'));
+  std::printf("text: %.2f GB, about %.1f million lines\n", bytes / 1073741824.0,
+              static_cast<double>(bytes) / sample.size() * sampleLines / 1e6);
+
+  const int runs = 5;
+  bool allMet = true;
+  char detail[200];
+
+  // Warm the page cache for both sides.
+  RunTimed({"wc", "-l", path});
+  Browse(path, [](vex::HeadlessConsole& c) { c.Key("q"); });
+
+  // Open and the first screen: from the call until the browser first waits for a key.
+  std::vector<double> wcTimes, openTimes;
+  for (int i = 0; i < runs; ++i) {
+    wcTimes.push_back(RunTimed({"wc", "-l", path}));
+    Clock::time_point start, shown;
+    Browse(path, [&](vex::HeadlessConsole& c) {
+      c.Then([&](const vex::Screen&) { shown = Clock::now(); }).Key("q");
+      start = Clock::now();
+    });
+    openTimes.push_back(Seconds(start, shown));
+  }
+  double wc = Median(wcTimes), open = Median(openTimes);
+  std::snprintf(detail, sizeof detail, "%.0f ms against wc -l %.0f ms", open * 1e3, wc * 1e3);
+  allMet &= Report("open_first_screen", open / wc, "goal <= 3", open / wc <= 3, detail);
+
+  // Each key's redraw: the time from one wait for a key to the next.
+  const std::vector<std::pair<const char*, int>> keys = {{"End", 79}, {"PgUp", 73}, {"Home", 71}, {"PgDn", 81}};
+  std::vector<std::vector<double>> keyTimes(keys.size());
+  for (int i = 0; i < runs; ++i) {
+    std::vector<Clock::time_point> stamps(keys.size() + 1);
+    Browse(path, [&](vex::HeadlessConsole& c) {
+      c.Then([&](const vex::Screen&) { stamps[0] = Clock::now(); });
+      for (size_t k = 0; k < keys.size(); ++k) {
+        c.Ext(keys[k].second).Then([&stamps, k](const vex::Screen&) { stamps[k + 1] = Clock::now(); });
+      }
+      c.Key("q");
+    });
+    for (size_t k = 0; k < keys.size(); ++k) keyTimes[k].push_back(Seconds(stamps[k], stamps[k + 1]));
+  }
+  for (size_t k = 0; k < keys.size(); ++k) {
+    double ms = Median(keyTimes[k]) * 1e3;
+    std::string name = std::string("redraw_") + keys[k].first;
+    std::snprintf(detail, sizeof detail, "slowest of %d runs %.3f ms", runs,
+                  *std::max_element(keyTimes[k].begin(), keyTimes[k].end()) * 1e3);
+    std::printf("%s: %.3f ms (goal <= 5 ms)%s   [%s]\n", name.c_str(), ms, ms <= 5 ? "" : "  ** GOAL MISSED **",
+                detail);
+    allMet &= ms <= 5;
+  }
+
+  // A search for a text that does not occur: from the wait before "n" to the
+  // "Not found !" box waiting for its key. Each repeated search scans the whole text.
+  std::vector<double> grepTimes, searchTimes;
+  for (int i = 0; i < runs; ++i) grepTimes.push_back(RunTimed({"grep", "-c", "-i", "-F", kAbsentText, path}));
+  Browse(
+      path,
+      [&](vex::HeadlessConsole& c) {
+        for (int i = 0; i < runs; ++i) {
+          auto start = std::make_shared<Clock::time_point>();
+          c.Then([start](const vex::Screen&) { *start = Clock::now(); });
+          c.Key("n");
+          c.Then([start, &searchTimes](const vex::Screen&) { searchTimes.push_back(Seconds(*start, Clock::now())); });
+          c.Key("\r");
+        }
+        c.Key("q");
+      },
+      kAbsentText);
+  double grep = Median(grepTimes), search = Median(searchTimes);
+  std::snprintf(detail, sizeof detail, "%.0f ms against grep -c -i -F %.0f ms (\"%s\")", search * 1e3, grep * 1e3,
+                kAbsentText);
+  allMet &= Report("search_absent_text", search / grep, "goal <= 2", search / grep <= 2, detail);
+  return allMet ? 0 : 1;
+}

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""End-to-end test of the vexreport command: exit codes, standard output, -C, --quick,
+--utf8, --lf, and the messages of data and output errors.
+
+Run as: python3 test_vexreport.py --bin BUILD/bin
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "..", "reports", "fixtures")
+BIN = None
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class VexReport(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="vexreport-e2e.")
+        self.game = os.path.join(self.tmp, "game")
+        shutil.copytree(os.path.join(FIXTURES, "examples"), self.game)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def run_report(self, *args, cwd=None):
+        return subprocess.run([os.path.join(BIN, "vexreport"), *args], cwd=cwd or self.tmp,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
+    def expected(self, name, fixture="examples"):
+        return read(os.path.join(FIXTURES, fixture, "expected", name))
+
+    def assert_one_line_error(self, result, status, text):
+        self.assertEqual(result.returncode, status, result.stderr)
+        lines = result.stderr.decode().splitlines()
+        self.assertTrue(lines and text in lines[0], result.stderr)
+        if status == 1:
+            self.assertEqual(len(lines), 1, result.stderr)
+
+    def test_writes_every_report_as_the_program_does(self):
+        for category, quick, name in [("wrestlers", False, "wrestlers.txt"), ("wrestlers", True, "wrestlers-quick.txt"),
+                                      ("moves", False, "moves.txt"), ("managers", True, "managers-quick.txt"),
+                                      ("dives", False, "dives.txt"), ("stables", True, "stables.txt")]:
+            args = ["-C", "game"] + (["--quick"] if quick else []) + [category, "out.txt"]
+            result = self.run_report(*args)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout, b"")
+            # OUTPUT is relative to the directory of -C.
+            self.assertEqual(read(os.path.join(self.game, "out.txt")), self.expected(name), category)
+        # The first run wrote the missing index files, as the interactive start-up does.
+        self.assertTrue(os.path.exists(os.path.join(self.game, "data", "wrestlrs.idx")))
+
+    def test_dash_is_standard_output_and_the_current_directory_is_the_default(self):
+        result = self.run_report("--quick", "moves", "-", cwd=self.game)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, self.expected("moves-quick.txt"))
+
+    def test_lf_and_utf8_for_modern_systems(self):
+        result = self.run_report("-C", "game", "--lf", "dives", "-")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, self.expected("dives.txt").replace(b"\r\n", b"\n"))
+
+        managers = os.path.join(self.game, "data", "managers.dat")
+        data = read(managers).replace(b"Big Manny", b"B\x8eg M\xa4nny")
+        with open(managers, "wb") as f:
+            f.write(data)
+        result = self.run_report("-C", "game", "--utf8", "--lf", "managers", "-")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = result.stdout.decode("utf-8")
+        # Columns count characters: the underline is as long as the name.
+        self.assertTrue(text.startswith("B\u00c4g M\u00f1nny\n---------\nSex:                 Male\n"), text[:80])
+        plain = self.run_report("-C", "game", "managers", "-").stdout
+        self.assertTrue(plain.startswith(b"B\x8eg M\xa4nny\r\n---------\r\n"), plain[:40])
+
+    def test_an_unwritable_output_is_status_1_naming_it(self):
+        result = self.run_report("-C", "game", "wrestlers", "/dev/full")
+        self.assert_one_line_error(result, 1, "/dev/full")
+        result = self.run_report("-C", "game", "wrestlers", "no/such/folder/out.txt")
+        self.assert_one_line_error(result, 1, "no/such/folder/out.txt")
+
+    def test_data_errors_are_status_1_naming_the_file(self):
+        os.makedirs(os.path.join(self.tmp, "empty"))
+        self.assert_one_line_error(self.run_report("-C", "empty", "moves", "out.txt"), 1, "data/vex.inf: file not found")
+        self.assert_one_line_error(self.run_report("-C", "nowhere", "moves", "out.txt"), 1, "nowhere")
+        result = self.run_report("-C", "game", "teams", "out.txt")
+        self.assert_one_line_error(result, 1, "data/teams.dat: file not found")
+        self.assertFalse(os.path.exists(os.path.join(self.game, "out.txt")))
+
+    def test_a_short_team_file_keeps_the_complete_teams_and_is_status_1(self):
+        teams = os.path.join(self.tmp, "teams")
+        shutil.copytree(os.path.join(FIXTURES, "teams"), teams)
+        path = os.path.join(teams, "data", "teams.dat")
+        lines = read(path).split(b"\r\n")
+        with open(path, "wb") as f:
+            f.write(b"\r\n".join(lines[:1 + 10 * 3 + 4]))  # three teams and a piece of the fourth
+        result = self.run_report("-C", "teams", "--quick", "teams", "out.txt")
+        self.assert_one_line_error(result, 1, "data/teams.dat: ends after 3 of 14 records")
+        self.assertEqual(read(os.path.join(teams, "out.txt")),
+                         b"Rex Rey and Duke Norton\r\nThe Outlaws\r\nAnn Lee and Bo Kidd\r\n")
+
+    def test_usage(self):
+        for args in [[], ["moves"], ["moves", "a", "b"], ["Moves", "out.txt"], ["w", "out.txt"],
+                     ["--bogus", "moves", "out.txt"], ["-C"]]:
+            result = self.run_report(*args)
+            self.assertEqual(result.returncode, 2, args)
+            self.assertIn(b"usage: vexreport", result.stderr, args)
+        result = self.run_report("--help")
+        self.assertEqual(result.returncode, 0)
+        self.assertIn(b"usage: vexreport", result.stdout)
+        self.assertIn(b"stables", result.stdout)
+        result = self.run_report("--version")
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.stdout.startswith(b"vexreport "), result.stdout)
+
+
+def main():
+    global BIN
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    args, rest = parser.parse_known_args()
+    BIN = os.path.abspath(args.bin)
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,523 @@
+#include "fileselect/file_selector.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/headless_console.h"
+#include "support/temp_dir.h"
+#include "toolkit/kit.h"
+#include "toolkit/screen_probe.h"
+
+namespace vex {
+namespace {
+
+using testing::AttrAt;
+using testing::Chars;
+using testing::TempDir;
+
+constexpr int kDown = 80, kUp = 72, kPgDn = 81, kPgUp = 73, kHome = 71, kEnd = 79, kShiftTab = 15;
+const uint8_t kCursor = Attr(15, 0);
+
+struct Pane {
+  int first, last;
+};
+constexpr Pane kFiles{17, 37};
+constexpr Pane kDirs{46, 66};
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The ten rows of a list as shown, trailing blanks removed.
+std::vector<std::string> Rows(const Screen& s, Pane pane) {
+  std::vector<std::string> rows;
+  for (int row = 8; row <= 17; ++row) rows.push_back(TrimRight(Chars(s, row, pane.first, pane.last)));
+  return rows;
+}
+
+// The entries shown, without the blank rows after the last.
+std::vector<std::string> Shown(const Screen& s, Pane pane) {
+  std::vector<std::string> rows = Rows(s, pane);
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// The window row (1-10) of the cursor mark, 0 when the list shows none.
+int CursorRow(const Screen& s, Pane pane) {
+  for (int row = 8; row <= 17; ++row) {
+    if (AttrAt(s, row, pane.first) == kCursor && AttrAt(s, row, pane.last) == kCursor) return row - 7;
+  }
+  return 0;
+}
+
+bool ScreenHas(const Screen& s, const std::string& text) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (testing::FindInRow(s, row, text) != 0) return true;
+  }
+  return false;
+}
+
+std::string Field(const Screen& s) { return TrimRight(Chars(s, 5, 25, 68)); }
+std::string DirectoryRow(const Screen& s) { return TrimRight(Chars(s, 20, 14, 52)); }
+
+std::string Numbered(int k) {
+  char name[16];
+  std::snprintf(name, sizeof name, "f%02d.txt", k);
+  return name;
+}
+
+struct SelectorTest : ::testing::Test {
+  HeadlessConsole console;
+  Ui ui{console};
+  TempDir tmp;
+  Screen before;
+
+  void SetUp() override {
+    KitInitialise(ui);
+    testing::FillPattern(ui.screen);
+    before = ui.screen;
+  }
+
+  std::string Run(const std::string& directory, int mode) { return SelectFile(ui, directory, mode); }
+
+  // Runs with a script; fails when the script is not used up.
+  std::string RunAll(const std::string& directory, int mode) {
+    std::string result = Run(directory, mode);
+    EXPECT_TRUE(console.ScriptDone());
+    return result;
+  }
+
+  bool BarsReleased() const {
+    for (const ScrollBarSlot& bar : ui.viewers.scrollBars) {
+      if (bar.topRow != 0) return false;
+    }
+    return true;
+  }
+
+  void Inspect(std::function<void(const Screen&)> check) { console.Then(std::move(check)); }
+};
+
+TEST_F(SelectorTest, OpensWithLayoutAndCancelRestoresEverything) {
+  tmp.Write("b.txt", "");
+  tmp.Write("A.txt", "");
+  std::filesystem::create_directories(tmp / "sub");
+  Inspect([&](const Screen& s) {
+    EXPECT_NE(testing::FindInRow(s, 3, " Save File "), 0);
+    EXPECT_EQ(Chars(s, 5, 14, 24), "File Name: ");
+    EXPECT_EQ(AttrAt(s, 5, 14), Attr(12, 4));
+    EXPECT_EQ(AttrAt(s, 5, 25), Attr(0, 3));
+    EXPECT_EQ(Field(s), "");
+    EXPECT_NE(testing::FindInRow(s, 7, " Files "), 0);
+    EXPECT_NE(testing::FindInRow(s, 7, " Directories "), 0);
+    EXPECT_EQ(Shown(s, kFiles), (std::vector<std::string>{"A.txt", "b.txt"}));
+    EXPECT_EQ(Shown(s, kDirs), (std::vector<std::string>{"..", "sub"}));
+    EXPECT_EQ(CursorRow(s, kFiles), 1);  // the focus starts on Files
+    EXPECT_EQ(CursorRow(s, kDirs), 0);
+    EXPECT_EQ(AttrAt(s, 9, kFiles.first), Attr(15, 3));
+    EXPECT_EQ(DirectoryRow(s), tmp.path());
+    EXPECT_EQ(AttrAt(s, 20, 14), Attr(15, 4));
+    EXPECT_EQ(Chars(s, 20, 55, 62), " Cancel ");
+    EXPECT_EQ(Chars(s, 20, 65, 68), " OK ");
+    EXPECT_EQ(testing::CharAt(s, 8, 38), 24);  // the scroll bars
+    EXPECT_EQ(testing::CharAt(s, 17, 67), 25);
+  });
+  console.Key("c");
+  EXPECT_EQ(RunAll(tmp.path() + "///", 1), "");
+  EXPECT_EQ(ui.screen, before);
+  EXPECT_TRUE(BarsReleased());
+  EXPECT_TRUE(ui.kit.pointerShown);  // Cancel shows the pointer again
+}
+
+TEST_F(SelectorTest, OkAloneReturnsNothingAndLeavesThePointerHidden) {
+  Inspect([](const Screen& s) { EXPECT_NE(testing::FindInRow(s, 3, " Open File "), 0); });
+  console.Key("O");
+  EXPECT_EQ(RunAll(tmp.path(), 0), "");
+  EXPECT_EQ(ui.screen, before);
+  EXPECT_FALSE(ui.kit.pointerShown);
+  EXPECT_EQ(ui.screen.colour, Attr(14, 1));
+  EXPECT_TRUE(BarsReleased());
+}
+
+TEST_F(SelectorTest, WalksDownAndUpTheTree) {
+  tmp.Write("top.txt", "");
+  tmp.Write("sub/inner.txt", "");
+  std::filesystem::create_directories(tmp / "sub/deeper");
+  console.Key("\t").Ext(kDown).Key("\r");
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(DirectoryRow(s), tmp / "sub");
+    EXPECT_EQ(Shown(s, kFiles), std::vector<std::string>{"inner.txt"});
+    EXPECT_EQ(Shown(s, kDirs), (std::vector<std::string>{"..", "deeper"}));
+    EXPECT_EQ(CursorRow(s, kDirs), 1);  // back to the first row, focus kept
+    EXPECT_EQ(Field(s), "*.*");
+  });
+  console.Key("\r");  // ".."
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(DirectoryRow(s), tmp.path());
+    EXPECT_EQ(Shown(s, kFiles), std::vector<std::string>{"top.txt"});
+  });
+  console.Key("c");
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+}
+
+TEST_F(SelectorTest, DotDotAtTheRootRescansTheRoot) {
+  Inspect([](const Screen& s) { EXPECT_EQ(DirectoryRow(s), "/"); });
+  console.Key("\t").Key("\r");
+  Inspect([](const Screen& s) {
+    EXPECT_EQ(DirectoryRow(s), "/");
+    std::vector<std::string> dirs = Shown(s, kDirs);
+    ASSERT_FALSE(dirs.empty());
+    EXPECT_EQ(dirs[0], "..");
+  });
+  console.Key("c");
+  EXPECT_EQ(RunAll("/", 1), "");
+}
+
+TEST_F(SelectorTest, TypedMasksNarrowTheFilesList) {
+  for (const char* name : {"one.txt", "two.TXT", "three.doc"}) tmp.Write(name, "");
+  tmp.Write("sub/four.txt", "");
+  tmp.Write("sub/five.doc", "");
+  console.Key("f").Keys("*.txt\r");
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(Shown(s, kFiles), (std::vector<std::string>{"one.txt", "two.TXT"}));
+    EXPECT_EQ(Field(s), "*.txt");
+    EXPECT_EQ(DirectoryRow(s), tmp.path());
+  });
+  console.Key("f").Key("\x7f").Keys("sub/*.doc\r");  // Ctrl+Backspace clears the field
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(Shown(s, kFiles), std::vector<std::string>{"five.doc"});
+    EXPECT_EQ(Field(s), "*.doc");
+    EXPECT_EQ(DirectoryRow(s), tmp / "sub");
+  });
+  console.Key("f").Key("\x7f").Keys("*.zip\r");
+  Inspect([](const Screen& s) { EXPECT_TRUE(ScreenHas(s, "No such files found !")); });
+  console.Key("\r");  // the message box
+  Inspect([&](const Screen& s) {
+    EXPECT_FALSE(ScreenHas(s, "No such files found !"));
+    EXPECT_EQ(DirectoryRow(s), tmp / "sub");
+  });
+  console.Key("f").Key("\x7f").Keys("../\r");  // a trailing "/" takes "*.*"
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(DirectoryRow(s), tmp.path());
+    EXPECT_EQ(Field(s), "*.*");
+    EXPECT_EQ(Shown(s, kFiles).size(), 3u);
+  });
+  console.Key("c");
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+}
+
+TEST_F(SelectorTest, TypedPathsRelativeAbsoluteAndDirectories) {
+  tmp.Write("here/keep.txt", "");
+  tmp.Write("elsewhere/x.txt", "");
+  struct Case {
+    std::string typed;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"new.txt", tmp / "here/new.txt"},                  // a new file in save mode: at once
+      {"../elsewhere/new.txt", tmp / "elsewhere/new.txt"},  // relative, ".." resolved
+      {tmp / "elsewhere/abs.txt", tmp / "elsewhere/abs.txt"},  // absolute
+  };
+  for (const Case& c : cases) {
+    console.Key("f").Keys(c.typed).Key("\r");
+    EXPECT_EQ(RunAll(tmp / "here", 1), c.result) << c.typed;
+    EXPECT_FALSE(std::filesystem::exists(c.result)) << "the selector writes nothing";
+    EXPECT_TRUE(BarsReleased());
+  }
+
+  // A typed directory becomes the directory; then a name there.
+  console.Key("f").Keys("../elsewhere\r");
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(DirectoryRow(s), tmp / "elsewhere");
+    EXPECT_EQ(Shown(s, kFiles), std::vector<std::string>{"x.txt"});
+  });
+  console.Key("f").Key("\x7f").Keys("y.txt\r");
+  EXPECT_EQ(RunAll(tmp / "here", 1), tmp / "elsewhere/y.txt");
+}
+
+TEST_F(SelectorTest, PathWhoseDirectoryIsMissingIsRefused) {
+  console.Key("f").Keys("nodir/x.txt\r");
+  Inspect([&](const Screen& s) { EXPECT_TRUE(ScreenHas(s, "Path " + (tmp / "nodir/x.txt") + " not found !")); });
+  console.Key("\r").Key("c");
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+}
+
+TEST_F(SelectorTest, ExistingFileAsksBeforeOverwritingWithThePathAsItIs) {
+  tmp.Write("Mixed.TXT", "keep");
+  const std::string path = tmp / "Mixed.TXT";
+  // No (the preselected answer) keeps the dialog open; Yes accepts.
+  console.Key("\r");
+  Inspect([&](const Screen& s) {
+    EXPECT_TRUE(ScreenHas(s, "Are you sure you wish to overwrite"));
+    EXPECT_TRUE(ScreenHas(s, path));  // not upper-cased: that would name another file
+  });
+  console.Key("\r");
+  Inspect([](const Screen& s) { EXPECT_FALSE(ScreenHas(s, "Are you sure")); });
+  console.Key("\r").Key("y");
+  EXPECT_EQ(RunAll(tmp.path(), 1), path);
+  EXPECT_EQ(tmp.Read("Mixed.TXT"), "keep");
+  EXPECT_EQ(ui.screen, before);
+  EXPECT_FALSE(ui.kit.pointerShown);
+}
+
+TEST_F(SelectorTest, NoOverwriteModeRefusesExistingFiles) {
+  tmp.Write("old.txt", "");
+  console.Key("\r");
+  Inspect([&](const Screen& s) { EXPECT_TRUE(ScreenHas(s, (tmp / "old.txt") + " is read-only.")); });
+  console.Key("\r").Key("c");
+  EXPECT_EQ(RunAll(tmp.path(), 3), "");
+}
+
+TEST_F(SelectorTest, ReadOnlyFileAndReadOnlyDirectoryAreRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  tmp.Write("locked.txt", "");
+  ::chmod((tmp / "locked.txt").c_str(), 0444);
+  std::filesystem::create_directories(tmp / "shut");
+  ::chmod((tmp / "shut").c_str(), 0555);
+  console.Key("\r");
+  Inspect([&](const Screen& s) { EXPECT_TRUE(ScreenHas(s, (tmp / "locked.txt") + " is read-only.")); });
+  console.Key("\r").Key("f").Keys("shut/new.txt\r");
+  Inspect([&](const Screen& s) { EXPECT_TRUE(ScreenHas(s, (tmp / "shut/new.txt") + " is read-only.")); });
+  console.Key("\r").Key("c");
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+}
+
+TEST_F(SelectorTest, OpenModeTakesOnlyExistingFiles) {
+  tmp.Write("there.txt", "");
+  console.Key("f").Keys("none.txt\r");
+  Inspect([&](const Screen& s) { EXPECT_TRUE(ScreenHas(s, "File " + (tmp / "none.txt") + " not found.")); });
+  console.Key("\r");
+  // The name stays as the mask: the Files list is empty and the focus is on Directories.
+  Inspect([](const Screen& s) {
+    EXPECT_EQ(Field(s), "none.txt");
+    EXPECT_TRUE(Shown(s, kFiles).empty());
+    EXPECT_EQ(CursorRow(s, kDirs), 1);
+  });
+  console.Key("f").Key("\x7f").Keys("there.txt\r");
+  EXPECT_EQ(RunAll(tmp.path(), 0), tmp / "there.txt");
+}
+
+TEST_F(SelectorTest, ListKeysOnTwentyFiveFiles) {
+  for (int k = 1; k <= 25; ++k) tmp.Write(Numbered(k), "");
+  struct Case {
+    std::vector<int> keys;  // negative: an extended key's scan code
+    int firstShown;
+    int cursorRow;
+  };
+  const Case cases[] = {
+      {{-kPgDn}, 11, 1},
+      {{-kPgDn, -kPgDn}, 16, 1},
+      {{-kPgDn, -kPgDn, -kPgDn}, 16, 1},
+      {{10}, 11, 1},  // Ctrl+Enter pages down too
+      {{-kEnd}, 16, 10},
+      {{-kEnd, -kHome}, 1, 1},
+      {{-kEnd, -kPgUp}, 6, 10},
+      {{-kEnd, -kPgUp, -kPgUp}, 1, 10},
+      {{-kUp}, 1, 1},
+      {{-kDown, -kDown}, 1, 3},
+      {{-kEnd, -kDown}, 16, 10},
+      {{-kPgDn, -kUp}, 10, 1},  // scrolls up one
+      {{-kEnd, 'q', 8, -75, -77, 'x'}, 16, 10},  // keys that do not move
+  };
+  for (const Case& c : cases) {
+    for (int key : c.keys) {
+      if (key < 0) {
+        console.Ext(-key);
+      } else {
+        console.Key(std::string(1, static_cast<char>(key)));
+      }
+    }
+    Inspect([&](const Screen& s) {
+      std::vector<std::string> rows = Rows(s, kFiles);
+      EXPECT_EQ(rows[0], Numbered(c.firstShown));
+      EXPECT_EQ(rows[9], Numbered(c.firstShown + 9));
+      EXPECT_EQ(CursorRow(s, kFiles), c.cursorRow);
+    });
+    console.Key("c");
+    RunAll(tmp.path(), 1);
+  }
+  // Down past the tenth row scrolls by one.
+  for (int k = 0; k < 11; ++k) console.Ext(kDown);
+  Inspect([](const Screen& s) {
+    EXPECT_EQ(Rows(s, kFiles)[0], Numbered(3));
+    EXPECT_EQ(CursorRow(s, kFiles), 10);
+  });
+  console.Key("\r").Key("y");  // Enter chooses the entry under the cursor: 12
+  EXPECT_EQ(RunAll(tmp.path(), 1), tmp / Numbered(12));
+}
+
+TEST_F(SelectorTest, FocusStaysOnDirectoriesWhenThereAreNoFiles) {
+  std::filesystem::create_directories(tmp / "only");
+  Inspect([](const Screen& s) {
+    EXPECT_EQ(CursorRow(s, kDirs), 1);
+    EXPECT_EQ(CursorRow(s, kFiles), 0);
+  });
+  console.Key("\t").Ext(kShiftTab).Ext(kDown);  // Tab and Shift+Tab cannot leave
+  Inspect([](const Screen& s) {
+    EXPECT_EQ(CursorRow(s, kDirs), 2);
+    EXPECT_EQ(CursorRow(s, kFiles), 0);
+  });
+  console.Key("\r");
+  Inspect([&](const Screen& s) { EXPECT_EQ(DirectoryRow(s), tmp / "only"); });
+  console.Key("c");
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+}
+
+TEST_F(SelectorTest, TabMovesTheCursorMarkBetweenLists) {
+  tmp.Write("a.txt", "");
+  console.Key("\t");
+  Inspect([](const Screen& s) {
+    EXPECT_EQ(CursorRow(s, kFiles), 0);
+    EXPECT_EQ(CursorRow(s, kDirs), 1);
+  });
+  console.Ext(kShiftTab);
+  Inspect([](const Screen& s) {
+    EXPECT_EQ(CursorRow(s, kFiles), 1);
+    EXPECT_EQ(CursorRow(s, kDirs), 0);
+  });
+  console.Key("c");
+  RunAll(tmp.path(), 1);
+}
+
+TEST_F(SelectorTest, MissingStartDirectoryGivesAWorkingDialog) {
+  tmp.Write("found.txt", "");
+  Inspect([](const Screen& s) {
+    EXPECT_TRUE(Shown(s, kFiles).empty());
+    EXPECT_EQ(Shown(s, kDirs), std::vector<std::string>{".."});
+    EXPECT_EQ(CursorRow(s, kDirs), 1);
+  });
+  console.Key("\r");  // ".." leads out
+  Inspect([](const Screen& s) { EXPECT_EQ(Shown(s, kFiles), std::vector<std::string>{"found.txt"}); });
+  console.Key("c");
+  EXPECT_EQ(RunAll(tmp / "gone", 1), "");
+}
+
+TEST_F(SelectorTest, ClickSelectsAndASecondClickOnTheSameEntryOpensIt) {
+  tmp.Write("a.txt", "");
+  tmp.Write("b.txt", "");
+  std::filesystem::create_directories(tmp / "sub");
+  console.Click(9, 20);
+  Inspect([](const Screen& s) { EXPECT_EQ(CursorRow(s, kFiles), 2); });
+  // The same row of the other list is another entry: it takes the focus and selects, nothing opens.
+  console.Click(9, 50);
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(CursorRow(s, kFiles), 0);
+    EXPECT_EQ(CursorRow(s, kDirs), 2);
+    EXPECT_EQ(DirectoryRow(s), tmp.path());
+  });
+  console.Click(9, 50);  // the second click opens "sub"
+  Inspect([&](const Screen& s) { EXPECT_EQ(DirectoryRow(s), tmp / "sub"); });
+  console.Click(8, 50);  // one click on ".." in the new list only selects it
+  Inspect([&](const Screen& s) { EXPECT_EQ(DirectoryRow(s), tmp / "sub"); });
+  // Opens ".."; a click on Files below its entries takes the focus there but selects nothing.
+  console.Click(8, 50).Click(12, 30);
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(DirectoryRow(s), tmp.path());
+    EXPECT_EQ(CursorRow(s, kDirs), 0);
+    EXPECT_EQ(CursorRow(s, kFiles), 1);
+  });
+  console.Click(8, 20).Click(8, 20).Key("y");  // focus back on Files; open a.txt: the overwrite question
+  EXPECT_EQ(RunAll(tmp.path(), 1), tmp / "a.txt");
+}
+
+TEST_F(SelectorTest, ClicksOnTheFieldAndTheButtons) {
+  tmp.Write("a.txt", "");
+  console.Click(5, 40).Keys("typed.txt\r");
+  EXPECT_EQ(RunAll(tmp.path(), 1), tmp / "typed.txt");
+
+  console.Click(20, 66);  // OK
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+  EXPECT_FALSE(ui.kit.pointerShown);
+
+  console.Click(20, 55);  // Cancel
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+  EXPECT_TRUE(ui.kit.pointerShown);
+
+  console.Click(21, 56).Key("c");  // the button's shadow row is not the button
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+}
+
+TEST_F(SelectorTest, ScrollBarArrowsAndTrackMoveTheCursor) {
+  for (int k = 1; k <= 25; ++k) tmp.Write(Numbered(k), "");
+  console.Click(17, 38);  // down arrow: entry 2
+  Inspect([](const Screen& s) {
+    EXPECT_EQ(CursorRow(s, kFiles), 2);
+    EXPECT_EQ(Rows(s, kFiles)[0], Numbered(1));
+  });
+  console.Step(50).Click(15, 38);  // track below the thumb: entry 12, scrolled to keep it on row 10
+  Inspect([](const Screen& s) {
+    EXPECT_EQ(Rows(s, kFiles)[0], Numbered(3));
+    EXPECT_EQ(CursorRow(s, kFiles), 10);
+  });
+  console.Step(50).Click(8, 38);  // up arrow: entry 11
+  Inspect([](const Screen& s) { EXPECT_EQ(CursorRow(s, kFiles), 9); });
+  console.Key("c");
+  RunAll(tmp.path(), 1);
+}
+
+TEST_F(SelectorTest, HeldArrowStepsAtTwentyPerSecond) {
+  for (int k = 1; k <= 25; ++k) tmp.Write(Numbered(k), "");
+  console.Press(17, 38);
+  for (int k = 0; k < 10; ++k) console.Step(10);  // 100 ms held: two more steps
+  console.Release(17, 38);
+  Inspect([](const Screen& s) { EXPECT_EQ(CursorRow(s, kFiles), 4); });
+  console.Key("c");
+  RunAll(tmp.path(), 1);
+}
+
+TEST_F(SelectorTest, ClickOnTheOtherListsScrollBarTakesTheFocus) {
+  tmp.Write("a.txt", "");
+  std::filesystem::create_directories(tmp / "d1");
+  std::filesystem::create_directories(tmp / "d2");
+  console.Press(17, 67).Step(50).Release(17, 67);  // the focus moves, then the held press steps
+  Inspect([](const Screen& s) {
+    EXPECT_EQ(CursorRow(s, kFiles), 0);
+    EXPECT_EQ(CursorRow(s, kDirs), 2);
+  });
+  console.Key("c");
+  RunAll(tmp.path(), 1);
+}
+
+TEST_F(SelectorTest, CtrlCEndsTheProgram) {
+  console.Key("\x03");
+  try {
+    Run(tmp.path(), 1);
+    ADD_FAILURE() << "no exit";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 130);
+  }
+  EXPECT_TRUE(BarsReleased());
+}
+
+TEST_F(SelectorTest, NamesCp437CannotShowAreDrawnWithQuestionMarksAndChosenByTheirBytes) {
+  const std::string odd = "\xE6\x97\xA5-caf\xC3\xA9.txt";  // a CJK character, then e acute
+  tmp.Write(odd, "");
+  Inspect([](const Screen& s) { EXPECT_EQ(Shown(s, kFiles), std::vector<std::string>{"?-caf\x82.txt"}); });
+  console.Key("\r").Key("y");
+  EXPECT_EQ(RunAll(tmp.path(), 1), tmp / odd);
+}
+
+TEST_F(SelectorTest, TypedCp437CharactersBecomeUtf8Names) {
+  console.Key("f").Keys("caf\x82.txt\r");  // e acute as the console delivers it
+  EXPECT_EQ(RunAll(tmp.path(), 1), tmp / "caf\xC3\xA9.txt");
+}
+
+TEST_F(SelectorTest, LongNamesAreCutAtTheListEdge) {
+  const std::string name(40, 'L');
+  tmp.Write(name, "");
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(Rows(s, kFiles)[0], std::string(21, 'L'));
+    EXPECT_EQ(testing::CharAt(s, 8, 38), 24);  // the scroll bar is untouched
+  });
+  console.Key("c");
+  RunAll(tmp.path(), 1);
+}
+
+}  // namespace
+}  // namespace vex

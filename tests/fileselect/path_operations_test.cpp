@@ -1,0 +1,154 @@
+#include "fileselect/path_operations.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "fileselect/shown_text.h"
+#include "support/temp_dir.h"
+
+namespace vex {
+namespace {
+
+using testing::TempDir;
+
+TEST(PathKind, ClassifiesWhatIsOnDisk) {
+  TempDir tmp;
+  tmp.Write("file.txt", "x");
+  std::filesystem::create_directories(tmp / "sub");
+  struct Case {
+    std::string path;
+    int kind;
+  };
+  const Case cases[] = {
+      {tmp / "file.txt", 0},
+      {tmp / "sub", kPathIsDirectory},
+      {tmp / "sub/", kPathIsDirectory},
+      {tmp / "missing.txt", kPathMissing},
+      {tmp / "sub/missing.txt", kPathMissing},
+      {tmp / "nodir/missing.txt", kPathDirectoryMissing},
+      {tmp / "file.txt/under", kPathDirectoryMissing},  // a file is no directory
+      {tmp / "*.txt", kPathMissing},
+      {"", kPathInvalid},
+      {tmp / std::string("a\0b", 3), kPathInvalid},
+      {tmp / std::string(256, 'n'), kPathInvalid},
+      {"/" + std::string(5000, 'p'), kPathInvalid},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PathKind(c.path), c.kind) << c.path.substr(0, 80);
+}
+
+TEST(PathKind, FileTheUserMayNotWriteIsReadOnly) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  TempDir tmp;
+  tmp.Write("locked.txt", "x");
+  ::chmod((tmp / "locked.txt").c_str(), 0444);
+  EXPECT_EQ(PathKind(tmp / "locked.txt"), kPathIsReadOnly);
+}
+
+TEST(NormalizePath, DoubleSlashStartsFromTheRootAndDotsResolve) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"/home/user/report.txt", "/home/user/report.txt"},
+      {"/home/user//etc/passwd", "/etc/passwd"},      // a typed path beginning with "/"
+      {"//etc", "/etc"},                              // the same at the root
+      {"/a//b//c", "/c"},                             // repeated until no "//" is left
+      {"/home/user/../other/x.txt", "/home/other/x.txt"},
+      {"/home/user/./x.txt", "/home/user/x.txt"},
+      {"/../../x", "/x"},                             // ".." at the root stays there
+      {"/home/user/sub/", "/home/user/sub/"},          // a trailing "/" is kept
+      {"/home/user/*.txt", "/home/user/*.txt"},
+      {"/home/user/..", "/home"},
+      {"/home/..", "/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormalizePath(c.in), c.out) << c.in;
+}
+
+TEST(SplitPath, SplitsAfterTheLastSlash) {
+  struct Case {
+    const char* in;
+    const char* directory;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/home/user/*.txt", "/home/user/", "*.txt"},
+      {"/*.*", "/", "*.*"},
+      {"/home/user/", "/home/user/", ""},
+      {"name.txt", "./", "name.txt"},
+  };
+  for (const Case& c : cases) {
+    SplitParts parts = SplitPath(c.in);
+    EXPECT_EQ(parts.directory, c.directory) << c.in;
+    EXPECT_EQ(parts.name, c.name) << c.in;
+  }
+}
+
+TEST(MatchesMask, DosWildcardsIgnoringLetterCase) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool match;
+  };
+  const Case cases[] = {
+      {"report.txt", "*.*", true},
+      {"README", "*.*", true},
+      {".profile", "*.*", true},
+      {"report.txt", "*.TXT", true},
+      {"Report.Txt", "report.txt", true},
+      {"report.txt", "*.doc", false},
+      {"a.b.txt", "*.txt", true},
+      {"report.txt", "rep?rt.*", true},
+      {"report.txt", "rep?.txt", false},
+      {"README", "readme.*", true},  // ".*" also names the file without an extension
+      {"readme.md", "readme.*", true},
+      {"readme", "read", false},
+      {"x", "?", true},
+      {"", "?", false},
+      {"caf\xC3\xA9.txt", "caf?.txt", true},  // "?" is one character, not one byte
+      {"\xC3\xA9", "\xC3\x89", false},        // only a-z fold
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*c", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+}
+
+TEST(SelectorDirectory, AbsoluteWithoutTrailingSlashRootEmpty) {
+  const std::string cwd = std::filesystem::current_path().string();
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"/home/user/", "/home/user"},
+      {"/home/user///", "/home/user"},
+      {"/", ""},
+      {"//", ""},
+      {"/home/user/../x/.", "/home/x"},
+      {"reports", cwd == "/" ? "/reports" : cwd + "/reports"},
+      {"", cwd == "/" ? "" : cwd},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SelectorDirectory(c.in), c.out) << c.in;
+  EXPECT_EQ(SystemDirectory(""), "/");
+  EXPECT_EQ(SystemDirectory("/home"), "/home");
+}
+
+TEST(ShownText, Utf8BecomesCp437WithQuestionMarksForTheRest) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"caf\xC3\xA9.txt", "caf\x82.txt"},          // e acute is cp437 82h
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "??.txt"},  // two characters cp437 lacks
+      {"bad\xFF\xC3.txt", "bad??.txt"},            // malformed bytes
+      {"tab\there", "tab?here"},                   // control characters
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShownText(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace vex

@@ -1,0 +1,328 @@
+// The reports on small databases built for one case each: the wrap rule at its
+// limits, references with no record behind them, and the bad inputs (missing files,
+// files that end early), where the message names the file and nothing is lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "reports/team_report.h"
+#include "reports/wrestler_report.h"
+#include "report_fixture.h"
+
+namespace vex {
+namespace {
+
+using testing::Lines;
+using testing::NamedRecords;
+using testing::RecordText;
+using testing::ReportDatabase;
+using testing::RunReport;
+using testing::TempDir;
+
+std::string Pad(std::string_view label, size_t width) {
+  std::string text(label);
+  text.resize(width, ' ');
+  return text;
+}
+
+TEST(WrapList, BreaksWhenTheNextNameWouldNotFitBeforeColumn80) {
+  const std::string label = Pad("Moves:", 20);
+  const std::string indent(20, ' ');
+  struct Case {
+    std::vector<std::string> names;
+    std::string expected;
+  } cases[] = {
+      {{}, label + "\r\n"},
+      {{std::string(57, 'a')}, label + std::string(57, 'a') + "\r\n"},
+      // Too long even at the value column: the label's line ends after its blanks.
+      {{std::string(58, 'a')}, label + "\r\n" + indent + std::string(58, 'a') + "\r\n"},
+      {{std::string(10, 'a'), std::string(45, 'b')}, label + std::string(10, 'a') + ", " + std::string(45, 'b') + "\r\n"},
+      {{std::string(10, 'a'), std::string(46, 'b'), "c"},
+       label + std::string(10, 'a') + ", \r\n" + indent + std::string(46, 'b') + ", c\r\n"},
+      {{"", "x"}, label + ", x\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    {
+      ReportWriter writer(dir / "out.txt");
+      Write(writer, "Moves:");
+      Tab(writer, 21);
+      std::vector<std::string_view> views(c.names.begin(), c.names.end());
+      WrapList(writer, views);
+      EndLine(writer);
+      CloseReport(writer);
+    }
+    EXPECT_EQ(dir.Read("out.txt"), c.expected) << c.names.size() << " names";
+  }
+}
+
+TEST(SameWhenFolded, FoldsAsciiAndTheSevenCodePageCapitals) {
+  struct Case {
+    std::string_view a;
+    std::string_view b;
+    bool same;
+  } cases[] = {
+      {"PileDriver", "piledriver", true},
+      {"\x8E\x99\x9A\x90\xA5\x8F\x80", "\x84\x94\x81\x82\xA4\x86\x87", true},
+      {"@[`{", "@[`{", true},
+      {"@", "`", false},        // only letters fold
+      {"\xE1", "\x9B", false},  // other code page letters stay apart
+      {"Slam", "Slams", false},
+      {"", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameWhenFolded(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameWhenFolded(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
+}
+
+TEST(WrestlerReport, SimilarMoveEqualButForCaseIsNotShown) {
+  struct Case {
+    std::string finisher;
+    std::string similar;
+    bool shown;
+  } cases[] = {
+      {"PILEDRIVER", "Piledriver", false},
+      {"\x8E" "rger Bomb", "\x84rger Bomb", false},  // Ärger / ärger in code page 437
+      {"Piledriver 2", "Piledriver", true},
+      {"\x8E" "rger Bomb", "Arger Bomb", true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ReportDatabase db;
+    db.wrestlers = {{{1, "W"}, {53, c.finisher}, {56, "1"}}};
+    db.moves = NamedRecords({c.similar});
+    db.WriteTo(dir);
+    std::string report = RunReport(dir, "wrestlers", 1);
+    EXPECT_EQ(report.find("Similar To:         " + c.similar + "\r\n") != std::string::npos, c.shown) << c.finisher;
+  }
+}
+
+TEST(WrestlerReport, ReferencesOutsideTheirListsShowEmptyNames) {
+  TempDir dir;
+  ReportDatabase db;
+  db.wrestlers = {{{1, "W"}, {3, "1"}, {4, "7"}, {55, "9"}, {61, "3"}, {62, "1"}, {66, "8"}, {84, "4"}, {85, "1"}}};
+  db.moves = NamedRecords({"Arm Drag"});
+  db.managers = NamedRecords({"Big Manny"});
+  db.dives = NamedRecords({"Plancha"});
+  db.WriteTo(dir);
+  std::string report = RunReport(dir, "wrestlers", 1);
+  EXPECT_NE(report.find(Pad("Moves:", 20) + "Arm Drag, \r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find(Pad("Counters: ", 20) + "block, \r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find(Pad("Setup Move: ", 20) + "\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find(Pad("Dives:", 20) + ", Plancha\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find(Pad("Managers: ", 20) + ", Big Manny\r\n"), std::string::npos) << report;
+}
+
+TEST(WrestlerReport, AnEntryWithNoRecordBehindItIsAnEmptyRecord) {
+  // vex.inf counts two wrestlers, the file holds one: the second entry keeps record
+  // number 0 and an empty name, and sorts first.
+  TempDir dir;
+  ReportDatabase db;
+  db.wrestlers = {{{1, "Solo"}, {57, "7"}, {67, "200"}}};
+  db.counts = "2\r\n0\r\n0\r\n";
+  db.WriteTo(dir);
+  const std::string empty = std::string("\r\n\r\n") + "Work Rate: " + std::string(9, ' ') + Pad("Push: ", 13) +
+                            Pad("Stamina: ", 16) + "Charisma: \r\n" + Pad("Sex:", 20) + "Male\r\n" + Pad("Height: ", 20) +
+                            "\r\n" + Pad("Weight Class: ", 20) + "\r\n" + Pad("Styles: ", 20) + "\r\n" +
+                            Pad("Moves:", 20) + "\r\n" + Pad("Finisher: ", 20) + "\r\n" + Pad("Counters: ", 20) +
+                            "block\r\n\r\n";
+  std::string report = RunReport(dir, "wrestlers", 1);
+  EXPECT_EQ(report.substr(0, empty.size()), empty);
+  EXPECT_EQ(report.substr(empty.size(), 10), "Solo\r\n----");
+  EXPECT_EQ(RunReport(dir, "wrestlers", 0), "\r\nSolo\r\n");
+}
+
+TEST(WrestlerReport, ARecordCutShortByTheEndOfTheFileReadsItsMissingLinesAsEmpty) {
+  TempDir dir;
+  ReportDatabase db;
+  db.moves = NamedRecords({"A", "B", "C", "D", "Suplex"});
+  db.WriteTo(dir);
+  dir.Write("data/vex.inf", "2\r\n5\r\n0\r\n");
+  // The second record ends after its third line, which has no line end.
+  dir.Write("data/wrestlrs.dat", RecordText(120, {{{1, "Full"}}}, "2") + "Short\r\n\r\n1029");
+  std::string report = RunReport(dir, "wrestlers", 1);
+  const std::string shortEntry = "Short\r\n-----\r\nWork Rate: " + std::string(9, ' ') + Pad("Push: ", 13) +
+                                 Pad("Stamina: ", 16) + "Charisma: \r\n" + Pad("Sex:", 20) + "Male\r\n" +
+                                 Pad("Height: ", 20) + "\r\n" + Pad("Weight Class: ", 20) + "\r\n" +
+                                 Pad("Styles: ", 20) + "\r\n" + Pad("Moves:", 20) + "Suplex\r\n" +
+                                 Pad("Finisher: ", 20) + "\r\n" + Pad("Counters: ", 20) + "block\r\n\r\n";
+  ASSERT_GT(report.size(), shortEntry.size());
+  EXPECT_EQ(report.substr(report.size() - shortEntry.size()), shortEntry);
+}
+
+TEST(WrestlerReport, LongLinesAndEveryLineEndStyleAreReadWhole) {
+  TempDir dir;
+  ReportDatabase db;
+  db.WriteTo(dir);
+  std::string finisher(20000, 'F');
+  std::string record = "Mixed\n\r" + std::string(50, '\r') + finisher + "\r\n0\n";
+  dir.Write("data/vex.inf", "1\r\n0\r\n0\r\n");
+  dir.Write("data/wrestlrs.dat", "1\r\n" + record + std::string(70, '\n'));
+  std::string report = RunReport(dir, "wrestlers", 1);
+  EXPECT_NE(report.find(Pad("Finisher: ", 20) + finisher + "\r\n"), std::string::npos);
+}
+
+TEST(MoveAndDiveReports, CountersOutsideTheMoveListShowEmptyNames) {
+  TempDir dir;
+  ReportDatabase db;
+  db.moves = {{{1, "Suplex"}, {3, "77"}, {7, "5"}}};
+  db.dives = {{{1, "Plancha"}, {3, "2"}}};
+  db.WriteTo(dir);
+  EXPECT_EQ(RunReport(dir, "moves", 1), "Suplex\r\n------\r\n" + Pad("Damage: ", 25) + "0\r\n" + Pad("Blockable: ", 25) +
+                                           "No\r\n" + Pad("Move Type: ", 25) + "Regular\r\n" + Pad("Counter 1: ", 25) +
+                                           "\r\n" + Pad("Style-Specific Counters: Technician:", 41) +
+                                           "Counter 1: \r\n\r\n");
+  EXPECT_EQ(RunReport(dir, "dives", 1),
+            "Plancha\r\n-------\r\n" + Pad("Damage: ", 25) + "0\r\n" + Pad("Counter 1: ", 25) + "\r\n\r\n");
+}
+
+std::string TeamLines(const std::string& first, const std::string& second, const std::string& name,
+                      const std::string& finisher) {
+  return first + "\r\n" + second + "\r\n" + name + "\r\n" + finisher + "\r\n" + std::string("0\r\n") + "0\r\n0\r\n0\r\n0\r\n0\r\n";
+}
+
+std::string StableLines(const std::string& name, const std::string& numbers) {
+  std::string text = name + "\r\n" + numbers;
+  for (int i = 0; i < 17; ++i) text += "\r\n";
+  return text;
+}
+
+struct GroupCase {
+  const char* category;
+  const char* file;
+  std::string text;
+  std::string message;
+  std::string kept;
+};
+
+TEST(GroupReports, AFileEndingBeforeItsCountKeepsTheCompleteRecordsAndSaysSo) {
+  const std::string complete = TeamLines("Rex Rey", "Duke Norton", "", "") + TeamLines("Ann Lee", "Bo Kidd", "Duo", "");
+  const std::string stable = StableLines("Steel Syndicate", "1\r\n1\r\n0\r\n0\r\n0\r\n0\r\n");
+  GroupCase cases[] = {
+      {"teams", "data/teams.dat", "3\r\n" + complete + "Cy Vance\r\nDee Ross\r\n", "data/teams.dat: ends after 2 of 3 records",
+       "Rex Rey and Duke Norton\r\nDuo\r\n"},
+      // The unused lines of a record belong to it as well.
+      {"teams", "data/teams.dat", "3\r\n" + complete + TeamLines("Cy", "Dee", "", "").substr(0, 20),
+       "data/teams.dat: ends after 2 of 3 records", "Rex Rey and Duke Norton\r\nDuo\r\n"},
+      {"teams", "data/teams.dat", "20\r\n", "data/teams.dat: ends after 0 of 20 records", ""},
+      // A 1Ah byte ends the file for reading.
+      {"teams", "data/teams.dat", "3\r\n" + complete + "\x1a" + TeamLines("Cy", "Dee", "", ""),
+       "data/teams.dat: ends after 2 of 3 records", "Rex Rey and Duke Norton\r\nDuo\r\n"},
+      {"stables", "data/stables.dat", "2\r\n" + stable + "Lone Wolves\r\n3\r\n1\r\n",
+       "data/stables.dat: ends after 1 of 2 records",
+       "Steel Syndicate\r\n---------------\r\nMembers:   Rex Rey\r\n\r\n"},
+      // A member count far beyond the file runs into its end, nothing worse.
+      {"stables", "data/stables.dat", "2\r\n" + stable + StableLines("Huge", "4000000000\r\n1\r\n"),
+       "data/stables.dat: ends after 1 of 2 records",
+       "Steel Syndicate\r\n---------------\r\nMembers:   Rex Rey\r\n\r\n"},
+  };
+  for (const GroupCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    ReportDatabase db;
+    db.wrestlers = NamedRecords({"Rex Rey"});
+    db.WriteTo(dir);
+    dir.Write(c.file, c.text);
+    dir.Write("report.txt", "an older report\r\n");
+    try {
+      RunReport(dir, c.category, 0);
+      FAIL() << "no error";
+    } catch (const IncompleteDataError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+    EXPECT_EQ(dir.Read("report.txt"), c.kept);
+  }
+}
+
+TEST(GroupReports, AMissingOrHeaderlessFileIsAnErrorAndNoReportIsWritten) {
+  GroupCase cases[] = {
+      {"teams", "", "", "data/teams.dat: file not found", ""},
+      {"stables", "", "", "data/stables.dat: file not found", ""},
+      {"teams", "data/teams.dat", "", "data/teams.dat: empty file, no record count", ""},
+      {"teams", "data/teams.dat", "Rex Rey\r\n", "data/teams.dat: the first line holds no record count", ""},
+      {"stables", "data/stables.dat", "-2\r\n", "data/stables.dat: negative record count -2", ""},
+  };
+  for (const GroupCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    for (bool oldReport : {false, true}) {
+      TempDir dir;
+      ReportDatabase().WriteTo(dir);
+      if (*c.file) dir.Write(c.file, c.text);
+      if (oldReport) dir.Write("report.txt", "an older report\r\n");
+      try {
+        RunReport(dir, c.category, 1);
+        FAIL() << "no error";
+      } catch (const IncompleteDataError&) {
+        FAIL() << "not a shortfall";
+      } catch (const DataError& error) {
+        EXPECT_EQ(error.what(), c.message);
+      }
+      if (oldReport) {
+        EXPECT_EQ(dir.Read("report.txt"), "an older report\r\n");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));
+      }
+    }
+  }
+}
+
+TEST(IndexedReports, ARecordFileGoneBeforeTheReportIsAnErrorNamingIt) {
+  TempDir dir;
+  ReportDatabase db;
+  db.wrestlers = NamedRecords({"Rex Rey"});
+  db.WriteTo(dir);
+  Database loaded = LoadDatabase(dir.path());
+  std::filesystem::remove(dir / "data/wrestlrs.dat");
+  try {
+    FindReportCategory("wrestlers")->write(loaded, dir / "report.txt", 1, {});
+    FAIL() << "no error";
+  } catch (const DataError& error) {
+    EXPECT_EQ(std::string(error.what()), "data/wrestlrs.dat: file not found");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));
+}
+
+TEST(TeamReport, FormatFinisherOnTheMoveCountBoundaries) {
+  TempDir dir;
+  ReportDatabase db;
+  db.moves = NamedRecords({"One", "Two", "Three"});
+  db.counts = "0\r\n3\r\n0\r\n";
+  db.WriteTo(dir);
+  Database loaded = LoadDatabase(dir.path());
+  struct Case {
+    std::string finisher;
+    std::string shown;
+  } cases[] = {
+      {"!1-3", "One -> Three"},
+      {"!1-4", "One -> 4"},          // beyond the move count: the text itself
+      {"!1-0 Hold", "One -> 0 Hold"},
+      {"!4-1", " -> One"},           // a first move beyond the list has the empty name
+      {"!1-an Elbow/Rey", "One (Rex Rey) -> Elbow (Duke)"},
+      {"!1-The Elbow/Reey", "One (Duke) -> The Elbow (Rex Rey)"},
+      {"!3", "3"},                   // no "-": a named finisher
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatFinisher(loaded, TeamRecord{"Rex Rey", "Duke", "", c.finisher}), c.shown) << c.finisher;
+  }
+}
+
+TEST(ReportCategory, MenuKeysAndCommandNamesFindTheSameGenerators) {
+  struct Case {
+    const char* key;
+    const char* name;
+  } cases[] = {{"w", "wrestlers"}, {"m", "moves"}, {"a", "managers"}, {"d", "dives"}, {"t", "teams"}, {"s", "stables"}};
+  ASSERT_EQ(ReportCategories().size(), std::size(cases));
+  for (const Case& c : cases) {
+    const ReportCategory* byKey = FindReportCategory(c.key);
+    ASSERT_NE(byKey, nullptr) << c.key;
+    EXPECT_EQ(byKey, FindReportCategory(c.name));
+    EXPECT_EQ(byKey->name, c.name);
+  }
+  for (const char* unknown : {"q", "", "W", "Wrestlers", "wrestler", "tag teams"}) {
+    EXPECT_EQ(FindReportCategory(unknown), nullptr) << unknown;
+  }
+}
+
+}  // namespace
+}  // namespace vex

@@ -1,0 +1,155 @@
+#include "toolkit/line_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/headless_console.h"
+#include "toolkit/kit.h"
+#include "toolkit/screen_probe.h"
+
+namespace vex {
+namespace {
+
+using testing::AttrAt;
+using testing::CharAt;
+using testing::Chars;
+
+constexpr uint8_t kBlock = 0xDB;
+
+const std::string kHome = ExtendedKey(71), kEnd = ExtendedKey(79), kLeft = ExtendedKey(75),
+                  kRight = ExtendedKey(77), kUp = ExtendedKey(72), kDown = ExtendedKey(80),
+                  kDelete = ExtendedKey(83), kCtrlLeft = ExtendedKey(115), kCtrlRight = ExtendedKey(116),
+                  kCtrlDelete = ExtendedKey(147), kShiftTab = ExtendedKey(15), kF1 = ExtendedKey(59);
+
+struct LineEditorTest : ::testing::Test {
+  HeadlessConsole console;
+  Ui ui{console};
+  Screen before;
+  void SetUp() override {
+    KitInitialise(ui);
+    testing::FillPattern(ui.screen);
+    before = ui.screen;
+    SetColour(ui.screen, 15, 4);
+  }
+  std::string Edit(std::string_view start, const std::vector<std::string>& keys, int width = 30, int mode = 0,
+                   int column = 26, int row = 13) {
+    for (const std::string& key : keys) console.Key(key);
+    console.Key("\r");
+    return EditLine(ui, column, row, start, width, mode);
+  }
+};
+
+TEST_F(LineEditorTest, PlainFieldFillsToItsWidthWithTheCursorInTheExtraCell) {
+  console.Then([](const Screen& s) {
+    EXPECT_EQ(CharAt(s, 13, 26), kBlock);
+    EXPECT_EQ(AttrAt(s, 13, 26), Attr(15, 4));
+    EXPECT_EQ(Chars(s, 13, 27, 56), std::string(30, ' '));
+    EXPECT_EQ(AttrAt(s, 13, 56), Attr(15, 4));
+  });
+  console.Keys("abcdefghijklmnopqrstuvwxyz0123");
+  console.Then([](const Screen& s) {
+    EXPECT_EQ(Chars(s, 13, 26, 55), "abcdefghijklmnopqrstuvwxyz0123");
+    EXPECT_EQ(CharAt(s, 13, 56), kBlock);
+  });
+  console.Key("!");
+  console.Then([](const Screen& s) { EXPECT_EQ(CharAt(s, 13, 56), kBlock); });
+  std::string text = Edit("", {});
+  EXPECT_EQ(text, "abcdefghijklmnopqrstuvwxyz0123");
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_EQ(ui.screen.cells, before.cells);  // the field is gone again
+}
+
+TEST_F(LineEditorTest, KeysAndTheirBeeps) {
+  struct Case {
+    const char* start;
+    std::vector<std::string> keys;
+    const char* text;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"abc", {kRight}, "abc", 1},
+      {"abc", {kDelete}, "abc", 1},
+      {"abc", {kCtrlDelete}, "abc", 1},
+      {"abc", {kCtrlRight}, "abc", 1},
+      {"abc", {kHome, kLeft}, "abc", 1},
+      {"abc", {kHome, "\b"}, "abc", 1},
+      {"abc", {kHome, kCtrlLeft}, "abc", 1},
+      {"abc", {kUp, kDown}, "abc", 2},
+      {"", {"\x7F"}, "", 1},
+      {"abc", {kHome, kDelete}, "bc", 0},
+      {"abc", {kLeft, "\b"}, "ac", 0},
+      {"abc", {kLeft, kLeft, kCtrlDelete}, "a", 0},
+      {"abc", {"\x7F", "z"}, "z", 0},
+      {"ac", {kLeft, "b"}, "abc", 0},
+      {"abc", {kHome, kEnd, "d"}, "abcd", 0},
+      {"abcd", {kCtrlLeft, "X", kCtrlLeft, kCtrlLeft}, "Xabcd", 1},  // p 5 -> 1, then 2 -> 1, then beep
+      {"abcdefghijkl", {kHome, kCtrlRight, "X", kCtrlRight, kCtrlRight}, "abcdefghXijkl", 1},
+      {"ab", {"\t", kShiftTab, kF1, "c"}, "abc", 0},  // no form dialog: Tab does nothing
+      {"ab", {"\x1B"}, "ab\x1B", 0},                  // Escape is typed like any character
+      {"", {" ", " ", "x", " ", "y", " "}, "x y", 0},   // blanks trimmed at both ends
+  };
+  for (const Case& c : cases) {
+    int beeps = console.beeps();
+    EXPECT_EQ(Edit(c.start, c.keys), c.text) << c.start << " / " << c.keys.size();
+    EXPECT_EQ(console.beeps() - beeps, c.beeps) << c.start << " / " << c.keys.size();
+  }
+}
+
+TEST_F(LineEditorTest, DeletingShowsWhatWasUnderTheField) {
+  // Field mode, 4 characters a row: "abcde" takes two rows.
+  console.Then([](const Screen& s) {
+    EXPECT_EQ(Chars(s, 10, 20, 23), "abcd");
+    EXPECT_EQ(CharAt(s, 11, 20), 'e');
+    EXPECT_EQ(CharAt(s, 11, 21), kBlock);
+  });
+  console.Key("\b").Key("\b");
+  console.Then([this](const Screen& s) {
+    EXPECT_EQ(Chars(s, 10, 20, 22), "abc");
+    EXPECT_EQ(CharAt(s, 10, 23), kBlock);
+    EXPECT_EQ(CellAt(s, 11, 20), CellAt(before, 11, 20));
+    EXPECT_EQ(CellAt(s, 11, 21), CellAt(before, 11, 21));
+  });
+  EXPECT_EQ(Edit("abcde", {}, 4, 1, 20, 10), "abc");
+}
+
+TEST_F(LineEditorTest, FieldModeWrapsAndMovesByRows) {
+  // p = 11 in rows of 4: row 20 + 10 \ 4 = 22, column 20 + 10 - 8 = 22.
+  console.Then([](const Screen& s) {
+    EXPECT_EQ(Chars(s, 20, 20, 23), "abcd");
+    EXPECT_EQ(Chars(s, 21, 20, 23), "efgh");
+    EXPECT_EQ(Chars(s, 22, 20, 21), "ij");
+    EXPECT_EQ(CharAt(s, 22, 22), kBlock);
+  });
+  console.Key(kUp);
+  console.Then([](const Screen& s) { EXPECT_EQ(CharAt(s, 21, 22), kBlock); });
+  console.Key(kDown).Key(kDown);  // the second Down would pass the end
+  EXPECT_EQ(Edit("abcdefghij", {}, 4, 1, 20, 20), "abcdefghij");
+  EXPECT_EQ(console.beeps(), 1);
+}
+
+TEST_F(LineEditorTest, FieldModeHoldsTheRowsDownToTheBottomLessOne) {
+  // Row 24, 3 a row: (26 - 24) * 3 - 1 = 5 characters.
+  EXPECT_EQ(Edit("", {"a", "b", "c", "d", "e", "f"}, 3, 1, 10, 24), "abcde");
+  EXPECT_EQ(console.beeps(), 1);
+}
+
+TEST_F(LineEditorTest, TabLeavesAFieldOnlyInsideARunningFormDialog) {
+  ui.toolkit.formDialogRunning = true;
+  struct Case {
+    std::string key;
+    int direction;
+  };
+  for (const Case& c : {Case{"\t", 1}, Case{kShiftTab, -1}, Case{"\r", 0}}) {
+    ui.toolkit.leaveDirection = 99;
+    console.Key("x").Key(c.key);
+    EXPECT_EQ(EditLine(ui, 10, 5, "", 10, 1), "x");
+    EXPECT_EQ(ui.toolkit.leaveDirection, c.direction);
+  }
+  // Plain mode ignores Tab even there.
+  console.Key("\t").Key("y").Key("\r");
+  EXPECT_EQ(EditLine(ui, 10, 5, "", 10, 0), "y");
+}
+
+}  // namespace
+}  // namespace vex
