@@ -178,8 +178,12 @@ int main() {
 
   // A search for a text that does not occur: from the wait before "n" to the
   // "Not found !" box waiting for its key. Each repeated search scans the whole text.
-  std::vector<double> grepTimes, searchTimes;
-  for (int i = 0; i < runs; ++i) grepTimes.push_back(RunTimed({"grep", "-c", "-i", "-F", kAbsentText, path}));
+  // grep runs in the C locale, its fastest (byte-wise) form, and in the run's own locale.
+  std::vector<double> grepTimes, localeGrepTimes, searchTimes;
+  for (int i = 0; i < runs; ++i) {
+    grepTimes.push_back(RunTimed({"env", "LC_ALL=C", "grep", "-c", "-i", "-F", kAbsentText, path}));
+    localeGrepTimes.push_back(RunTimed({"grep", "-c", "-i", "-F", kAbsentText, path}));
+  }
   Browse(
       path,
       [&](vex::HeadlessConsole& c) {
@@ -194,8 +198,8 @@ int main() {
       },
       kAbsentText);
   double grep = Median(grepTimes), search = Median(searchTimes);
-  std::snprintf(detail, sizeof detail, "%.0f ms against grep -c -i -F %.0f ms (\"%s\")", search * 1e3, grep * 1e3,
-                kAbsentText);
+  std::snprintf(detail, sizeof detail, "%.0f ms against LC_ALL=C grep -c -i -F %.0f ms (%.0f ms in this locale), \"%s\"",
+                search * 1e3, grep * 1e3, Median(localeGrepTimes) * 1e3, kAbsentText);
   allMet &= Report("search_absent_text", search / grep, "goal <= 2", search / grep <= 2, detail);
   return allMet ? 0 : 1;
 }

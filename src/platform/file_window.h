@@ -17,7 +17,7 @@ class FileWindow {
   // Throws DataError "<shownAs>: <system reason>" ("file not found" when it does not
   // exist); shownAs defaults to the path. Without `map` (or where the file cannot be
   // mapped) every read is a positioned read into a buffer.
-  static FileWindow Open(const std::string& path, const std::string& shownAs = {}, bool map = true);
+  static FileWindow Open(const std::string& path, const std::string& shownAs = {}, bool map = false);
   FileWindow(FileWindow&& other) noexcept;
   FileWindow& operator=(FileWindow&& other) noexcept;
   FileWindow(const FileWindow&) = delete;

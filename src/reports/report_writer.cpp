@@ -21,14 +21,23 @@ const std::array<std::string, 128>& HighHalfInUtf8() {
 
 }  // namespace
 
-ReportWriter::ReportWriter(const std::string& path, ReportFormat reportFormat) : file(path), format(reportFormat) {
-  pending.reserve(kReportChunk + 4096);
-}
+ReportWriter::ReportWriter(const std::string& path, ReportFormat reportFormat)
+    : file(path), format(reportFormat), buffer(new char[kReportChunk]) {}
 
 void FlushReport(ReportWriter& writer) {
-  // Chunks this large go from here to the file without another copy.
-  writer.file.Write(writer.pending);
-  writer.pending.clear();
+  if (writer.used == 0) return;
+  writer.file.Write(std::string_view(writer.buffer.get(), writer.used));
+  writer.used = 0;
+}
+
+void EmitLarge(ReportWriter& writer, std::string_view bytes) {
+  FlushReport(writer);
+  if (bytes.size() >= kReportChunk) {
+    writer.file.Write(bytes);
+    return;
+  }
+  std::memcpy(writer.buffer.get(), bytes.data(), bytes.size());
+  writer.used = bytes.size();
 }
 
 void WriteConverted(ReportWriter& writer, std::string_view text) {
@@ -37,24 +46,15 @@ void WriteConverted(ReportWriter& writer, std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) continue;
-    writer.pending.append(text.substr(start, i - start));
-    writer.pending.append(high[byte - 0x80]);
+    Emit(writer, text.substr(start, i - start));
+    Emit(writer, high[byte - 0x80]);
     start = i + 1;
   }
-  writer.pending.append(text.substr(start));
-  if (writer.pending.size() >= kReportChunk) FlushReport(writer);
-}
-
-void Tab(ReportWriter& writer, int32_t n) {
-  if (writer.column > n - 1) EndLine(writer);
-  if (writer.column < n - 1) {
-    writer.pending.append(static_cast<size_t>(n - 1 - writer.column), ' ');
-    writer.column = n - 1;
-  }
+  Emit(writer, text.substr(start));
 }
 
 void CloseReport(ReportWriter& writer) {
-  if (!writer.pending.empty()) FlushReport(writer);
+  FlushReport(writer);
   writer.file.Commit();
 }
 

@@ -9,7 +9,10 @@
 // data/stables.dat) writes and closes the report of the complete records first and
 // then throws IncompleteDataError: a caller that shows DataError messages shows it,
 // and one that knows the type may still offer the report, which is in place.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,39 +41,69 @@ struct ReportWriter {
 
   OutputFile file;
   ReportFormat format;
-  int32_t column = 0;   // characters on the current line
-  std::string pending;  // bytes not yet handed to the file
+  int32_t column = 0;             // characters on the current line
+  std::unique_ptr<char[]> buffer;  // bytes not yet handed to the file
+  size_t used = 0;
 };
 
-inline constexpr size_t kReportChunk = 1 << 17;
+// The bytes gathered before they go to the file, in one piece.
+inline constexpr size_t kReportChunk = size_t{1} << 17;
 
+// Hands the gathered bytes to the file.
 void FlushReport(ReportWriter& writer);
+// Adds bytes to the output as they are (no conversion, no column count).
+void EmitLarge(ReportWriter& writer, std::string_view bytes);
 void WriteConverted(ReportWriter& writer, std::string_view text);
+
+inline void Emit(ReportWriter& writer, std::string_view bytes) {
+  size_t n = bytes.size();
+  if (n > kReportChunk - writer.used) {
+    EmitLarge(writer, bytes);
+    return;
+  }
+  // Most pieces are a few bytes: copied in place rather than by a call.
+  char* to = writer.buffer.get() + writer.used;
+  const char* from = bytes.data();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+  writer.used += n;
+}
 
 // Appends text to the current line.
 inline void Write(ReportWriter& writer, std::string_view text) {
   writer.column += static_cast<int32_t>(text.size());
   if (writer.format.utf8) {
     WriteConverted(writer, text);
-    return;
+  } else {
+    Emit(writer, text);
   }
-  writer.pending.append(text);
-  if (writer.pending.size() >= kReportChunk) FlushReport(writer);
+}
+
+// Ends the line (an empty line when nothing is on it).
+inline void EndLine(ReportWriter& writer) {
+  Emit(writer, writer.format.lfLineEnds ? std::string_view("\n", 1) : std::string_view("\r\n", 2));
+  writer.column = 0;
 }
 
 // Moves to 1-based column n: ends the line first when more than n - 1 characters are
 // on it, then writes blanks until the next character falls in column n.
-void Tab(ReportWriter& writer, int32_t n);
-
-// Ends the line (an empty line when nothing is on it).
-inline void EndLine(ReportWriter& writer) {
-  if (writer.format.lfLineEnds) {
-    writer.pending.push_back('\n');
-  } else {
-    writer.pending.append("\r\n", 2);
+inline void Tab(ReportWriter& writer, int32_t n) {
+  static constexpr std::string_view kBlanks = "                                                                ";
+  if (writer.column > n - 1) EndLine(writer);
+  while (writer.column < n - 1) {
+    size_t blanks = std::min(static_cast<size_t>(n - 1 - writer.column), kBlanks.size());
+    Emit(writer, kBlanks.substr(0, blanks));
+    writer.column += static_cast<int32_t>(blanks);
   }
-  writer.column = 0;
-  if (writer.pending.size() >= kReportChunk) FlushReport(writer);
 }
 
 // Writes everything out and puts the file in place. Throws OutputError.

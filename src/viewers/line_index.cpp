@@ -1,10 +1,15 @@
 #include "viewers/line_index.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace vex {
@@ -90,6 +95,70 @@ inline bool MatchesAt(const uint8_t* s, std::string_view pattern) {
 
 }  // namespace
 
+namespace {
+
+// Takes the line ends of one 64-byte block at pos: an LF, or a CR not followed by an
+// LF (the LF of a CR LF pair carries the line end); the next line begins after it.
+// Returns true when the block holds the 1Ah that ends the text, setting *end.
+inline __attribute__((always_inline)) bool TakeBlock(const EndMasks& masks, bool lfAfterBlock, size_t pos,
+                                                     std::vector<uint64_t>& starts, size_t* end) {
+  uint64_t lfNext = (masks.lf >> 1) | (lfAfterBlock ? uint64_t{1} << 63 : 0);
+  uint64_t ends = masks.lf | (masks.cr & ~lfNext);
+  if (masks.sub) ends &= (masks.sub & (~masks.sub + 1)) - 1;  // only line ends before the first 1Ah
+  while (ends) {
+    starts.push_back(pos + static_cast<uint64_t>(__builtin_ctzll(ends)) + 1);
+    ends &= ends - 1;
+  }
+  if (!masks.sub) return false;
+  *end = pos + static_cast<size_t>(__builtin_ctzll(masks.sub));
+  return true;
+}
+
+// Scans whole blocks from pos; returns where the scan stopped (the text end when it
+// met a 1Ah, otherwise the start of the last partial block).
+size_t ScanBlocks(const char* base, size_t size, size_t pos, std::vector<uint64_t>& starts, size_t* end) {
+  for (; pos + 64 <= size; pos += 64) {
+    if (TakeBlock(MasksOf64(base + pos), pos + 64 < size && base[pos + 64] == '\n', pos, starts, end)) return *end;
+  }
+  return pos;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VEX_HAVE_AVX2_SCAN 1
+__attribute__((target("avx2"))) size_t ScanBlocksAvx2(const char* base, size_t size, size_t pos,
+                                                      std::vector<uint64_t>& starts, size_t* end) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i sub = _mm256_set1_epi8(kEndOfText);
+  auto mask = [](__m256i block, __m256i value) __attribute__((target("avx2"))) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, value))));
+  };
+  for (; pos + 64 <= size; pos += 64) {
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + pos));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + pos + 32));
+    EndMasks masks;
+    masks.lf = mask(low, lf) | (mask(high, lf) << 32);
+    masks.cr = mask(low, cr) | (mask(high, cr) << 32);
+    masks.sub = mask(low, sub) | (mask(high, sub) << 32);
+    if (TakeBlock(masks, pos + 64 < size && base[pos + 64] == '\n', pos, starts, end)) return *end;
+  }
+  return pos;
+}
+#endif
+
+// A large table is filled once from start to end: huge pages spare most of the
+// page faults (the kernel may ignore the advice).
+void AdviseHugePages(std::vector<uint64_t>& table) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  auto begin = reinterpret_cast<uintptr_t>(table.data());
+  uintptr_t end = begin + table.capacity() * sizeof(uint64_t);
+  uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  uintptr_t last = end & ~(kHuge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 LineIndex BuildLineIndex(std::string_view text) {
   const char* base = text.data();
   const size_t size = text.size();
@@ -97,29 +166,17 @@ LineIndex BuildLineIndex(std::string_view text) {
   std::vector<uint64_t>& starts = index.starts;
   // Report-like text averages well over 32 bytes a line; the rest grows as needed.
   starts.reserve(size / 32 + 2);
+  AdviseHugePages(starts);
 
   size_t end = size;  // the text end: the first 1Ah, or the end of the bytes
   size_t pos = 0;
-  bool stopped = false;
-  // A line end is an LF, or a CR not followed by an LF (the LF of a CR LF pair
-  // carries the line end); the next line begins after it.
-  while (pos + 64 <= size) {
-    EndMasks masks = MasksOf64(base + pos);
-    uint64_t lfNext = (masks.lf >> 1) | (pos + 64 < size && base[pos + 64] == '\n' ? uint64_t{1} << 63 : 0);
-    uint64_t ends = masks.lf | (masks.cr & ~lfNext);
-    if (masks.sub) ends &= (masks.sub & (~masks.sub + 1)) - 1;  // only line ends before the first 1Ah
-    while (ends) {
-      starts.push_back(pos + static_cast<uint64_t>(__builtin_ctzll(ends)) + 1);
-      ends &= ends - 1;
-    }
-    if (masks.sub) {
-      end = pos + static_cast<size_t>(__builtin_ctzll(masks.sub));
-      stopped = true;
-      break;
-    }
-    pos += 64;
-  }
-  if (!stopped) {
+#if defined(VEX_HAVE_AVX2_SCAN)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  pos = avx2 ? ScanBlocksAvx2(base, size, 0, starts, &end) : ScanBlocks(base, size, 0, starts, &end);
+#else
+  pos = ScanBlocks(base, size, 0, starts, &end);
+#endif
+  if (end == size) {
     for (; pos < size; ++pos) {
       char c = base[pos];
       if (c == kEndOfText) {
