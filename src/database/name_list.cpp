@@ -18,13 +18,13 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
 }
 constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
 
-// The first 16 folded bytes as two big-endian words, padded with zero bytes:
-// whenever two keys differ they order the names as CompareNames does; equal keys
+// A name's first 8 bytes folded, as a big-endian word padded with zero bytes, and
+// its entry: keys that differ order their names as CompareNames does; equal keys
 // need the full compare.
 struct Keyed {
   uint64_t high;
-  uint64_t low;
-  uint32_t index;  // offset of the entry before sorting
+  uint64_t next;   // folded bytes 8 to 11 in the high half, the entry's offset before sorting in the low
+  uint32_t Index() const { return static_cast<uint32_t>(next); }
 };
 
 // Up to 8 bytes as a big-endian word with a-z folded to A-Z, eight bytes at a time:
@@ -44,23 +44,16 @@ uint64_t FoldedWord(const char* bytes, size_t length) {
   return word - (lower >> 2);
 }
 
-Keyed KeyOf(std::string_view name, uint32_t index) {
-  size_t length = name.size();
-  return {FoldedWord(name.data(), length), length > 8 ? FoldedWord(name.data() + 8, length - 8) : 0, index};
-}
-
-// A stable least-significant-digit radix sort on the high words, a byte per pass;
-// a pass whose byte is the same for every key is skipped.
-void RadixSortByHigh(std::vector<Keyed>& keys) {
-  const size_t n = keys.size();
-  std::vector<std::array<uint32_t, 256>> counts(8);
-  for (auto& c : counts) c.fill(0);
-  for (const Keyed& k : keys) {
-    for (int b = 0; b < 8; ++b) ++counts[static_cast<size_t>(b)][k.high >> (8 * b) & 255];
+// A stable least-significant-digit radix sort of keys[0..n) on the high words, a
+// byte per pass, through the buffer spare[0..n); a pass whose byte is the same for
+// every key is skipped. Returns the array that holds the result.
+Keyed* RadixSortByHigh(Keyed* keys, Keyed* spare, size_t n) {
+  std::array<std::array<uint32_t, 256>, 8> counts{};
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t b = 0; b < 8; ++b) ++counts[b][keys[i].high >> (8 * b) & 255];
   }
-  std::vector<Keyed> other(n);
-  for (int b = 0; b < 8; ++b) {
-    std::array<uint32_t, 256>& count = counts[static_cast<size_t>(b)];
+  for (size_t b = 0; b < 8; ++b) {
+    std::array<uint32_t, 256>& count = counts[b];
     if (count[keys[0].high >> (8 * b) & 255] == n) continue;
     uint32_t sum = 0;
     for (uint32_t& c : count) {
@@ -68,9 +61,10 @@ void RadixSortByHigh(std::vector<Keyed>& keys) {
       c = sum;
       sum += here;
     }
-    for (const Keyed& k : keys) other[count[k.high >> (8 * b) & 255]++] = k;
-    keys.swap(other);
+    for (size_t i = 0; i < n; ++i) spare[count[keys[i].high >> (8 * b) & 255]++] = keys[i];
+    std::swap(keys, spare);
   }
+  return keys;
 }
 
 // a mod d for 32-bit values through one multiplication by a precomputed inverse.
@@ -115,91 +109,107 @@ void SortByName(NameList& list) {
   std::string* names = list.names.data() + 1;
   int32_t* recordOf = list.recordOf.data() + 1;
 
-  // entries[k]: the entry k-th in (rank, position) order, as its current offset in
-  // the high half and its offset before sorting in the low half. Groups of equal
-  // names, as [first, last) of k.
-  std::vector<uint64_t> entries(n);
-  std::vector<std::pair<uint32_t, uint32_t>> ties;
-  {
-    std::vector<Keyed> keys(n);
-    for (size_t i = 0; i < n; ++i) keys[i] = KeyOf(names[i], static_cast<uint32_t>(i));
-    RadixSortByHigh(keys);
-    // Runs of equal high words are ordered by the rest of the name, then by offset.
-    auto rest = [names](const Keyed& a, const Keyed& b) {
-      if (a.low != b.low) return a.low < b.low;
-      int c = CompareNames(names[a.index], names[b.index]);
-      return c != 0 ? c < 0 : a.index < b.index;
-    };
-    for (size_t first = 0; first < n;) {
-      size_t last = first + 1;
-      while (last < n && keys[last].high == keys[first].high) ++last;
-      if (last - first > 1) std::sort(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.begin() + static_cast<std::ptrdiff_t>(last), rest);
-      first = last;
+  // One scratch block serves every step (fresh memory is the dearest part here):
+  // the keys and the radix buffer, then the pass state in the half left free.
+  std::vector<Keyed> scratch(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& name = names[i];
+    uint64_t second = name.size() > 8 ? FoldedWord(name.data() + 8, name.size() - 8) >> 32 : 0;
+    scratch[i] = {FoldedWord(name.data(), name.size()), second << 32 | i};
+  }
+  Keyed* ranked = RadixSortByHigh(scratch.data(), scratch.data() + n, n);
+  Keyed* spare = ranked == scratch.data() ? scratch.data() + n : scratch.data();
+  auto sameName = [names](const Keyed& a, const Keyed& b) {
+    return a.high == b.high && a.next >> 32 == b.next >> 32 && CompareNames(names[a.Index()], names[b.Index()]) == 0;
+  };
+  // Runs of equal first words are ordered by the next four bytes, then by the whole
+  // name, then by offset.
+  for (size_t first = 0; first < n;) {
+    size_t last = first + 1;
+    while (last < n && ranked[last].high == ranked[first].high) ++last;
+    if (last - first > 1) {
+      std::sort(ranked + first, ranked + last, [names](const Keyed& a, const Keyed& b) {
+        if (a.next >> 32 != b.next >> 32) return a.next < b.next;
+        int c = CompareNames(names[a.Index()], names[b.Index()]);
+        return c != 0 ? c < 0 : a.Index() < b.Index();
+      });
     }
-    size_t groupStart = 0;
-    for (size_t k = 0; k < n; ++k) {
-      entries[k] = uint64_t{keys[k].index} << 32 | keys[k].index;
-      bool same = k > 0 && keys[k].high == keys[k - 1].high && keys[k].low == keys[k - 1].low &&
-                  CompareNames(names[keys[k].index], names[keys[k - 1].index]) == 0;
-      if (!same) {
-        if (k - groupStart > 1) ties.emplace_back(static_cast<uint32_t>(groupStart), static_cast<uint32_t>(k));
-        groupStart = k;
-      }
-    }
-    if (n - groupStart > 1) ties.emplace_back(static_cast<uint32_t>(groupStart), static_cast<uint32_t>(n));
+    first = last;
   }
 
+  // entry(k): the entry k-th in (rank, position) order, its current offset in the
+  // high half and its offset before sorting in the low half. nextPlace(c): the next
+  // free offset of chain c. Groups of equal names, as [first, last) of k.
   constexpr uint64_t kLow = 0xFFFFFFFFu;
+  auto entry = [spare](size_t k) -> uint64_t& { return spare[k].high; };
   std::vector<uint32_t> nextPlace(n / 2);
-  for (size_t gap = n / 2; gap > 0; gap /= 2) {
-    const uint32_t g = static_cast<uint32_t>(gap);
-    if (g == 1) {
-      for (size_t k = 0; k < n; ++k) entries[k] = uint64_t{k} << 32 | (entries[k] & kLow);
-      break;  // the last pass leaves every entry in (rank, position) order
+  std::vector<std::pair<uint32_t, uint32_t>> ties;
+  size_t groupStart = 0;
+  for (size_t k = 0; k < n; ++k) {
+    entry(k) = uint64_t{ranked[k].Index()} << 32 | ranked[k].Index();
+    if (k > 0 && !sameName(ranked[k], ranked[k - 1])) {
+      if (k - groupStart > 1) ties.emplace_back(static_cast<uint32_t>(groupStart), static_cast<uint32_t>(k));
+      groupStart = k;
     }
+  }
+  if (n - groupStart > 1) ties.emplace_back(static_cast<uint32_t>(groupStart), static_cast<uint32_t>(n));
+  std::vector<uint64_t> group;
+  for (size_t gap = n / 2; gap > 1; gap /= 2) {
+    const uint32_t g = static_cast<uint32_t>(gap);
     for (uint32_t c = 0; c < g; ++c) nextPlace[c] = c;
     const FastModulo chainOf(g);
     for (size_t k = 0; k < n; ++k) {
-      uint32_t& place = nextPlace[chainOf.Of(static_cast<uint32_t>(entries[k] >> 32))];
-      entries[k] = uint64_t{place} << 32 | (entries[k] & kLow);
+      uint32_t& place = nextPlace[chainOf.Of(static_cast<uint32_t>(entry(k) >> 32))];
+      entry(k) = uint64_t{place} << 32 | (entry(k) & kLow);
       place += g;
     }
     // Current offsets are distinct, so ordering a group by the whole word orders it
     // by offset.
     for (auto [first, last] : ties) {
-      uint64_t* group = entries.data() + first;
-      size_t size = last - first;
-      if (size > 16) {
-        std::sort(group, group + size);
+      if (last - first == 2) {
+        if (entry(first) > entry(first + 1)) std::swap(entry(first), entry(first + 1));
         continue;
       }
-      for (size_t k = 1; k < size; ++k) {
-        uint64_t moving = group[k];
+      if (last - first > 16) {
+        group.clear();
+        for (size_t k = first; k < last; ++k) group.push_back(entry(k));
+        std::sort(group.begin(), group.end());
+        for (size_t k = first; k < last; ++k) entry(k) = group[k - first];
+        continue;
+      }
+      for (size_t k = first + 1; k < last; ++k) {
+        uint64_t moving = entry(k);
         size_t hole = k;
-        while (hole > 0 && group[hole - 1] > moving) {
-          group[hole] = group[hole - 1];
+        while (hole > first && entry(hole - 1) > moving) {
+          entry(hole) = entry(hole - 1);
           --hole;
         }
-        group[hole] = moving;
+        entry(hole) = moving;
       }
     }
   }
+  // The last pass (gap 1) sorts by (rank, position), the order the entries are in.
 
-  // Position k now holds the entry that started at offset entries[k] & kLow.
-  std::vector<std::string> sorted(list.names.size());
-  std::vector<int32_t> sortedRecords(list.recordOf.size());
-  for (size_t k = 0; k < n; ++k) {
-    if (k + 16 < n) __builtin_prefetch(&names[entries[k + 16] & kLow]);
-    size_t source = entries[k] & kLow;
-    sorted[k + 1] = std::move(names[source]);
-    sortedRecords[k + 1] = recordOf[source];
+  // Position k takes the entry that started at offset entry(k) & kLow: applied in
+  // place, cycle by cycle; ranked[].high marks the positions already filled.
+  for (size_t k = 0; k < n; ++k) ranked[k].high = 0;
+  for (size_t start = 0; start < n; ++start) {
+    size_t source = entry(start) & kLow;
+    if (ranked[start].high || source == start) continue;
+    std::string name = std::move(names[start]);
+    int32_t record = recordOf[start];
+    size_t position = start;
+    while (source != start) {
+      names[position] = std::move(names[source]);
+      recordOf[position] = recordOf[source];
+      ranked[position].high = 1;
+      position = source;
+      source = entry(position) & kLow;
+    }
+    names[position] = std::move(name);
+    recordOf[position] = record;
+    ranked[position].high = 1;
   }
-  sorted[0] = std::move(list.names[0]);
-  sortedRecords[0] = list.recordOf[0];
-  for (size_t i = n + 1; i < sorted.size(); ++i) sorted[i] = std::move(list.names[i]);
-  for (size_t i = n + 1; i < sortedRecords.size(); ++i) sortedRecords[i] = list.recordOf[i];
-  list.names.swap(sorted);
-  list.recordOf.swap(sortedRecords);
 }
 
 void BuildPositions(NameList& list) {

@@ -31,27 +31,33 @@ int64_t OffsetOf(const RecordReader& reader, int64_t recordNumber) {
 }
 
 struct BlockMasks {
-  uint32_t cr = 0;
-  uint32_t lf = 0;
-  uint32_t end = 0;  // 1Ah
+  uint64_t cr = 0;
+  uint64_t lf = 0;
+  uint64_t end = 0;  // 1Ah
 };
 
-// The CR, LF and 1Ah bytes among the 16 bytes from p (or `left` when fewer), as bits.
+// The CR, LF and 1Ah bytes among the 64 bytes from p (or `left` when fewer), as bits.
 inline BlockMasks MasksOf(const char* p, size_t left) {
   BlockMasks masks;
 #if defined(__SSE2__)
-  if (left >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    masks.cr = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-    masks.lf = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-    masks.end = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(kEndOfFile))));
+  if (left >= 64) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i end = _mm_set1_epi8(kEndOfFile);
+    for (int part = 0; part < 4; ++part) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+      int shift = 16 * part;
+      masks.cr |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << shift;
+      masks.lf |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << shift;
+      masks.end |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, end)))) << shift;
+    }
     return masks;
   }
 #endif
-  for (size_t i = 0; i < left && i < 16; ++i) {
-    masks.cr |= static_cast<uint32_t>(p[i] == '\r') << i;
-    masks.lf |= static_cast<uint32_t>(p[i] == '\n') << i;
-    masks.end |= static_cast<uint32_t>(p[i] == kEndOfFile) << i;
+  for (size_t i = 0; i < left && i < 64; ++i) {
+    masks.cr |= static_cast<uint64_t>(p[i] == '\r') << i;
+    masks.lf |= static_cast<uint64_t>(p[i] == '\n') << i;
+    masks.end |= static_cast<uint64_t>(p[i] == kEndOfFile) << i;
   }
   return masks;
 }
@@ -65,22 +71,22 @@ int SplitLines(std::string_view bytes, int count, std::vector<std::string_view>&
   int found = 0;
   size_t lineStart = 0;
   *ended = false;
-  for (size_t block = 0; block < n && found < count; block += 16) {
+  for (size_t block = 0; block < n && found < count; block += 64) {
     BlockMasks m = MasksOf(p + block, n - block);
     // A line ends at an LF, or at a CR that no LF follows; the LF of a CR LF pair
     // carries the end of its line.
-    uint32_t lfAfter = (m.lf >> 1) | (block + 16 < n && p[block + 16] == '\n' ? 1u << 15 : 0u);
-    uint32_t ends = m.lf | (m.cr & ~lfAfter);
-    if (m.end) ends &= (m.end & (0u - m.end)) - 1;  // only the ends before the 1Ah
+    uint64_t lfAfter = (m.lf >> 1) | (block + 64 < n && p[block + 64] == '\n' ? uint64_t{1} << 63 : 0);
+    uint64_t ends = m.lf | (m.cr & ~lfAfter);
+    if (m.end) ends &= (m.end & (0 - m.end)) - 1;  // only the ends before the 1Ah
     while (ends != 0 && found < count) {
-      size_t at = block + static_cast<size_t>(__builtin_ctz(ends));
+      size_t at = block + static_cast<size_t>(__builtin_ctzll(ends));
       ends &= ends - 1;
       size_t contentEnd = at - static_cast<size_t>(p[at] == '\n' && at > lineStart && p[at - 1] == '\r');
       lines[static_cast<size_t>(found++)] = std::string_view(p + lineStart, contentEnd - lineStart);
       lineStart = at + 1;
     }
     if (m.end && found < count) {
-      size_t at = block + static_cast<size_t>(__builtin_ctz(m.end));
+      size_t at = block + static_cast<size_t>(__builtin_ctzll(m.end));
       lines[static_cast<size_t>(found++)] = std::string_view(p + lineStart, at - lineStart);
       *ended = true;
       return found;
@@ -122,6 +128,11 @@ void ReadRecordLines(RecordReader& reader, int64_t recordNumber, int count) {
     // A line goes on past the bytes read: read again, more.
     want = std::max(want, bytes.size()) * 2;
   }
+}
+
+void PrefetchRecord(const RecordReader& reader, int64_t recordNumber) {
+  int64_t offset = OffsetOf(reader, recordNumber);
+  if (offset >= 0) reader.file.Prefetch(offset, reader.typicalSize);
 }
 
 uint32_t SlowNumberField(std::string_view line) {

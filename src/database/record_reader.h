@@ -41,18 +41,22 @@ uint32_t SlowNumberField(std::string_view line);
 // A numeric field: the line's leading decimal number held as a 32-bit value (an
 // empty line reads as 0; a negative number keeps its two's complement bits).
 inline uint32_t NumberField(std::string_view line) {
-  // Most fields are a few plain digits: read those here, leave the rest (blanks,
-  // signs, long numbers) to the general rule.
+  // Most fields are plain digits: read those here, leave the rest (blanks, signs,
+  // numbers beyond 18 digits) to the general rule.
   if (line.empty()) return 0;
-  uint32_t value = 0;
+  uint64_t value = 0;
   size_t i = 0;
-  for (; i < line.size() && i < 9; ++i) {
+  for (; i < line.size() && i < 19; ++i) {
     unsigned digit = static_cast<unsigned char>(line[i]) - unsigned('0');
     if (digit > 9) break;
     value = value * 10 + digit;
   }
-  if (i > 0 && (i == line.size() || i < 9)) return value;
+  if (i > 0 && i < 19) return static_cast<uint32_t>(value);
   return SlowNumberField(line);
 }
+
+// Starts loading record `recordNumber` into the processor's caches, for a reader that
+// knows which record comes next.
+void PrefetchRecord(const RecordReader& reader, int64_t recordNumber);
 
 }  // namespace vex

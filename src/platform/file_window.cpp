@@ -15,9 +15,7 @@ namespace vex {
 
 namespace {
 
-// Resident pages of the map are given back after this many bytes were looked at.
-constexpr size_t kResidentBudget = size_t{8} << 20;
-// Without a map, the least one read fetches: a short read costs about as much.
+// Beyond the map, the least one read fetches: a short read costs about as much.
 constexpr size_t kMinimumRead = 256;
 
 }  // namespace
@@ -47,12 +45,13 @@ FileWindow FileWindow::Open(const std::string& path, const std::string& shownAs,
   }
   file.fd_ = fd;
   file.size_ = static_cast<int64_t>(st.st_size);
-  if (map && file.size_ > 0) {
-    void* mapped = ::mmap(nullptr, static_cast<size_t>(file.size_), PROT_READ, MAP_PRIVATE, fd, 0);
+  size_t length = std::min(static_cast<size_t>(file.size_), kResidentBudget);
+  if (map && length > 0) {
+    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapped != MAP_FAILED) {
-      // Reads jump about: no read-ahead, no mapping of neighbouring pages.
-      ::madvise(mapped, static_cast<size_t>(file.size_), MADV_RANDOM);
+      ::madvise(mapped, length, MADV_RANDOM);  // reads jump about: no read-ahead
       file.map_ = static_cast<const char*>(mapped);
+      file.mapped_ = length;
     }
   }
   return file;
@@ -63,7 +62,7 @@ FileWindow::FileWindow(FileWindow&& other) noexcept
       size_(other.size_),
       shownAs_(std::move(other.shownAs_)),
       map_(other.map_),
-      touched_(other.touched_),
+      mapped_(other.mapped_),
       buffer_(std::move(other.buffer_)),
       bufferStart_(other.bufferStart_) {
   other.fd_ = -1;
@@ -79,7 +78,7 @@ FileWindow& FileWindow::operator=(FileWindow&& other) noexcept {
     size_ = other.size_;
     shownAs_ = std::move(other.shownAs_);
     map_ = other.map_;
-    touched_ = other.touched_;
+    mapped_ = other.mapped_;
     buffer_ = std::move(other.buffer_);
     bufferStart_ = other.bufferStart_;
     other.fd_ = -1;
@@ -93,8 +92,9 @@ FileWindow& FileWindow::operator=(FileWindow&& other) noexcept {
 FileWindow::~FileWindow() { Close(); }
 
 void FileWindow::Close() {
-  if (map_) ::munmap(const_cast<char*>(map_), static_cast<size_t>(size_));
+  if (map_) ::munmap(const_cast<char*>(map_), mapped_);
   map_ = nullptr;
+  mapped_ = 0;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
@@ -102,17 +102,10 @@ void FileWindow::Close() {
 std::string_view FileWindow::Bytes(int64_t offset, size_t atLeast) {
   if (fd_ < 0 || offset < 0 || offset >= size_) return {};
   size_t left = static_cast<size_t>(size_ - offset);
-  if (map_) {
-    touched_ += std::min(atLeast, left) + 4096;
-    if (touched_ > kResidentBudget) {
-      // The pages come back from the page cache when they are needed again; views
-      // handed out stay valid.
-      ::madvise(const_cast<char*>(map_), static_cast<size_t>(size_), MADV_DONTNEED);
-      touched_ = 0;
-    }
-    return std::string_view(map_ + offset, left);
-  }
   size_t want = std::min(atLeast, left);
+  if (map_ && static_cast<size_t>(offset) + want <= mapped_) {
+    return std::string_view(map_ + offset, mapped_ - static_cast<size_t>(offset));
+  }
   int64_t bufferEnd = bufferStart_ + static_cast<int64_t>(buffer_.size());
   if (offset >= bufferStart_ && offset + static_cast<int64_t>(want) <= bufferEnd) {
     return std::string_view(buffer_).substr(static_cast<size_t>(offset - bufferStart_));

@@ -1,9 +1,13 @@
 #pragma once
 // A read-only file read at any byte offset, for readers that jump about a large file
-// in an order of their own (the reports walk record files in name order). The file is
-// mapped, but the pages read are given back every few megabytes, so the reader keeps
-// only a small part of the file resident where a plain map would end up holding every
-// page it touched. No system call per read, none per line.
+// in an order of their own (the reports walk record files in name order).
+//
+// A mapped page is cheap to reach but stays resident once touched, so a reader that
+// jumps about a mapped file ends up holding all of it; a positioned read keeps nothing
+// but costs a system call. Giving mapped pages back does not help: touching them again
+// costs more than a read. So the file's first kResidentBudget bytes are mapped and the
+// rest is read into a buffer as needed: resident memory stays bounded whatever the
+// size of the file, and small files cost no system call per read at all.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +21,10 @@ class FileWindow {
   // Throws DataError "<shownAs>: <system reason>" ("file not found" when it does not
   // exist); shownAs defaults to the path. Without `map` (or where the file cannot be
   // mapped) every read is a positioned read into a buffer.
-  static FileWindow Open(const std::string& path, const std::string& shownAs = {}, bool map = false);
+  static FileWindow Open(const std::string& path, const std::string& shownAs = {}, bool map = true);
+
+  // The most of a file kept mapped.
+  static constexpr size_t kResidentBudget = size_t{32} << 20;
   FileWindow(FileWindow&& other) noexcept;
   FileWindow& operator=(FileWindow&& other) noexcept;
   FileWindow(const FileWindow&) = delete;
@@ -29,6 +36,12 @@ class FileWindow {
   // atLeast is what the caller means to look at. The view stays valid until the next
   // call. Throws DataError when the file cannot be read.
   std::string_view Bytes(int64_t offset, size_t atLeast);
+  // Starts loading `length` bytes from offset into the processor's caches when they
+  // are mapped (and already resident); nothing otherwise.
+  void Prefetch(int64_t offset, size_t length) const {
+    if (!map_ || offset < 0 || static_cast<uint64_t>(offset) + length > mapped_) return;
+    for (size_t at = 0; at < length; at += 64) __builtin_prefetch(map_ + offset + static_cast<int64_t>(at));
+  }
   int64_t size() const { return size_; }
   const std::string& shownAs() const { return shownAs_; }
 
@@ -37,9 +50,9 @@ class FileWindow {
   int fd_ = -1;
   int64_t size_ = 0;
   std::string shownAs_;
-  const char* map_ = nullptr;  // the whole file, or null when it could not be mapped
-  size_t touched_ = 0;         // bytes looked at since the pages were last given back
-  std::string buffer_;         // without a map: the bytes of the last read
+  const char* map_ = nullptr;  // the file's first mapped_ bytes, or null
+  size_t mapped_ = 0;
+  std::string buffer_;         // beyond the map: the bytes of the last read
   int64_t bufferStart_ = 0;    // file offset of buffer_[0]
 };
 

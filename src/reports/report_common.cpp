@@ -1,6 +1,10 @@
 #include "reports/report_common.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "database/record_index.h"
+#include "platform/errors.h"
 
 namespace vex {
 
@@ -14,5 +18,21 @@ void WriteUnderline(ReportWriter& writer, std::string_view text) {
 }
 
 std::string Decimal(int64_t value) { return std::to_string(value); }
+
+NameTable BuildNameTable(const NameList& list) {
+  NameTable table;
+  int64_t n = std::max<int64_t>(list.count, 0);
+  size_t bytes = 0;
+  for (int64_t r = 1; r <= n; ++r) bytes += NameOf(list, r).size();
+  if (bytes > UINT32_MAX) throw DataError("the names of one list are too large for a report (" + std::to_string(bytes) + " bytes)");
+  table.text.reserve(bytes);
+  table.ends.reserve(static_cast<size_t>(n) + 1);
+  table.ends.push_back(0);
+  for (int64_t r = 1; r <= n; ++r) {
+    table.text.append(NameOf(list, r));
+    table.ends.push_back(static_cast<uint32_t>(table.text.size()));
+  }
+  return table;
+}
 
 }  // namespace vex

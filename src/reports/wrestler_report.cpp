@@ -34,7 +34,15 @@ std::string StylesText(const WrestlerRecord& record) {
   return text;
 }
 
-void WriteEntry(ReportWriter& writer, const Database& db, const WrestlerRecord& record, std::vector<std::string_view>& names) {
+// The names the wrestler entries refer to.
+struct ReferencedNames {
+  NameTable moves;
+  NameTable dives;
+  NameTable managers;
+};
+
+void WriteEntry(ReportWriter& writer, const ReferencedNames& lists, const WrestlerRecord& record,
+                std::vector<std::string_view>& names) {
   Write(writer, record.name);
   EndLine(writer);
   WriteUnderline(writer, record.name);
@@ -69,7 +77,7 @@ void WriteEntry(ReportWriter& writer, const Database& db, const WrestlerRecord& 
   Labelled(writer, "Moves:");
   names.clear();
   for (uint32_t move : record.moveSet) {
-    if (move != 0) names.push_back(MoveName(db, move));
+    if (move != 0) names.push_back(NameIn(lists.moves, move));
   }
   WrapList(writer, names);
   EndLine(writer);
@@ -80,24 +88,24 @@ void WriteEntry(ReportWriter& writer, const Database& db, const WrestlerRecord& 
   EndLine(writer);
 
   Labelled(writer, "Counters: ");
-  Write(writer, record.finisherCounters[0] != 0 ? std::string_view(MoveName(db, record.finisherCounters[0])) : "block");
+  Write(writer, record.finisherCounters[0] != 0 ? NameIn(lists.moves, record.finisherCounters[0]) : "block");
   for (size_t i = 1; i < record.finisherCounters.size(); ++i) {
     if (record.finisherCounters[i] == 0) continue;
     Write(writer, ", ");
-    Write(writer, MoveName(db, record.finisherCounters[i]));
+    Write(writer, NameIn(lists.moves, record.finisherCounters[i]));
   }
   EndLine(writer);
 
   if (record.similarMove != 0) {
-    const std::string& similar = MoveName(db, record.similarMove);
+    std::string_view similar = NameIn(lists.moves, record.similarMove);
     if (!SameWhenFolded(record.finisherName, similar)) LabelledLine(writer, "Similar To:", similar);
   }
-  if (record.setupMove != 0) LabelledLine(writer, "Setup Move: ", MoveName(db, record.setupMove));
-  if (record.secondaryFinisher != 0) LabelledLine(writer, "Secondary Finisher: ", MoveName(db, record.secondaryFinisher));
+  if (record.setupMove != 0) LabelledLine(writer, "Setup Move: ", NameIn(lists.moves, record.setupMove));
+  if (record.secondaryFinisher != 0) LabelledLine(writer, "Secondary Finisher: ", NameIn(lists.moves, record.secondaryFinisher));
 
   names.clear();
   for (uint32_t dive : record.dives) {
-    if (dive != 0) names.push_back(DiveName(db, dive));
+    if (dive != 0) names.push_back(NameIn(lists.dives, dive));
   }
   if (!names.empty()) {
     Labelled(writer, "Dives:");
@@ -119,7 +127,7 @@ void WriteEntry(ReportWriter& writer, const Database& db, const WrestlerRecord& 
     for (uint32_t manager : record.managers) {
       if (manager == 0) continue;
       if (!first) Write(writer, ", ");
-      Write(writer, ManagerName(db, manager));
+      Write(writer, NameIn(lists.managers, manager));
       first = false;
     }
     EndLine(writer);
@@ -177,11 +185,17 @@ void WriteWrestlerReport(const Database& db, const std::string& path, int32_t de
   RecordReader records = OpenReportRecords(db, db.wrestlerFile, db.wrestlers);
   ReportWriter writer(path, format);
   const NameList& list = db.wrestlers;
+  ReferencedNames lists;
+  if (detail != 0) lists = {BuildNameTable(db.moves), BuildNameTable(db.dives), BuildNameTable(db.managers)};
   WrestlerRecord record;
   std::vector<std::string_view> names;
   names.reserve(50);
   for (int32_t k = 1; k <= list.count; ++k) {
     int32_t r = list.recordOf[static_cast<size_t>(k)];
+    // The records come in name order, scattered over the file: start loading the
+    // ones a few entries ahead while this one is written.
+    PrefetchOffset(list, k + 16);
+    if (k + 4 <= list.count) PrefetchRecord(records, list.recordOf[static_cast<size_t>(k + 4)]);
     if (detail == 0) {
       // The name line only: the rest of the record shows nowhere in a Quick Reference.
       Write(writer, ReadWrestlerName(records, r));
@@ -189,7 +203,7 @@ void WriteWrestlerReport(const Database& db, const std::string& path, int32_t de
       continue;
     }
     ReadWrestlerRecord(records, r, record);
-    WriteEntry(writer, db, record, names);
+    WriteEntry(writer, lists, record, names);
   }
   CloseReport(writer);
 }

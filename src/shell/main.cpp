@@ -5,12 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "database/database.h"
-#include "platform/errors.h"
 #include "platform/terminal_console.h"
-#include "shell/main_menu_loop.h"
 #include "shell/startup.h"
-#include "toolkit/kit.h"
 
 int main(int argc, char** argv) {
   using namespace vex;
@@ -30,30 +26,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vexref: %s\n", e.what());
     return 1;
   }
-  int status = 0;
-  std::string out;
-  std::string err;
-  try {
-    Ui ui(*console);
-    KitInitialise(ui);
-    DrawWorkScreen(ui);
-    PresentScreen(ui);  // the title shows while the lists load
-    Database db = LoadDatabase(".");
-    RunMainMenuLoop(ui, db, *reportDirectory);
-    PresentScreen(ui);
-  } catch (const ProgramExit& e) {
-    status = e.status;
-    out = e.message;
-  } catch (const DataError& e) {
-    status = 1;
-    err = e.what();
-  } catch (const std::exception& e) {
-    status = 1;
-    err = std::string("vexref: ") + e.what();
-  }
+  RunOutcome outcome = RunProgram(*console, ".", *reportDirectory);
   // The terminal comes back before anything is printed.
   console->Restore();
-  if (!out.empty()) std::printf("%s\n", out.c_str());
-  if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
-  return status;
+  if (!outcome.output.empty()) std::printf("%s\n", outcome.output.c_str());
+  if (!outcome.error.empty()) std::fprintf(stderr, "%s\n", outcome.error.c_str());
+  return outcome.status;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "fileselect/file_selector.h"
+#include "fileselect/shown_text.h"
 #include "platform/errors.h"
 #include "reports/report_category.h"
 #include "reports/report_writer.h"
@@ -25,6 +26,8 @@ bool WriteReportForKey(const Database& db, const std::string& key, const std::st
     *message = e.what();  // the complete records are in the report
     return true;
   } catch (const OutputError& e) {
+    // The writer names the file and the reason ("path: No space left on device"),
+    // and leaves no partial file behind.
     *message = std::string("Cannot write ") + e.what();
     return false;
   } catch (const DataError& e) {
@@ -46,7 +49,8 @@ void RunMainMenuLoop(Ui& ui, const Database& db, const std::string& reportDirect
 
     std::string message;
     bool written = WriteReportForKey(db, key, outputFile, detail, &message);
-    if (!message.empty()) ShowInfo(ui, message);
+    // Messages carry file names, which are file-system bytes; the box shows cp437.
+    if (!message.empty()) ShowInfo(ui, ShownText(message));
     if (!written) continue;
     if (AskYesNo(ui, 10, "Browse the reference ?", 2) == "y") BrowseTextFile(ui, outputFile, 1, 24, "");
   }

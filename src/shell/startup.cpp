@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <exception>
 #include <string_view>
 
+#include "database/database.h"
+#include "platform/errors.h"
 #include "platform/screen.h"
+#include "shell/main_menu_loop.h"
 #include "toolkit/kit.h"
 
 namespace vex {
@@ -47,6 +51,29 @@ void DrawWorkScreen(Ui& ui) {
   WriteAtCursor(screen, " ");  // the red bar reaches the last column; no line end, so no scrolling
   SetColour(screen, 14, 1);
   MoveCursor(screen, 1, 1);
+}
+
+RunOutcome RunProgram(Console& console, const std::string& root, const std::string& reportDirectory) {
+  RunOutcome outcome;
+  try {
+    Ui ui(console);
+    KitInitialise(ui);
+    DrawWorkScreen(ui);
+    PresentScreen(ui);  // the title shows while the lists load
+    Database db = LoadDatabase(root);
+    RunMainMenuLoop(ui, db, reportDirectory);
+    PresentScreen(ui);
+  } catch (const ProgramExit& e) {
+    outcome.status = e.status;
+    outcome.output = e.message;
+  } catch (const DataError& e) {
+    outcome.status = 1;
+    outcome.error = e.what();
+  } catch (const std::exception& e) {
+    outcome.status = 1;
+    outcome.error = std::string("vexref: ") + e.what();
+  }
+  return outcome;
 }
 
 }  // namespace vex

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "toolkit/ui.h"
 
 namespace vex {
@@ -23,5 +24,18 @@ std::optional<std::string> ReportDirectoryOf(const std::string& commandTail);
 void CreateReportDirectory(const std::string& directory);
 // Clears the screen to yellow on blue and writes the title line on row 25.
 void DrawWorkScreen(Ui& ui);
+
+// How a run ended: the exit status and what to print once the terminal is back.
+struct RunOutcome {
+  int status = 0;
+  std::string output;  // for standard output (the fatal window message)
+  std::string error;   // for standard error (a database that cannot be read, ...)
+};
+
+// Everything after the command-line check: the kit, the work screen and its title
+// line, the database below root, then the main menu loop until Quit. Every way the
+// run can end becomes an outcome, so the caller restores the terminal before it
+// prints anything.
+RunOutcome RunProgram(Console& console, const std::string& root, const std::string& reportDirectory);
 
 }  // namespace vex

@@ -1,6 +1,7 @@
 #include "viewers/text_browser.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -206,14 +207,26 @@ char CommandOf(const std::string& key) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Opens the file, or says why it cannot be opened.
+// Opens the file, or says why it cannot be opened. Only regular files are shown:
+// opening a pipe or a device could wait for ever.
 std::optional<MappedFile> OpenText(const std::string& fileName, std::string& reason) {
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     reason = std::strerror(errno);
     return std::nullopt;
   }
+  struct stat st {};
+  const bool statOk = ::fstat(fd, &st) == 0;
+  const int statError = errno;
   ::close(fd);
+  if (!statOk) {
+    reason = std::strerror(statError);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? "is a directory, not a file" : "not a regular file";
+    return std::nullopt;
+  }
   try {
     return MappedFile::Open(fileName);
   } catch (const DataError& error) {

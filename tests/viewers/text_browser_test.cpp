@@ -1,6 +1,7 @@
 #include "viewers/text_browser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -443,24 +444,29 @@ TEST_F(TextBrowserTest, WideLineNumbersAreShownInFull) {
 }
 
 TEST_F(TextBrowserTest, FileThatCannotBeOpened) {
-  console.Then([](const Screen& s) {
-    std::string all;
-    for (int r = 1; r <= 25; ++r) all += Chars(s, r, 1, 80) + "\n";
-    EXPECT_NE(all.find("Cannot open gone: No such file or directory"), std::string::npos) << all;
-  });
-  console.Key("\r");
-  // A short relative name keeps the message on one row.
-  EXPECT_EQ(BrowseTextFile(ui, "gone", 1, 24, ""), "q");
-  ExpectRestored();
-
-  console.Then([](const Screen& s) {
-    std::string all;
-    for (int r = 1; r <= 25; ++r) all += Chars(s, r, 1, 80);
-    EXPECT_NE(all.find("directory"), std::string::npos) << all;
-  });
-  console.Key("\r");
-  EXPECT_EQ(BrowseTextFile(ui, dir.path(), 1, 24, ""), "q");
-  ExpectRestored();
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string shown;  // a piece of the message that wrapping does not split
+  };
+  // A short relative name keeps the whole message on one row.
+  const std::vector<Case> cases = {
+      {"gone", "Cannot open gone: No such file or directory"},
+      {dir.path(), "directory,"},
+      {dir / "pipe", "regular"},  // never waits for a writer
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    console.Then([c](const Screen& s) {
+      std::string all;
+      for (int r = 1; r <= 25; ++r) all += Chars(s, r, 1, 80) + "\n";
+      EXPECT_NE(all.find("Cannot open"), std::string::npos) << all;
+      EXPECT_NE(all.find(c.shown), std::string::npos) << all;
+    });
+    console.Key("\r");
+    EXPECT_EQ(BrowseTextFile(ui, c.path, 1, 24, ""), "q");
+    ExpectRestored();
+  }
 }
 
 }  // namespace
