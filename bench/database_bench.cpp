@@ -1,9 +1,9 @@
 // The database figures on the large sample database, each against its baseline
 // measured in the same run:
 //   start-up without index files, and with them, against `wc -l` over the four
-//   record files (one pass over every byte);
+//   record files (one pass over every byte), both timed as whole processes;
 //   SortByName on 1,000,000 names with 10 % ties against std::sort under the name order;
-//   anonymous memory held once the large database is loaded.
+//   anonymous memory held by a process that has loaded the large database.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,40 +36,9 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The median of several runs, each prepared by `before` outside the timing.
-double Median(int runs, const std::function<void()>& before, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    before();
-    times.push_back(Seconds(work));
-  }
+double MedianOf(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
-}
-
-void RunWc(const std::vector<std::string>& files) {
-  std::vector<std::string> args = {"wc", "-l"};
-  args.insert(args.end(), files.begin(), files.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot run wc\n");
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(pid, &status, 0);
-}
-
-void RemoveIndexes(const std::string& root) {
-  for (const char* name : {"wrestlrs.idx", "moves.idx", "managers.idx", "dives.idx"}) {
-    std::filesystem::remove(root + "/data/" + name);
-  }
 }
 
 long RssAnonKb() {
@@ -81,29 +50,46 @@ long RssAnonKb() {
   return -1;
 }
 
-// Loads the database in a child process (so nothing of this program's own work is
-// counted) and returns its RssAnon before and after, in kB.
-std::pair<long, long> MeasureMemory(const std::string& root) {
-  int fds[2];
-  if (pipe(fds) != 0) return {-1, -1};
-  pid_t child = fork();
-  if (child == 0) {
-    long before = RssAnonKb();
-    vex::Database db = vex::LoadDatabase(root);
-    long after = RssAnonKb();
-    long values[2] = {before, after};
-    ssize_t ignored = write(fds[1], values, sizeof values);
-    (void)ignored;
-    _exit(db.wrestlerCount > 0 ? 0 : 1);
+// Runs a program to its end, its output discarded or kept in `output`.
+void Run(std::vector<std::string> args, std::string* output = nullptr) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output) {
+    if (pipe(fds) != 0) std::exit(1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
-  long values[2] = {-1, -1};
-  ssize_t got = read(fds[0], values, sizeof values);
-  (void)got;
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot run %s\n", argv[0]);
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (output) {
+    close(fds[1]);
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(got));
+    close(fds[0]);
+  }
   int status = 0;
-  waitpid(child, &status, 0);
-  close(fds[0]);
-  close(fds[1]);
-  return {values[0], values[1]};
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", argv[0]);
+    std::exit(1);
+  }
+}
+
+void RemoveIndexes(const std::string& root) {
+  for (const char* name : {"wrestlrs.idx", "moves.idx", "managers.idx", "dives.idx"}) {
+    std::filesystem::remove(root + "/data/" + name);
+  }
 }
 
 std::vector<std::string> TieHeavyNames(size_t n) {
@@ -117,9 +103,11 @@ std::vector<std::string> TieHeavyNames(size_t n) {
   std::vector<std::string> names;
   names.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    if (i > 0 && next() % 10 == 0) {
+    if (i > 0 && next() % 10 == 0) {  // a tie: an earlier name, sometimes in capitals
       std::string tie = names[next() % names.size()];
-      if (next() % 2) std::transform(tie.begin(), tie.end(), tie.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+      if (next() % 2) {
+        std::transform(tie.begin(), tie.end(), tie.begin(), [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+      }
       names.push_back(tie);
       continue;
     }
@@ -133,67 +121,90 @@ std::vector<std::string> TieHeavyNames(size_t n) {
   return names;
 }
 
-void Report(const char* name, double ratio, const char* goal, bool met, const std::string& detail) {
-  std::printf("%s: %.2f (%s)%s   [%s]\n", name, ratio, goal, met ? "" : "  ** GOAL MISSED **", detail.c_str());
+bool Report(const char* name, double ratio, double goal, const std::string& detail) {
+  bool met = ratio <= goal;
+  std::printf("%s: %.2f (goal <= %g)%s   [%s]\n", name, ratio, goal, met ? "" : "  ** GOAL MISSED **", detail.c_str());
+  return met;
+}
+
+// This program run again with --load: loads the database, prints its RssAnon, exits.
+int LoadOnly(const std::string& root) {
+  vex::Database db = vex::LoadDatabase(root);
+  std::printf("%ld %d\n", RssAnonKb(), db.wrestlers.count);
+  return 0;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--load") return LoadOnly(argv[2]);
   vex::testing::TempDir dir;
   const std::string root = dir.path();
   double generate = Seconds([&] { vex::WriteSampleDatabase(root, vex::LargeSampleCounts(), 1); });
   std::printf("large sample database written in %.2f s\n", generate);
-  std::vector<std::string> files;
-  for (const char* name : {"wrestlrs.dat", "moves.dat", "managers.dat", "dives.dat"}) files.push_back(root + "/data/" + name);
+
+  std::vector<std::string> wc = {"wc", "-l"};
+  for (const char* name : {"wrestlrs.dat", "moves.dat", "managers.dat", "dives.dat"}) wc.push_back(root + "/data/" + name);
+  char self[4096];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return 1;
+  self[length] = 0;
+  const std::vector<std::string> load = {self, "--load", root};
   bool allMet = true;
-  const int runs = 7;
-
-  // Warm the page cache for both sides.
-  RunWc(files);
-  vex::LoadDatabase(root);
-
-  double wc = Median(runs, [] {}, [&] { RunWc(files); });
-  double cold = Median(runs, [&] { RemoveIndexes(root); }, [&] { vex::LoadDatabase(root); });
-  double warm = Median(runs, [] {}, [&] { vex::LoadDatabase(root); });
   char detail[200];
-  std::snprintf(detail, sizeof detail, "%.1f ms against wc -l %.1f ms", cold * 1e3, wc * 1e3);
-  Report("startup_without_index", cold / wc, "goal <= 3", cold / wc <= 3, detail);
-  allMet &= cold / wc <= 3;
-  std::snprintf(detail, sizeof detail, "%.1f ms against wc -l %.1f ms", warm * 1e3, wc * 1e3);
-  Report("startup_with_index", warm / wc, "goal <= 2", warm / wc <= 2, detail);
-  allMet &= warm / wc <= 2;
 
+  // Start-up against the baseline, both as whole processes on a warm page cache,
+  // taking turns so that a busy machine slows both alike.
+  Run(wc);
+  Run(load);
+  const int runs = 11;
+  std::vector<double> wcTimes, coldTimes, warmTimes;
+  for (int i = 0; i < runs; ++i) {
+    wcTimes.push_back(Seconds([&] { Run(wc); }));
+    RemoveIndexes(root);
+    coldTimes.push_back(Seconds([&] { Run(load); }));
+    warmTimes.push_back(Seconds([&] { Run(load); }));
+  }
+  const double wcTime = MedianOf(wcTimes);
+  const double cold = MedianOf(coldTimes);
+  const double warm = MedianOf(warmTimes);
+  std::snprintf(detail, sizeof detail, "%.1f ms against wc -l %.1f ms, medians of %d", cold * 1e3, wcTime * 1e3, runs);
+  allMet &= Report("startup_without_index", cold / wcTime, 3, detail);
+  std::snprintf(detail, sizeof detail, "%.1f ms against wc -l %.1f ms, medians of %d", warm * 1e3, wcTime * 1e3, runs);
+  allMet &= Report("startup_with_index", warm / wcTime, 2, detail);
+
+  std::string loaded;
+  Run(load, &loaded);
+  double mb = static_cast<double>(std::strtol(loaded.c_str(), nullptr, 10)) / 1024.0;
+  bool memoryMet = mb <= 24;
+  std::printf("rss_anon_loaded: %.1f MB (goal <= 24 MB)%s   [RssAnon of a process that loaded the large database]\n",
+              mb, memoryMet ? "" : "  ** GOAL MISSED **");
+  allMet &= memoryMet;
+
+  // SortByName against std::sort of the same names under the name order; both
+  // timings include copying the names into place.
   const std::vector<std::string> names = TieHeavyNames(1000000);
-  double baseline = Median(
-      5, [] {},
-      [&] {
-        std::vector<std::string> copy = names;
-        std::sort(copy.begin(), copy.end(), [](const std::string& a, const std::string& b) { return vex::CompareNames(a, b) < 0; });
-      });
-  double copyOnly = Median(5, [] {}, [&] { std::vector<std::string> copy = names; });
-  double shell = Median(
-      5, [] {},
-      [&] {
-        vex::NameList list;
-        list.count = static_cast<int32_t>(names.size());
-        list.names.reserve(names.size() + 3);
-        list.names.emplace_back();
-        list.names.insert(list.names.end(), names.begin(), names.end());
-        list.names.resize(names.size() + 3);
-        list.recordOf.resize(names.size() + 3);
-        for (size_t i = 1; i <= names.size(); ++i) list.recordOf[i] = static_cast<int32_t>(i);
-        vex::SortByName(list);
-      });
-  std::snprintf(detail, sizeof detail, "%.0f ms against std::sort %.0f ms (copying the names: %.0f ms)", shell * 1e3,
-                baseline * 1e3, copyOnly * 1e3);
-  Report("sort_by_name_1m", shell / baseline, "goal <= 2", shell / baseline <= 2, detail);
-  allMet &= shell / baseline <= 2;
-
-  auto [before, after] = MeasureMemory(root);
-  double mb = after / 1024.0;
-  std::snprintf(detail, sizeof detail, "RssAnon %.1f MB after loading, %.1f MB before", mb, before / 1024.0);
-  std::printf("rss_anon_loaded: %.1f MB (goal <= 24 MB)%s   [%s]\n", mb, mb <= 24 ? "" : "  ** GOAL MISSED **", detail);
-  allMet &= mb <= 24;
+  std::vector<double> baselineTimes, shellTimes;
+  for (int i = 0; i < 5; ++i) {
+    baselineTimes.push_back(Seconds([&] {
+      std::vector<std::string> copy = names;
+      std::sort(copy.begin(), copy.end(), [](const std::string& a, const std::string& b) { return vex::CompareNames(a, b) < 0; });
+    }));
+    shellTimes.push_back(Seconds([&] {
+      vex::NameList list;
+      list.count = static_cast<int32_t>(names.size());
+      list.names.reserve(names.size() + 3);
+      list.names.emplace_back();
+      list.names.insert(list.names.end(), names.begin(), names.end());
+      list.names.resize(names.size() + 3);
+      list.recordOf.resize(names.size() + 3);
+      for (size_t k = 1; k <= names.size(); ++k) list.recordOf[k] = static_cast<int32_t>(k);
+      vex::SortByName(list);
+    }));
+  }
+  const double baseline = MedianOf(baselineTimes);
+  const double shell = MedianOf(shellTimes);
+  std::snprintf(detail, sizeof detail, "%.0f ms against std::sort %.0f ms", shell * 1e3, baseline * 1e3);
+  allMet &= Report("sort_by_name_1m", shell / baseline, 2, detail);
   return allMet ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 #!/bin/bash
-# make demo: a sample database in build/demo, then the program in this terminal.
+# make demo: the sample database in BUILD/demo (written once), then the program there,
+# in this terminal, with the report directory "reports".
 set -euo pipefail
-build="$1"
+build="$(cd "${1:-build}" && pwd)"
 demo="$build/demo"
+# vexsample writes data/vex.inf last: once it is there, the database is complete.
 if [ ! -f "$demo/data/vex.inf" ]; then
   "$build/bin/vexsample" --size small "$demo"
 fi
 cd "$demo"
-exec "../bin/vexref" X reports
+exec "$build/bin/vexref" X reports

@@ -4,13 +4,15 @@
 
 namespace vex {
 
-std::string StripLeadingArticle(std::string_view text) {
+std::string_view ArticleStripped(std::string_view text) {
   size_t blank = text.find(' ');
-  if (blank == std::string_view::npos) return std::string(text);
+  if (blank == std::string_view::npos) return text;
   std::string_view word = text.substr(0, blank);
-  if (word == "a" || word == "an" || word == "the") return std::string(text.substr(blank + 1));
-  return std::string(text);
+  if (word == "a" || word == "an" || word == "the") return text.substr(blank + 1);
+  return text;
 }
+
+std::string StripLeadingArticle(std::string_view text) { return std::string(ArticleStripped(text)); }
 
 NameList LoadMoveList(const std::string& root, int64_t count, std::string* recordFile) {
   static constexpr IndexedFile kFile{"move", "moves.dat", "moves.idx", kMoveLinesPerRecord, true};

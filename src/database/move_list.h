@@ -14,6 +14,8 @@ inline constexpr int kMoveLinesPerRecord = 27;
 // Removes one leading lower-case article: when the text before the first blank is
 // exactly "a", "an" or "the", everything after that blank; otherwise the text as it is.
 std::string StripLeadingArticle(std::string_view text);
+// The same rule, as a view into the text.
+std::string_view ArticleStripped(std::string_view text);
 
 // Builds the move list for `count` entries (the second count of data/vex.inf); names
 // lose their leading article. Writes data/moves.idx when it is missing.

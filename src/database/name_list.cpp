@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 namespace vex {
 
@@ -32,7 +33,7 @@ struct Keyed {
 // bit is clear; subtracting 20h from it cannot borrow from its neighbour.
 uint64_t FoldedWord(const char* bytes, size_t length) {
   unsigned char buffer[8] = {};
-  std::memcpy(buffer, bytes, std::min<size_t>(length, 8));
+  if (length > 0) std::memcpy(buffer, bytes, std::min<size_t>(length, 8));
   uint64_t word = 0;
   for (unsigned char b : buffer) word = word << 8 | b;
   constexpr uint64_t kOnes = 0x0101010101010101ull;
@@ -44,24 +45,31 @@ uint64_t FoldedWord(const char* bytes, size_t length) {
   return word - (lower >> 2);
 }
 
-// A stable least-significant-digit radix sort of keys[0..n) on the high words, a
+// Byte d of a key's 12 leading name bytes, least significant first: bytes 8 to 11
+// of the name (the high half of next), then bytes 0 to 7 (high).
+inline unsigned DigitOf(const Keyed& key, size_t d) {
+  return static_cast<unsigned>(d < 4 ? key.next >> (32 + 8 * d) : key.high >> (8 * (d - 4))) & 255;
+}
+
+// A stable least-significant-digit radix sort of keys[0..n) on their 12 name bytes, a
 // byte per pass, through the buffer spare[0..n); a pass whose byte is the same for
 // every key is skipped. Returns the array that holds the result.
-Keyed* RadixSortByHigh(Keyed* keys, Keyed* spare, size_t n) {
-  std::array<std::array<uint32_t, 256>, 8> counts{};
+Keyed* RadixSortByPrefix(Keyed* keys, Keyed* spare, size_t n) {
+  constexpr size_t kDigits = 12;
+  std::array<std::array<uint32_t, 256>, kDigits> counts{};
   for (size_t i = 0; i < n; ++i) {
-    for (size_t b = 0; b < 8; ++b) ++counts[b][keys[i].high >> (8 * b) & 255];
+    for (size_t d = 0; d < kDigits; ++d) ++counts[d][DigitOf(keys[i], d)];
   }
-  for (size_t b = 0; b < 8; ++b) {
-    std::array<uint32_t, 256>& count = counts[b];
-    if (count[keys[0].high >> (8 * b) & 255] == n) continue;
+  for (size_t d = 0; d < kDigits; ++d) {
+    std::array<uint32_t, 256>& count = counts[d];
+    if (count[DigitOf(keys[0], d)] == n) continue;
     uint32_t sum = 0;
     for (uint32_t& c : count) {
       uint32_t here = c;
       c = sum;
       sum += here;
     }
-    for (size_t i = 0; i < n; ++i) spare[count[keys[i].high >> (8 * b) & 255]++] = keys[i];
+    for (size_t i = 0; i < n; ++i) spare[count[DigitOf(keys[i], d)]++] = keys[i];
     std::swap(keys, spare);
   }
   return keys;
@@ -77,6 +85,29 @@ struct FastModulo {
   uint64_t d;
   uint64_t m;
 };
+
+// Orders the entries of one group of equal names by their current offsets, which are
+// distinct: ordering the whole words does it.
+void OrderByOffset(uint64_t* group, size_t size) {
+  if (size == 2) {  // the common case, without a branch to mispredict
+    uint64_t a = group[0];
+    uint64_t b = group[1];
+    group[0] = std::min(a, b);
+    group[1] = std::max(a, b);
+  } else if (size > 16) {
+    std::sort(group, group + size);
+  } else {
+    for (size_t k = 1; k < size; ++k) {
+      uint64_t moving = group[k];
+      size_t hole = k;
+      while (hole > 0 && group[hole - 1] > moving) {
+        group[hole] = group[hole - 1];
+        --hole;
+      }
+      group[hole] = moving;
+    }
+  }
+}
 
 }  // namespace
 
@@ -103,113 +134,109 @@ int CompareNames(std::string_view a, std::string_view b) {
 //    position) and giving each the next free place of its chain does that pass in
 //    one sweep; afterwards only groups of equal rank need re-ordering by their new
 //    positions, for the next pass to take them in the same (rank, position) order.
-void SortByName(NameList& list) {
-  const size_t n = list.count > 0 ? static_cast<size_t>(list.count) : 0;
-  if (n < 2) return;
-  std::string* names = list.names.data() + 1;
-  int32_t* recordOf = list.recordOf.data() + 1;
+std::vector<uint32_t> ShellSortOrder(std::span<const std::string_view> names) {
+  const size_t n = names.size();
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  if (n < 2) return order;
 
-  // One scratch block serves every step (fresh memory is the dearest part here):
-  // the keys and the radix buffer, then the pass state in the half left free.
-  std::vector<Keyed> scratch(2 * n);
+  // The keys and the radix sort's buffer.
+  constexpr size_t kAhead = 16;
+  std::unique_ptr<Keyed[]> scratch(new Keyed[2 * n]);  // left uninitialised: every key is written
   for (size_t i = 0; i < n; ++i) {
-    const std::string& name = names[i];
+    if (i + kAhead < n) __builtin_prefetch(names[i + kAhead].data());
+    std::string_view name = names[i];
     uint64_t second = name.size() > 8 ? FoldedWord(name.data() + 8, name.size() - 8) >> 32 : 0;
     scratch[i] = {FoldedWord(name.data(), name.size()), second << 32 | i};
   }
-  Keyed* ranked = RadixSortByHigh(scratch.data(), scratch.data() + n, n);
-  Keyed* spare = ranked == scratch.data() ? scratch.data() + n : scratch.data();
-  auto sameName = [names](const Keyed& a, const Keyed& b) {
-    return a.high == b.high && a.next >> 32 == b.next >> 32 && CompareNames(names[a.Index()], names[b.Index()]) == 0;
+  Keyed* ranked = RadixSortByPrefix(scratch.get(), scratch.get() + n, n);
+  auto samePrefix = [](const Keyed& a, const Keyed& b) { return a.high == b.high && a.next >> 32 == b.next >> 32; };
+  auto sameName = [names](const Keyed& a, const Keyed& b) { return CompareNames(names[a.Index()], names[b.Index()]) == 0; };
+
+  // entries[k]: the entry k-th in (rank, position) order, its current offset in the
+  // high half and its offset before sorting in the low half. Groups of equal names,
+  // as [first, last) of k.
+  constexpr uint64_t kLow = 0xFFFFFFFFu;
+  std::vector<uint64_t> entries(n);
+  std::vector<std::pair<uint32_t, uint32_t>> ties;
+  auto addGroup = [&ties](size_t first, size_t last) {
+    if (last - first > 1) ties.emplace_back(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
   };
-  // Runs of equal first words are ordered by the next four bytes, then by the whole
-  // name, then by offset.
+  // Runs of equal 12-byte prefixes are in offset order already; one whose names
+  // differ further on is ordered by the whole name, then by offset.
   for (size_t first = 0; first < n;) {
     size_t last = first + 1;
-    while (last < n && ranked[last].high == ranked[first].high) ++last;
-    if (last - first > 1) {
+    bool allEqual = true;
+    for (; last < n && samePrefix(ranked[last], ranked[first]); ++last) {
+      allEqual = allEqual && sameName(ranked[last], ranked[last - 1]);
+    }
+    if (allEqual) {
+      addGroup(first, last);
+    } else {
       std::sort(ranked + first, ranked + last, [names](const Keyed& a, const Keyed& b) {
-        if (a.next >> 32 != b.next >> 32) return a.next < b.next;
         int c = CompareNames(names[a.Index()], names[b.Index()]);
         return c != 0 ? c < 0 : a.Index() < b.Index();
       });
+      size_t groupStart = first;
+      for (size_t k = first + 1; k < last; ++k) {
+        if (!sameName(ranked[k], ranked[k - 1])) {
+          addGroup(groupStart, k);
+          groupStart = k;
+        }
+      }
+      addGroup(groupStart, last);
     }
+    for (size_t k = first; k < last; ++k) entries[k] = uint64_t{ranked[k].Index()} << 32 | ranked[k].Index();
     first = last;
   }
+  scratch.reset();
 
-  // entry(k): the entry k-th in (rank, position) order, its current offset in the
-  // high half and its offset before sorting in the low half. nextPlace(c): the next
-  // free offset of chain c. Groups of equal names, as [first, last) of k.
-  constexpr uint64_t kLow = 0xFFFFFFFFu;
-  auto entry = [spare](size_t k) -> uint64_t& { return spare[k].high; };
   std::vector<uint32_t> nextPlace(n / 2);
-  std::vector<std::pair<uint32_t, uint32_t>> ties;
-  size_t groupStart = 0;
-  for (size_t k = 0; k < n; ++k) {
-    entry(k) = uint64_t{ranked[k].Index()} << 32 | ranked[k].Index();
-    if (k > 0 && !sameName(ranked[k], ranked[k - 1])) {
-      if (k - groupStart > 1) ties.emplace_back(static_cast<uint32_t>(groupStart), static_cast<uint32_t>(k));
-      groupStart = k;
-    }
-  }
-  if (n - groupStart > 1) ties.emplace_back(static_cast<uint32_t>(groupStart), static_cast<uint32_t>(n));
-  std::vector<uint64_t> group;
+  uint64_t* entry = entries.data();
+  const size_t noGroup = n + 1;
   for (size_t gap = n / 2; gap > 1; gap /= 2) {
     const uint32_t g = static_cast<uint32_t>(gap);
     for (uint32_t c = 0; c < g; ++c) nextPlace[c] = c;
     const FastModulo chainOf(g);
+    // Each group is put back in offset order as soon as the sweep has placed it,
+    // while its entries are at hand.
+    size_t tie = 0;
+    size_t groupEnd = ties.empty() ? noGroup : ties[0].second;
     for (size_t k = 0; k < n; ++k) {
-      uint32_t& place = nextPlace[chainOf.Of(static_cast<uint32_t>(entry(k) >> 32))];
-      entry(k) = uint64_t{place} << 32 | (entry(k) & kLow);
+      uint32_t& place = nextPlace[chainOf.Of(static_cast<uint32_t>(entry[k] >> 32))];
+      entry[k] = uint64_t{place} << 32 | (entry[k] & kLow);
       place += g;
-    }
-    // Current offsets are distinct, so ordering a group by the whole word orders it
-    // by offset.
-    for (auto [first, last] : ties) {
-      if (last - first == 2) {
-        if (entry(first) > entry(first + 1)) std::swap(entry(first), entry(first + 1));
-        continue;
-      }
-      if (last - first > 16) {
-        group.clear();
-        for (size_t k = first; k < last; ++k) group.push_back(entry(k));
-        std::sort(group.begin(), group.end());
-        for (size_t k = first; k < last; ++k) entry(k) = group[k - first];
-        continue;
-      }
-      for (size_t k = first + 1; k < last; ++k) {
-        uint64_t moving = entry(k);
-        size_t hole = k;
-        while (hole > first && entry(hole - 1) > moving) {
-          entry(hole) = entry(hole - 1);
-          --hole;
-        }
-        entry(hole) = moving;
+      if (k + 1 == groupEnd) {
+        OrderByOffset(entry + ties[tie].first, groupEnd - ties[tie].first);
+        ++tie;
+        groupEnd = tie < ties.size() ? ties[tie].second : noGroup;
       }
     }
   }
   // The last pass (gap 1) sorts by (rank, position), the order the entries are in.
+  for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(entry[k] & kLow);
+  return order;
+}
 
-  // Position k takes the entry that started at offset entry(k) & kLow: applied in
-  // place, cycle by cycle; ranked[].high marks the positions already filled.
-  for (size_t k = 0; k < n; ++k) ranked[k].high = 0;
-  for (size_t start = 0; start < n; ++start) {
-    size_t source = entry(start) & kLow;
-    if (ranked[start].high || source == start) continue;
-    std::string name = std::move(names[start]);
-    int32_t record = recordOf[start];
-    size_t position = start;
-    while (source != start) {
-      names[position] = std::move(names[source]);
-      recordOf[position] = recordOf[source];
-      ranked[position].high = 1;
-      position = source;
-      source = entry(position) & kLow;
-    }
-    names[position] = std::move(name);
-    recordOf[position] = record;
-    ranked[position].high = 1;
+void SortByName(NameList& list) {
+  const size_t n = list.count > 0 ? static_cast<size_t>(list.count) : 0;
+  if (n < 2) return;
+  std::vector<std::string_view> views(list.names.begin() + 1, list.names.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+  std::vector<uint32_t> order = ShellSortOrder(views);
+  views = {};
+  std::vector<std::string> sorted;
+  sorted.reserve(list.names.size());
+  sorted.push_back(std::move(list.names[0]));
+  std::vector<int32_t> records(list.recordOf.size());
+  records[0] = list.recordOf[0];
+  for (size_t k = 0; k < n; ++k) {
+    sorted.push_back(std::move(list.names[1 + order[k]]));
+    records[1 + k] = list.recordOf[1 + order[k]];
   }
+  for (size_t i = n + 1; i < list.names.size(); ++i) sorted.push_back(std::move(list.names[i]));
+  for (size_t i = n + 1; i < list.recordOf.size(); ++i) records[i] = list.recordOf[i];
+  list.names.swap(sorted);
+  list.recordOf.swap(records);
 }
 
 void BuildPositions(NameList& list) {

@@ -171,7 +171,7 @@ NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCoun
 
   NameList list;
   list.count = static_cast<int32_t>(n);
-  std::vector<int64_t> offsets;
+  std::vector<int64_t>& offsets = list.offsets;
   std::string indexPath = FindPathIgnoringCase(root, std::string("data/") + file.indexFile);
   bool loaded = false;
   if (!indexPath.empty() && FileReadable(indexPath)) {
@@ -191,27 +191,41 @@ NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCoun
 
   // Records the file does not hold read as empty lines from the end of the file.
   const size_t found = offsets.size() - 1;
-  list.offsets.assign(static_cast<size_t>(maxRecords) + 1, size);
-  std::copy(offsets.begin() + 1, offsets.end(), list.offsets.begin() + 1);
-  offsets = {};
+  offsets.resize(static_cast<size_t>(maxRecords) + 1, size);
 
-  list.names.assign(static_cast<size_t>(maxRecords) + 1, std::string());
-  list.recordOf.assign(static_cast<size_t>(maxRecords) + 1, 0);
-  // Name lines lie a record apart: fetching a few ahead keeps many loads in flight.
-  constexpr size_t kAhead = 16;
-  for (int64_t r = 1; r <= namesToRead; ++r) {
-    size_t at = static_cast<size_t>(r);
-    if (at + kAhead <= found) __builtin_prefetch(text.data() + list.offsets[at + kAhead]);
-    if (at <= found) {
-      SeekText(reader, static_cast<size_t>(list.offsets[at]));
+  // The names are first packed into one block, in record order (they lie a record
+  // apart in the file, each on a page of its own); they are sorted there and only
+  // then copied out, in sorted order, so each is written once. Entry i stands for
+  // record i + 1 up to the header count; entries past it are empty and carry no record.
+  std::string packed;
+  packed.reserve(static_cast<size_t>(n) * 16);
+  std::vector<size_t> ends(static_cast<size_t>(n), 0);
+  constexpr size_t kAhead = 16;  // keep many loads from the file in flight
+  for (size_t at = 1; at <= static_cast<size_t>(n); ++at) {
+    if (at <= static_cast<size_t>(namesToRead) && at <= found) {
+      if (at + kAhead <= found) __builtin_prefetch(text.data() + offsets[at + kAhead]);
+      SeekText(reader, static_cast<size_t>(offsets[at]));
       std::string_view name = ReadLine(reader);
-      list.names[at] = file.stripArticle ? StripLeadingArticle(name) : std::string(name);
+      packed.append(file.stripArticle ? ArticleStripped(name) : name);
     }
-    list.recordOf[at] = static_cast<int32_t>(r);
+    ends[at - 1] = packed.size();
   }
   mapped.Release();
-
-  SortByName(list);
+  std::vector<std::string_view> views(static_cast<size_t>(n));
+  for (size_t i = 0, start = 0; i < views.size(); start = ends[i++]) views[i] = std::string_view(packed).substr(start, ends[i] - start);
+  ends = {};
+  std::vector<uint32_t> order = ShellSortOrder(views);
+  list.names.reserve(static_cast<size_t>(maxRecords) + 1);
+  list.recordOf.reserve(static_cast<size_t>(maxRecords) + 1);
+  list.names.emplace_back();
+  list.recordOf.push_back(0);
+  for (size_t k = 0; k < order.size(); ++k) {
+    uint32_t entry = order[k];
+    list.names.emplace_back(views[entry]);
+    list.recordOf.push_back(entry < namesToRead ? static_cast<int32_t>(entry + 1) : 0);
+  }
+  list.names.resize(static_cast<size_t>(maxRecords) + 1);
+  list.recordOf.resize(static_cast<size_t>(maxRecords) + 1);
   BuildPositions(list);
   if (recordPath) *recordPath = path;
   return list;

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
 #endif
 
 #include "platform/errors.h"
@@ -184,7 +184,31 @@ size_t SkipLinesScalar(const char* base, size_t size, size_t pos, int64_t* remai
   return pos;
 }
 
-#if defined(__SSE2__)
+// One block of 64 bytes at pos, given the masks of its LF, CR and 1Ah bytes. A line
+// end is an LF, or a CR not followed by LF (the LF of a CR LF pair carries the line
+// end); a 1Ah stops the scan where it stands. Returns true when the scan ends in this
+// block, with *stop the position after the last line end wanted or of the 1Ah.
+inline bool ScanBlock(uint64_t lf, uint64_t cr, uint64_t sub, bool lfFollows, size_t pos, int64_t* remaining,
+                      size_t* stop) {
+  uint64_t lfNext = (lf >> 1) | (lfFollows ? uint64_t{1} << 63 : 0);
+  uint64_t ends = lf | (cr & ~lfNext);
+  if (sub) ends &= (sub & -sub) - 1;  // only line ends before the first 1Ah
+  int64_t count = __builtin_popcountll(ends);
+  if (count >= *remaining) {
+    for (int64_t k = 1; k < *remaining; ++k) ends &= ends - 1;
+    *stop = pos + static_cast<size_t>(__builtin_ctzll(ends)) + 1;
+    *remaining = 0;
+    return true;
+  }
+  *remaining -= count;
+  if (sub) {
+    *stop = pos + static_cast<size_t>(__builtin_ctzll(sub));
+    return true;
+  }
+  return false;
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
 inline uint64_t MaskOf(const char* p, char value) {
   __m128i v = _mm_set1_epi8(value);
   uint64_t m0 = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), v)));
@@ -193,13 +217,57 @@ inline uint64_t MaskOf(const char* p, char value) {
   uint64_t m3 = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), v)));
   return m0 | (m1 << 16) | (m2 << 32) | (m3 << 48);
 }
+
+// The same scan with 32-byte vectors, for processors that have them.
+__attribute__((target("avx2"))) size_t ScanBlocksAvx2(const char* base, size_t size, size_t pos, int64_t* remaining) {
+  const __m256i lfs = _mm256_set1_epi8('\n');
+  const __m256i crs = _mm256_set1_epi8('\r');
+  const __m256i subs = _mm256_set1_epi8(kEndOfFile);
+  while (pos + 64 <= size) {
+    const char* p = base + pos;
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    uint64_t lf = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lfs))) |
+                  uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lfs)))} << 32;
+    uint64_t cr = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, crs))) |
+                  uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, crs)))} << 32;
+    uint64_t sub = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, subs))) |
+                   uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, subs)))} << 32;
+    size_t stop = 0;
+    bool lfFollows = pos + 64 < size && base[pos + 64] == '\n';
+    if (ScanBlock(lf, cr, sub, lfFollows, pos, remaining, &stop)) return stop;
+    pos += 64;
+  }
+  return pos;
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
 #else
 inline uint64_t MaskOf(const char* p, char value) {
   uint64_t mask = 0;
   for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(p[i] == value) << i;
   return mask;
 }
+size_t ScanBlocksAvx2(const char*, size_t, size_t pos, int64_t*) { return pos; }
+bool HaveAvx2() { return false; }
 #endif
+
+// Whole 64-byte blocks from pos; returns where the scan stopped (inside a block when
+// it ended there, else at the first byte of the tail shorter than a block).
+size_t ScanBlocks(const char* base, size_t size, size_t pos, int64_t* remaining) {
+  if (HaveAvx2()) return ScanBlocksAvx2(base, size, pos, remaining);
+  while (pos + 64 <= size) {
+    const char* p = base + pos;
+    size_t stop = 0;
+    bool lfFollows = pos + 64 < size && base[pos + 64] == '\n';
+    if (ScanBlock(MaskOf(p, '\n'), MaskOf(p, '\r'), MaskOf(p, kEndOfFile), lfFollows, pos, remaining, &stop)) return stop;
+    pos += 64;
+  }
+  return pos;
+}
 
 }  // namespace
 
@@ -207,32 +275,11 @@ int64_t SkipLines(TextReader& reader, int64_t n) {
   if (n <= 0) return 0;
   const char* base = reader.text.data();
   size_t size = reader.text.size();
-  size_t pos = reader.pos;
   int64_t remaining = n;
-  // 64 bytes at a time: a line end is an LF, or a CR not followed by LF (the LF of
-  // a CR LF pair carries the line end). A 1Ah stops the scan where it stands.
-  while (pos + 64 <= size) {
-    const char* p = base + pos;
-    uint64_t lf = MaskOf(p, '\n');
-    uint64_t cr = MaskOf(p, '\r');
-    uint64_t sub = MaskOf(p, kEndOfFile);
-    uint64_t lfNext = (lf >> 1) | (pos + 64 < size && base[pos + 64] == '\n' ? uint64_t{1} << 63 : 0);
-    uint64_t ends = lf | (cr & ~lfNext);
-    if (sub) ends &= (sub & -sub) - 1;  // only line ends before the first 1Ah
-    int64_t count = __builtin_popcountll(ends);
-    if (count >= remaining) {
-      for (int64_t k = 1; k < remaining; ++k) ends &= ends - 1;
-      reader.pos = pos + static_cast<size_t>(__builtin_ctzll(ends)) + 1;
-      return n;
-    }
-    remaining -= count;
-    if (sub) {
-      reader.pos = pos + static_cast<size_t>(__builtin_ctzll(sub));
-      return n - remaining;
-    }
-    pos += 64;
-  }
-  reader.pos = SkipLinesScalar(base, size, pos, &remaining);
+  size_t pos = ScanBlocks(base, size, reader.pos, &remaining);
+  // A scan that stopped inside a block is done; otherwise the tail goes byte by byte.
+  if (remaining > 0 && pos + 64 > size) pos = SkipLinesScalar(base, size, pos, &remaining);
+  reader.pos = pos;
   return n - remaining;
 }
 

@@ -75,6 +75,9 @@ void WriteMoveReport(const Database& db, const std::string& path, int32_t detail
     Write(writer, name);
     EndLine(writer);
     if (detail == 0) continue;
+    // Records come in name order, scattered over the file: start loading one a few
+    // entries ahead while this one is written.
+    if (i + 4 <= list.count) PrefetchRecord(records, list.recordOf[static_cast<size_t>(i + 4)]);
     ReadMoveRecord(records, list.recordOf[static_cast<size_t>(i)], record);
     WriteEntry(writer, db, name, record);
   }

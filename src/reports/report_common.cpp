@@ -13,7 +13,12 @@ RecordReader OpenReportRecords(const Database& db, const std::string& path, cons
 }
 
 void WriteUnderline(ReportWriter& writer, std::string_view text) {
-  Write(writer, std::string(text.size(), '-'));
+  static constexpr std::string_view kDashes = "----------------------------------------------------------------";
+  for (size_t left = text.size(); left > 0;) {
+    size_t piece = std::min(left, kDashes.size());
+    Write(writer, kDashes.substr(0, piece));
+    left -= piece;
+  }
   EndLine(writer);
 }
 

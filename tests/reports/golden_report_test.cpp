@@ -3,6 +3,8 @@
 // entry for entry, next to entries for the decoding cases that matter.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "report_fixture.h"
 
 namespace vex {
@@ -20,6 +22,8 @@ struct Golden {
   int32_t detail;
   const char* expected;
 };
+
+void PrintTo(const Golden& golden, std::ostream* out) { *out << golden.fixture << "/" << golden.expected; }
 
 class GoldenReport : public ::testing::TestWithParam<Golden> {};
 
