@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "database/dive_list.h"
 #include "database/manager_list.h"
 #include "database/move_list.h"
@@ -16,6 +20,24 @@ namespace vex {
 namespace {
 
 constexpr const char* kCountNames[3] = {"wrestler", "move", "manager"};
+
+// Loading makes and frees a series of large tables; a page used for the first time
+// costs a fault, which on some machines outweighs the work on it. While loading,
+// large blocks therefore come from the heap and freed ones stay there for the next
+// table; afterwards the defaults return and the free memory is given back.
+struct HeapReuse {
+#if defined(__GLIBC__)
+  HeapReuse() {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  }
+  ~HeapReuse() {
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    malloc_trim(0);
+  }
+#endif
+};
 
 // The three counts of data/vex.inf, separated by commas, blanks or line ends;
 // anything after the third is not read. Empty items (blank lines, doubled commas)
@@ -52,6 +74,7 @@ std::string FindDataFile(const std::string& root, const std::string& fileName) {
 }
 
 Database LoadDatabase(const std::string& root) {
+  HeapReuse reuse;
   Database db;
   db.root = root;
   std::array<int32_t, 3> counts = ReadCounts(root);

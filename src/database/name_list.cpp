@@ -219,7 +219,8 @@ std::vector<uint32_t> ShellSortOrder(std::span<const std::string_view> names) {
 }
 
 void SortByName(NameList& list) {
-  const size_t n = list.count > 0 ? static_cast<size_t>(list.count) : 0;
+  size_t n = list.count > 0 ? static_cast<size_t>(list.count) : 0;
+  n = std::min({n, list.names.empty() ? 0 : list.names.size() - 1, list.recordOf.empty() ? 0 : list.recordOf.size() - 1});
   if (n < 2) return;
   std::vector<std::string_view> views(list.names.begin() + 1, list.names.begin() + 1 + static_cast<std::ptrdiff_t>(n));
   std::vector<uint32_t> order = ShellSortOrder(views);

@@ -48,7 +48,8 @@ std::string BaseNameOf(const std::string& path) {
 }  // namespace
 
 int64_t BuildRecordIndex(std::string_view recordText, int linesPerRecord, int headerLines,
-                         const std::string& indexFile, std::vector<int64_t>& offsets, int64_t maxRecords) {
+                         const std::string& indexFile, std::vector<int64_t>& offsets, int64_t maxRecords,
+                         const FirstLineSink& onRecord) {
   std::optional<OutputFile> out;
   std::string failure;
   if (!indexFile.empty()) {
@@ -81,7 +82,12 @@ int64_t BuildRecordIndex(std::string_view recordText, int linesPerRecord, int he
         batch.clear();
       }
     }
-    SkipLines(reader, linesPerRecord);
+    if (onRecord && records <= maxRecords) {
+      onRecord(records, ReadLine(reader));
+      SkipLines(reader, linesPerRecord - 1);
+    } else {
+      SkipLines(reader, linesPerRecord);
+    }
   }
   if (records < maxRecords) offsets.resize(static_cast<size_t>(records) + 1);
   if (out) {
@@ -171,19 +177,35 @@ NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCoun
 
   NameList list;
   list.count = static_cast<int32_t>(n);
+
+  // The names are packed into one block, in record order (in the file they lie a
+  // record apart, each on a page of its own); they are sorted there and only then
+  // copied out, in sorted order, so each is written once. Entry i stands for record
+  // i + 1 up to the header count; entries past it are empty and carry no record.
+  std::string packed;
+  packed.reserve(std::min(static_cast<size_t>(n) * 16, text.size()));  // names never outgrow their file
+  std::vector<size_t> ends(static_cast<size_t>(n), 0);
+  size_t packedNames = 0;
+  auto pack = [&](int64_t record, std::string_view line) {
+    if (record > namesToRead) return;
+    packed.append(file.stripArticle ? ArticleStripped(line) : line);
+    ends[static_cast<size_t>(record - 1)] = packed.size();
+    packedNames = static_cast<size_t>(record);
+  };
+
   std::vector<int64_t>& offsets = list.offsets;
   std::string indexPath = FindPathIgnoringCase(root, std::string("data/") + file.indexFile);
-  bool loaded = false;
+  bool scanned = true;  // the names came with the scan of the record file
   if (!indexPath.empty() && FileReadable(indexPath)) {
     // An index that exists is trusted unless it cannot be right; then the offsets are
     // rebuilt in memory and the file on disk is left alone.
     MappedFile index = MappedFile::Open(indexPath, ShownName(root, indexPath));
-    loaded = LoadRecordIndex(index.bytes(), size, namesToRead, offsets, maxRecords);
-    if (!loaded) BuildRecordIndex(text, file.linesPerRecord, 1, std::string(), offsets, maxRecords);
+    scanned = !LoadRecordIndex(index.bytes(), size, namesToRead, offsets, maxRecords);
+    if (scanned) BuildRecordIndex(text, file.linesPerRecord, 1, std::string(), offsets, maxRecords, pack);
   } else {
     indexPath = DirectoryOf(path) + "/" + IndexNameLike(BaseNameOf(path), file.indexFile);
     try {
-      BuildRecordIndex(text, file.linesPerRecord, 1, indexPath, offsets, maxRecords);
+      BuildRecordIndex(text, file.linesPerRecord, 1, indexPath, offsets, maxRecords, pack);
     } catch (const OutputError&) {
       // A folder that takes no index file: this run goes on with the offsets in memory.
     }
@@ -192,24 +214,16 @@ NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCoun
   // Records the file does not hold read as empty lines from the end of the file.
   const size_t found = offsets.size() - 1;
   offsets.resize(static_cast<size_t>(maxRecords) + 1, size);
-
-  // The names are first packed into one block, in record order (they lie a record
-  // apart in the file, each on a page of its own); they are sorted there and only
-  // then copied out, in sorted order, so each is written once. Entry i stands for
-  // record i + 1 up to the header count; entries past it are empty and carry no record.
-  std::string packed;
-  packed.reserve(static_cast<size_t>(n) * 16);
-  std::vector<size_t> ends(static_cast<size_t>(n), 0);
-  constexpr size_t kAhead = 16;  // keep many loads from the file in flight
-  for (size_t at = 1; at <= static_cast<size_t>(n); ++at) {
-    if (at <= static_cast<size_t>(namesToRead) && at <= found) {
-      if (at + kAhead <= found) __builtin_prefetch(text.data() + offsets[at + kAhead]);
+  if (!scanned) {
+    constexpr size_t kAhead = 16;  // keep many loads from the file in flight
+    const size_t last = std::min(static_cast<size_t>(namesToRead), found);
+    for (size_t at = 1; at <= last; ++at) {
+      if (at + kAhead <= last) __builtin_prefetch(text.data() + offsets[at + kAhead]);
       SeekText(reader, static_cast<size_t>(offsets[at]));
-      std::string_view name = ReadLine(reader);
-      packed.append(file.stripArticle ? ArticleStripped(name) : name);
+      pack(static_cast<int64_t>(at), ReadLine(reader));
     }
-    ends[at - 1] = packed.size();
   }
+  for (size_t i = packedNames; i < ends.size(); ++i) ends[i] = packed.size();
   mapped.Release();
   std::vector<std::string_view> views(static_cast<size_t>(n));
   for (size_t i = 0, start = 0; i < views.size(); start = ends[i++]) views[i] = std::string_view(packed).substr(start, ends[i] - start);

@@ -3,6 +3,7 @@
 // line, written " 4 " CR LF) and the common loading procedure that turns an indexed
 // record file into its NameList.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,15 +12,21 @@
 
 namespace vex {
 
+// Receives the first line of each record the index builder passes (record numbers
+// from 1), so that a caller needing the names has them without a second pass.
+using FirstLineSink = std::function<void(int64_t record, std::string_view firstLine)>;
+
 // Scans the record text (headerLines lines, then records of linesPerRecord lines
 // back to back up to the end of the text or a 1Ah byte) and writes the index file
 // to indexFile (a failed write never leaves a partial file). Every record counts,
 // a short last one included. offsets is resized to keep records 1 to maxRecords
 // (entry 0 unused); the index file lists them all. Returns the number of records
 // found. Throws OutputError when the index file cannot be written; offsets are
-// filled by then. An empty indexFile scans without writing.
+// filled by then. An empty indexFile scans without writing. onRecord, when given,
+// receives the first lines of records 1 to maxRecords.
 int64_t BuildRecordIndex(std::string_view recordText, int linesPerRecord, int headerLines,
-                         const std::string& indexFile, std::vector<int64_t>& offsets, int64_t maxRecords);
+                         const std::string& indexFile, std::vector<int64_t>& offsets, int64_t maxRecords,
+                         const FirstLineSink& onRecord = {});
 
 // Reads index text into offsets (line r into record number r, at most maxRecords
 // lines kept). Returns false, leaving offsets as they were, when the index cannot be

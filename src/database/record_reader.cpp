@@ -1,6 +1,7 @@
 #include "database/record_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,15 +20,8 @@ RecordReader OpenRecordReader(const std::string& path, const std::string& shownA
 
 namespace {
 
-constexpr char kEndOfFile = 0x1A;
-
 int64_t OffsetOf(const RecordReader& reader, int64_t recordNumber) {
-  const std::vector<int64_t>& offsets = reader.list->offsets;
-  if (recordNumber < 1 || recordNumber >= static_cast<int64_t>(offsets.size())) return -1;
-  int64_t offset = offsets[static_cast<size_t>(recordNumber)];
-  // Offset 0 is the header line, never a record.
-  if (offset <= 0 || offset >= reader.file.size()) return -1;
-  return offset;
+  return RecordOffset(*reader.list, reader.file.size(), recordNumber);
 }
 
 struct BlockMasks {
@@ -43,7 +37,7 @@ inline BlockMasks MasksOf(const char* p, size_t left) {
   if (left >= 64) {
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i end = _mm_set1_epi8(kEndOfFile);
+    const __m128i end = _mm_set1_epi8(kEndOfText);
     for (int part = 0; part < 4; ++part) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
       int shift = 16 * part;
@@ -57,7 +51,7 @@ inline BlockMasks MasksOf(const char* p, size_t left) {
   for (size_t i = 0; i < left && i < 64; ++i) {
     masks.cr |= static_cast<uint64_t>(p[i] == '\r') << i;
     masks.lf |= static_cast<uint64_t>(p[i] == '\n') << i;
-    masks.end |= static_cast<uint64_t>(p[i] == kEndOfFile) << i;
+    masks.end |= static_cast<uint64_t>(p[i] == kEndOfText) << i;
   }
   return masks;
 }
@@ -133,6 +127,48 @@ void ReadRecordLines(RecordReader& reader, int64_t recordNumber, int count) {
 void PrefetchRecord(const RecordReader& reader, int64_t recordNumber) {
   int64_t offset = OffsetOf(reader, recordNumber);
   if (offset >= 0) reader.file.Prefetch(offset, reader.typicalSize);
+}
+
+int64_t RecordOffset(const NameList& list, int64_t fileSize, int64_t recordNumber) {
+  if (recordNumber < 1 || recordNumber >= static_cast<int64_t>(list.offsets.size())) return -1;
+  int64_t offset = list.offsets[static_cast<size_t>(recordNumber)];
+  // Offset 0 is the header line, never a record.
+  if (offset <= 0 || offset >= fileSize) return -1;
+  return offset;
+}
+
+SequentialRecords OpenSequentialRecords(const std::string& path, const std::string& shownAs) {
+  SequentialRecords records;
+  records.file = FileWindow::Open(path, shownAs, false);
+  records.file.AdviseSequential();
+  return records;
+}
+
+std::string_view RecordBytes(SequentialRecords& records, int64_t offset, size_t atLeast) {
+  alignas(16) static constexpr char kNoBytes[kScanPadding + 1] = {kEndOfText};
+  int64_t size = records.file.size();
+  if (offset < 0 || offset >= size) return std::string_view(kNoBytes, 0);
+  size_t left = static_cast<size_t>(size - offset);
+  size_t want = std::min(atLeast, left);
+  int64_t windowEnd = records.start + static_cast<int64_t>(records.length);
+  if (records.buffer && offset >= records.start && offset + static_cast<int64_t>(want) <= windowEnd) {
+    size_t from = static_cast<size_t>(offset - records.start);
+    return std::string_view(records.buffer.get() + from, records.length - from);
+  }
+  size_t length = std::min(std::max(want, kReadWindow), left);
+  if (length > records.capacity) {
+    records.buffer.reset();  // the old window goes first: both at once would double the memory
+    records.length = 0;
+    records.buffer.reset(new char[length + 1 + kScanPadding]);
+    records.capacity = length;
+  }
+  records.start = offset;
+  records.length = 0;
+  size_t got = records.file.ReadAt(offset, records.buffer.get(), length);
+  records.length = got;
+  records.buffer[got] = kEndOfText;
+  std::memset(records.buffer.get() + got + 1, 0, kScanPadding);
+  return std::string_view(records.buffer.get(), got);
 }
 
 uint32_t SlowNumberField(std::string_view line) {

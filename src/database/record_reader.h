@@ -3,6 +3,7 @@
 // moves, managers, dives) by its record offset. The record readers of each layout
 // decode these lines into their structs.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 
 #include "database/name_list.h"
 #include "platform/file_window.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vex {
 
@@ -58,5 +63,105 @@ inline uint32_t NumberField(std::string_view line) {
 // Starts loading record `recordNumber` into the processor's caches, for a reader that
 // knows which record comes next.
 void PrefetchRecord(const RecordReader& reader, int64_t recordNumber);
+
+// The byte offset of record `recordNumber` in a file of fileSize bytes, or -1 when no
+// record is behind the number (0, outside the offsets, an offset on the header line or
+// past the end of the file).
+int64_t RecordOffset(const NameList& list, int64_t fileSize, int64_t recordNumber);
+
+// ---------------------------------------------------------------- front to back
+// A reader that visits many records of a file in ascending offset order reads it in
+// large windows instead: one system call per window, nothing mapped, so resident
+// memory stays at one window whatever the size of the file.
+
+inline constexpr char kEndOfText = 0x1A;      // a 1Ah byte ends a text file being read
+inline constexpr size_t kScanPadding = 64;    // readable bytes after the 1Ah that ends a view
+inline constexpr size_t kReadWindow = size_t{256} << 10;
+
+struct SequentialRecords {
+  FileWindow file;
+  std::unique_ptr<char[]> buffer;  // the window's bytes, then a 1Ah byte and kScanPadding more
+  size_t capacity = 0;             // window bytes the buffer has room for
+  int64_t start = 0;               // file offset of buffer[0]
+  size_t length = 0;               // bytes in the window
+};
+
+// Opens a record file for reading front to back. Throws DataError naming shownAs.
+SequentialRecords OpenSequentialRecords(const std::string& path, const std::string& shownAs);
+
+// The bytes from offset on: at least `atLeast` of them, or all up to the end of the
+// file when fewer are left (an offset outside the file gives no bytes). The view is
+// followed by a 1Ah byte, which ends the text there just as the end of the file
+// would, and by kScanPadding readable bytes, so a scanner needs no bounds test per
+// byte. Valid until the next call. Throws DataError when the file cannot be read.
+std::string_view RecordBytes(SequentialRecords& records, int64_t offset, size_t atLeast);
+// Whether a view from RecordBytes reaches the end of the file (or more bytes exist).
+inline bool ReachesFileEnd(const SequentialRecords& records, std::string_view bytes) {
+  return bytes.empty() || records.start + static_cast<int64_t>(records.length) >= records.file.size();
+}
+
+// The first CR, LF or 1Ah at or after p: the end of the line starting there. One must
+// follow, with 16 readable bytes after it (a view from RecordBytes has them).
+inline const char* FindLineEnd(const char* p) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eot = _mm_set1_epi8(kEndOfText);
+  for (;; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, eot));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#else
+  while (*p != '\r' && *p != '\n' && *p != kEndOfText) ++p;
+  return p;
+#endif
+}
+
+// Reads the lines of a record one after another straight from its bytes, with the
+// line ends of ReadRecordLines. After the 1Ah that ends the text every line is empty.
+struct LineCursor {
+  const char* at;       // the first byte of the next line
+  const char* end;      // the 1Ah after the bytes in view
+  bool ranOut = false;  // a line reached `end`: it may go on past the bytes in view
+};
+
+inline std::string_view NextLine(LineCursor& cursor) {
+  const char* e = FindLineEnd(cursor.at);
+  std::string_view line(cursor.at, static_cast<size_t>(e - cursor.at));
+  if (*e == '\r') {
+    cursor.at = e + 1 + (e[1] == '\n');
+  } else if (*e == '\n') {
+    cursor.at = e + 1;
+  } else {
+    cursor.at = e;  // the end of the text: stay on it
+    cursor.ranOut |= e == cursor.end;
+  }
+  return line;
+}
+
+// A numeric field (NumberField of the next line).
+inline uint32_t NextNumberField(LineCursor& cursor) {
+  // Plain digits up to the line end are the rule: read those in place.
+  const char* q = cursor.at;
+  uint64_t value = 0;
+  unsigned digit;
+  while ((digit = static_cast<unsigned char>(*q) - unsigned('0')) <= 9 && q - cursor.at < 19) {
+    value = value * 10 + digit;
+    ++q;
+  }
+  size_t digits = static_cast<size_t>(q - cursor.at);
+  if (digits == 0 || digits > 18) return NumberField(NextLine(cursor));
+  if (q[0] == '\r' && q[1] == '\n') {
+    cursor.at = q + 2;
+  } else if (q[0] == '\n') {
+    cursor.at = q + 1;
+  } else {
+    cursor.at = q;  // whatever follows the number is not read
+    NextLine(cursor);
+  }
+  return static_cast<uint32_t>(value);
+}
 
 }  // namespace vex

@@ -4,23 +4,45 @@
 
 namespace vex {
 
-void DecodeWrestlerRecord(std::span<const std::string_view> lines, WrestlerRecord& record) {
-  auto line = [&](int n) { return LineOf(lines, n); };
-  auto number = [&](int n) { return NumberField(LineOf(lines, n)); };
-  record.name = line(1);
-  for (int slot = 0; slot < 50; ++slot) record.moveSet[static_cast<size_t>(slot)] = number(3 + slot) & 1023;
-  record.finisherName = line(53);
-  uint32_t finisher = number(54);
+namespace {
+
+// The lines of a record already split, in order.
+struct SplitLines {
+  std::span<const std::string_view> lines;
+  int next = 1;
+  std::string_view Text() { return LineOf(lines, next++); }
+  uint32_t Number() { return NumberField(Text()); }
+  void Skip(int count) { next += count; }
+};
+
+// The lines of a record read straight from its bytes, in order.
+struct ScannedLines {
+  LineCursor cursor;
+  std::string_view Text() { return NextLine(cursor); }
+  uint32_t Number() { return NextNumberField(cursor); }
+  void Skip(int count) {
+    for (int i = 0; i < count; ++i) NextLine(cursor);
+  }
+};
+
+// Lines 1 to 90, in line order.
+template <typename Lines>
+void DecodeFields(Lines& in, WrestlerRecord& record) {
+  record.name = in.Text();                                                          // 1
+  in.Skip(1);                                                                       // 2
+  for (uint32_t& slot : record.moveSet) slot = in.Number() & 1023;                  // 3-52
+  record.finisherName = in.Text();                                                  // 53
+  uint32_t finisher = in.Number();                                                  // 54
   record.finisherIsSubmission = (finisher >> 16) & 1;
   record.finisherCounters[0] = finisher & 65535;
-  uint32_t further = number(55);
+  uint32_t further = in.Number();                                                   // 55
   record.finisherCounters[1] = further & 65535;
   record.finisherCounters[2] = (further >> 16) & 65535;
-  record.similarMove = number(56) & 65535;
-  record.workRate = line(57);
-  record.push = line(58);
-  record.charisma = line(59);
-  std::string_view item = line(60);
+  record.similarMove = in.Number() & 65535;                                         // 56
+  record.workRate = in.Text();                                                      // 57
+  record.push = in.Text();                                                          // 58
+  record.charisma = in.Text();                                                      // 59
+  std::string_view item = in.Text();                                                // 60
   if (item.empty()) {
     record.specialItemKind = SpecialItemKind::None;
     record.specialItem = {};
@@ -31,20 +53,43 @@ void DecodeWrestlerRecord(std::span<const std::string_view> lines, WrestlerRecor
     record.specialItemKind = SpecialItemKind::SpecialDive;
     record.specialItem = item;
   }
-  for (int i = 0; i < 4; ++i) record.managers[static_cast<size_t>(i)] = number(61 + i);
-  record.stamina = line(65);
-  record.setupMove = number(66);
-  record.weight = line(67);
+  for (uint32_t& manager : record.managers) manager = in.Number();                  // 61-64
+  record.stamina = in.Text();                                                       // 65
+  record.setupMove = in.Number();                                                   // 66
+  record.weight = in.Text();                                                        // 67
   // The weight's number as written: a negative one is below 10 as well.
-  record.weightIsClass = ParseNumber(line(67)) < 10;
-  record.secondaryFinisher = number(69);
-  record.nickname = line(78);
-  record.female = number(79) != 0;
-  record.hometown = line(80);
-  record.height = line(81);
-  for (int i = 0; i < 5; ++i) record.dives[static_cast<size_t>(i)] = number(84 + i);
-  uint32_t styles = number(90);
+  record.weightIsClass = ParseNumber(record.weight) < 10;
+  in.Skip(1);                                                                       // 68
+  record.secondaryFinisher = in.Number();                                           // 69
+  in.Skip(8);                                                                       // 70-77
+  record.nickname = in.Text();                                                      // 78
+  record.female = in.Number() != 0;                                                 // 79
+  record.hometown = in.Text();                                                      // 80
+  record.height = in.Text();                                                        // 81
+  in.Skip(2);                                                                       // 82-83
+  for (uint32_t& dive : record.dives) dive = in.Number();                           // 84-88
+  in.Skip(1);                                                                       // 89
+  uint32_t styles = in.Number();                                                    // 90
   for (int bit = 1; bit <= kStyleCount; ++bit) record.styles[static_cast<size_t>(bit - 1)] = (styles >> bit) & 1;
+}
+
+}  // namespace
+
+void DecodeWrestlerRecord(std::span<const std::string_view> lines, WrestlerRecord& record) {
+  SplitLines in{lines};
+  DecodeFields(in, record);
+}
+
+bool ScanWrestlerRecord(std::string_view bytes, WrestlerRecord& record) {
+  ScannedLines in{{bytes.data(), bytes.data() + bytes.size()}};
+  DecodeFields(in, record);
+  return !in.cursor.ranOut;
+}
+
+bool ScanWrestlerName(std::string_view bytes, std::string_view& name) {
+  LineCursor cursor{bytes.data(), bytes.data() + bytes.size()};
+  name = NextLine(cursor);
+  return !cursor.ranOut;
 }
 
 void ReadWrestlerRecord(RecordReader& reader, int64_t recordNumber, WrestlerRecord& record) {

@@ -50,6 +50,12 @@ struct WrestlerRecord {
 // Decodes lines 1 to 90 of a wrestler record (lines[0] is line 1; lines beyond the
 // span read as empty).
 void DecodeWrestlerRecord(std::span<const std::string_view> lines, WrestlerRecord& record);
+// Decodes the same lines straight from the bytes of a record, as RecordBytes gives
+// them (followed by a 1Ah byte and padding). Returns false when the lines go on past
+// the bytes in view, which then must be read again with more.
+bool ScanWrestlerRecord(std::string_view bytes, WrestlerRecord& record);
+// Only the name line, likewise.
+bool ScanWrestlerName(std::string_view bytes, std::string_view& name);
 // Reads wrestler record `recordNumber` (its first 90 lines) and decodes it. A record
 // number with no record behind it decodes as a record of empty lines.
 void ReadWrestlerRecord(RecordReader& reader, int64_t recordNumber, WrestlerRecord& record);

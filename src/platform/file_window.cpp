@@ -113,21 +113,34 @@ std::string_view FileWindow::Bytes(int64_t offset, size_t atLeast) {
   size_t length = std::min(std::max(want, kMinimumRead), left);
   buffer_.resize(length);
   size_t got = 0;
+  try {
+    got = ReadAt(offset, buffer_.data(), length);
+  } catch (const DataError&) {
+    buffer_.clear();
+    throw;
+  }
+  buffer_.resize(got);
+  bufferStart_ = offset;
+  return buffer_;
+}
+
+size_t FileWindow::ReadAt(int64_t offset, char* into, size_t length) {
+  size_t got = 0;
   while (got < length) {
-    ssize_t n = ::pread(fd_, buffer_.data() + got, length - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    ssize_t n = ::pread(fd_, into + got, length - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      int error = errno;
-      buffer_.clear();
-      throw DataError(shownAs_ + ": " + std::strerror(error));
+      throw DataError(shownAs_ + ": " + std::strerror(errno));
     }
     if (n == 0) break;  // the file shrank under us: what is there is all there is
     got += static_cast<size_t>(n);
   }
-  buffer_.resize(got);
-  bufferStart_ = offset;
-  if (got < length) size_ = offset + static_cast<int64_t>(got);
-  return buffer_;
+  if (got < length && offset + static_cast<int64_t>(got) < size_) size_ = std::max<int64_t>(offset, 0) + static_cast<int64_t>(got);
+  return got;
+}
+
+void FileWindow::AdviseSequential() const {
+  if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 }  // namespace vex

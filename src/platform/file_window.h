@@ -42,6 +42,12 @@ class FileWindow {
     if (!map_ || offset < 0 || static_cast<uint64_t>(offset) + length > mapped_) return;
     for (size_t at = 0; at < length; at += 64) __builtin_prefetch(map_ + offset + static_cast<int64_t>(at));
   }
+  // Reads up to `length` bytes from offset into `into` with positioned reads, for a
+  // reader that keeps a buffer of its own; fewer only at the end of the file. Throws
+  // DataError when the file cannot be read.
+  size_t ReadAt(int64_t offset, char* into, size_t length);
+  // Tells the system the file is about to be read front to back, so it reads ahead.
+  void AdviseSequential() const;
   int64_t size() const { return size_; }
   const std::string& shownAs() const { return shownAs_; }
 

@@ -76,7 +76,7 @@ MappedFile MappedFile::Open(const std::string& path, const std::string& shownAs)
     size_t size = static_cast<size_t>(st.st_size);
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (map != MAP_FAILED) {
-      ::madvise(map, size, MADV_SEQUENTIAL | MADV_WILLNEED);
+      ::madvise(map, size, MADV_WILLNEED);  // start reading ahead what is not cached yet
       ::close(fd);
       file.data_ = static_cast<const char*>(map);
       file.size_ = size;

@@ -22,35 +22,46 @@ const std::array<std::string, 128>& HighHalfInUtf8() {
 }  // namespace
 
 ReportWriter::ReportWriter(const std::string& path, ReportFormat reportFormat)
-    : file(path), format(reportFormat), buffer(new char[kReportChunk]) {}
+    : file(path), format(reportFormat), buffer(new char[kReportChunk + kReportSlack]) {}
+
+namespace {
+
+void WriteOut(ReportWriter& writer, std::string_view bytes) {
+  if (!writer.format.utf8) {
+    writer.file.Write(bytes);
+    return;
+  }
+  const auto& high = HighHalfInUtf8();
+  std::string converted;
+  converted.reserve(bytes.size() + bytes.size() / 2);
+  size_t start = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x80) continue;
+    converted.append(bytes.substr(start, i - start)).append(high[byte - 0x80]);
+    start = i + 1;
+  }
+  converted.append(bytes.substr(start));
+  writer.file.Write(converted);
+}
+
+}  // namespace
 
 void FlushReport(ReportWriter& writer) {
   if (writer.used == 0) return;
-  writer.file.Write(std::string_view(writer.buffer.get(), writer.used));
+  size_t used = writer.used;
   writer.used = 0;
+  WriteOut(writer, std::string_view(writer.buffer.get(), used));
 }
 
 void EmitLarge(ReportWriter& writer, std::string_view bytes) {
   FlushReport(writer);
   if (bytes.size() >= kReportChunk) {
-    writer.file.Write(bytes);
+    WriteOut(writer, bytes);
     return;
   }
   std::memcpy(writer.buffer.get(), bytes.data(), bytes.size());
   writer.used = bytes.size();
-}
-
-void WriteConverted(ReportWriter& writer, std::string_view text) {
-  const auto& high = HighHalfInUtf8();
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) continue;
-    Emit(writer, text.substr(start, i - start));
-    Emit(writer, high[byte - 0x80]);
-    start = i + 1;
-  }
-  Emit(writer, text.substr(start));
 }
 
 void CloseReport(ReportWriter& writer) {

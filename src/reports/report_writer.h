@@ -46,18 +46,20 @@ struct ReportWriter {
   size_t used = 0;
 };
 
-// The bytes gathered before they go to the file, in one piece.
+// The bytes gathered before they go to the file, in one piece. The buffer has
+// kReportSlack bytes more, for generators that copy short pieces in fixed sizes.
 inline constexpr size_t kReportChunk = size_t{1} << 17;
+inline constexpr size_t kReportSlack = 64;
 
-// Hands the gathered bytes to the file.
+// Hands the gathered bytes to the file (converted to UTF-8 when the format says so:
+// columns were counted in cp437 characters, one byte each).
 void FlushReport(ReportWriter& writer);
-// Adds bytes to the output as they are (no conversion, no column count).
+// Adds bytes to the output as they are (no column count).
 void EmitLarge(ReportWriter& writer, std::string_view bytes);
-void WriteConverted(ReportWriter& writer, std::string_view text);
 
 inline void Emit(ReportWriter& writer, std::string_view bytes) {
   size_t n = bytes.size();
-  if (n > kReportChunk - writer.used) {
+  if (writer.used + n > kReportChunk) {
     EmitLarge(writer, bytes);
     return;
   }
@@ -81,11 +83,7 @@ inline void Emit(ReportWriter& writer, std::string_view bytes) {
 // Appends text to the current line.
 inline void Write(ReportWriter& writer, std::string_view text) {
   writer.column += static_cast<int32_t>(text.size());
-  if (writer.format.utf8) {
-    WriteConverted(writer, text);
-  } else {
-    Emit(writer, text);
-  }
+  Emit(writer, text);
 }
 
 // Ends the line (an empty line when nothing is on it).

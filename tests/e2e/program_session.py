@@ -1,0 +1,141 @@
+"""The interactive program in tmux, watched from outside: its exit status, its
+standard error and the terminal settings before and after, kept in a state
+folder of their own so the game folder holds only what the program made.
+
+    from program_session import ProgramSession
+
+    with ProgramSession(bin_dir, game_dir, "X", "reports") as p:
+        p.wait_for_menu()
+        p.tmux.send_keys("q")
+        p.finish(0)            # status 0, terminal as it was; returns stderr
+
+The program runs as sh's child with its own pid written to the state folder,
+so a test can signal it. When the tests run as root (as CI does), permission
+bits stop nobody; `as_user=True` runs the program without the capabilities that
+override them (root's files, root's uid, but modes apply).
+"""
+
+import os
+import shutil
+import signal
+import tempfile
+import time
+
+from tmux_harness import Tmux
+
+MENU = "Please select a cross-reference to generate."
+QUESTION = "Browse the reference ?"
+SAVE_FILE = "Save File"
+BROWSER_HEADER = "Scroll through the text using Cursor Up"
+WAIT = 15.0
+RESTORED_FLAGS = "#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} #{mouse_standard_flag} " \
+                 "#{mouse_sgr_flag} #{cursor_flag} #{wrap_flag}"
+
+# sh records the terminal settings, starts the program (an inner sh that writes
+# its pid and execs the program, so the pid is the program's own), records the
+# status, standard error and the settings after, and stays so the pane can be read.
+_INNER = 'echo $$ > "$VEX_STATE/pid"; exec "$0" "$@"'
+_SCRIPT = ('stty -a > "$VEX_STATE/before"; sh -c \'%s\' "$0" "$@" 2> "$VEX_STATE/err"; '
+           'echo $? > "$VEX_STATE/status"; stty -a > "$VEX_STATE/after"; : > "$VEX_STATE/done"; echo DONE; '
+           'sleep 60') % _INNER
+
+_SHELL_SIGNAL_LINES = {"Terminated", "Hangup", "Killed"}
+
+# Drops the capabilities that let root ignore permission bits.
+_AS_USER = ["setpriv", "--inh-caps=-dac_override,-dac_read_search,-fowner",
+            "--bounding-set=-dac_override,-dac_read_search,-fowner"]
+
+
+def permissions_apply():
+    """True when permission bits stop this process's children (not root, or root
+    able to drop the overriding capabilities)."""
+    return os.geteuid() != 0 or shutil.which("setpriv") is not None
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class ProgramSession:
+    def __init__(self, bin_dir, cwd, *args, as_user=False, program="vexref"):
+        self.state = tempfile.mkdtemp(prefix="vex-session-")
+        command = [os.path.join(bin_dir, program), *args]
+        if as_user and os.geteuid() == 0:
+            command = _AS_USER + command
+        self.tmux = Tmux(["sh", "-c", _SCRIPT, *command], cwd=cwd, env={"VEX_STATE": self.state})
+
+    def close(self):
+        self.tmux.close()
+        shutil.rmtree(self.state, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- waiting -----------------------------------------------------------------
+    def wait_for(self, text, timeout=WAIT):
+        return self.tmux.wait_for_text(text, timeout)
+
+    def wait_for_menu(self):
+        return self.tmux.wait_until(lambda s: MENU in s and QUESTION not in s and SAVE_FILE not in s, WAIT,
+                                    "the main menu")
+
+    def pid(self):
+        deadline = time.monotonic() + WAIT
+        path = os.path.join(self.state, "pid")
+        while True:
+            try:
+                return int(read(path))
+            except (OSError, ValueError):
+                if time.monotonic() > deadline:
+                    raise TimeoutError("the program never started")
+                time.sleep(0.02)
+
+    def signal(self, sig):
+        os.kill(self.pid(), sig)
+
+    def ended(self):
+        return os.path.exists(os.path.join(self.state, "done"))
+
+    def wait_for_end(self, timeout=WAIT):
+        deadline = time.monotonic() + timeout
+        while not self.ended():
+            if time.monotonic() > deadline:
+                raise TimeoutError("the program did not end; screen:\n%s" % self.tmux.capture())
+            time.sleep(0.02)
+
+    # --- the end -----------------------------------------------------------------
+    def status(self):
+        return int(read(os.path.join(self.state, "status")))
+
+    def stderr(self):
+        """The program's standard error, without the line sh adds when a signal
+        ended its child ("Terminated", "Hangup", "Killed")."""
+        err = read(os.path.join(self.state, "err")).decode("utf-8", "replace")
+        lines = err.split("\n")
+        if len(lines) >= 2 and lines[-1] == "" and lines[-2] in _SHELL_SIGNAL_LINES:
+            err = "\n".join(lines[:-2] + [""])
+        return err
+
+    def terminal_restored(self):
+        """The settings are as before and every mode the program set is off again."""
+        same = read(os.path.join(self.state, "after")) == read(os.path.join(self.state, "before"))
+        return same and self.tmux.display(RESTORED_FLAGS) == "0 0 0 0 0 1 1"
+
+    def finish(self, test, expected_status, restored=True):
+        """Waits for the end; checks the status and that the terminal came back.
+        Returns standard error."""
+        self.wait_for_end()
+        err = self.stderr()
+        test.assertEqual(self.status(), expected_status, "stderr: %r" % err)
+        if restored:
+            test.assertTrue(self.terminal_restored(), "the terminal was not restored; screen:\n%s"
+                            % self.tmux.capture())
+        return err
+
+
+def signal_name(sig):
+    return signal.Signals(sig).name

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""End-to-end test of the vexsample command: what it writes, its exit codes and messages.
+
+Run as: python3 test_vexsample.py --bin BUILD/bin
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BIN = None
+FILES = ["dives.dat", "managers.dat", "moves.dat", "stables.dat", "teams.dat", "vex.inf", "wrestlrs.dat"]
+
+
+class VexSample(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="vexsample-e2e.")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def run_sample(self, *args):
+        return subprocess.run([os.path.join(BIN, "vexsample"), *args], cwd=self.tmp,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+
+    def contents(self, folder):
+        data = os.path.join(self.tmp, folder, "data")
+        files = {}
+        for name in sorted(os.listdir(data)):
+            with open(os.path.join(data, name), "rb") as f:
+                files[name] = f.read()
+        return files
+
+    def test_writes_the_same_database_for_the_same_seed_and_counts(self):
+        for folder in ("a", "b"):
+            result = self.run_sample("--stables", "3", "--seed", "9", folder)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout + result.stderr, b"")
+        first, second = self.contents("a"), self.contents("b")
+        self.assertEqual(sorted(first), FILES)
+        self.assertEqual(first, second)
+        self.assertEqual(first["vex.inf"], b"60\r\n80\r\n12\r\n")
+        self.assertTrue(first["stables.dat"].startswith(b"3\r\n"))
+        self.assertNotIn(b"\n", first["wrestlrs.dat"].replace(b"\r\n", b""))
+        self.assertEqual(self.run_sample("--seed", "10", "c").returncode, 0)
+        self.assertNotEqual(self.contents("c")["wrestlrs.dat"], first["wrestlrs.dat"])
+
+    def test_counts_win_over_the_size_whatever_their_order(self):
+        result = self.run_sample("--wrestlers", "2", "--size", "large", "--moves", "0", "--managers", "1",
+                                 "--dives", "0", "--teams", "0", "--stables", "0", "d")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.contents("d")["vex.inf"], b"2\r\n0\r\n1\r\n")
+
+    def test_refuses_bad_command_lines_with_status_2(self):
+        for args, text in [((), "no folder given"), (("--size", "huge", "d"), 'unknown size "huge"'),
+                           (("--wrestlers", "-1", "d"), '"-1" is not a count'),
+                           (("--moves", "10000001", "d"), "is not a count from 0 to 10000000"),
+                           (("--colour", "red", "d"), "unknown option --colour"),
+                           (("--seed",), "--seed needs a value"), (("a", "b"), "more than one folder")]:
+            result = self.run_sample(*args)
+            self.assertEqual(result.returncode, 2, args)
+            self.assertIn(text, result.stderr.decode(), args)
+            self.assertIn("usage: vexsample", result.stderr.decode(), args)
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_a_folder_it_cannot_write_gives_status_1_and_one_line(self):
+        open(os.path.join(self.tmp, "plain"), "w").close()
+        result = self.run_sample(os.path.join(self.tmp, "plain"))
+        self.assertEqual(result.returncode, 1)
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("plain", lines[0])
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    args, rest = parser.parse_known_args()
+    BIN = os.path.abspath(args.bin)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
