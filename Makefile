@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all test bench demo fuzz clean
+.PHONY: all test bench demo fuzz fuzz-ci clean
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
@@ -13,6 +13,7 @@ test:
 	$(CMAKE) --build build/asan -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	@if [ -n "$$CI" ]; then $(MAKE) fuzz-ci; fi
 
 bench:
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF -DVEX_BENCH=ON
@@ -27,6 +28,13 @@ fuzz:
 	$(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVEX_TESTS=OFF -DVEX_FUZZ=ON
 	$(CMAKE) --build build/fuzz -j $(JOBS)
 	bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+# CI also runs every fuzz target for a short while (30 s each, side by side).
+fuzz-ci:
+	$(CMAKE) -S . -B build/fuzz-ci -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVEX_TESTS=OFF \
+	  -DVEX_FUZZ=ON -DVEX_FUZZ_IN_TESTS=ON -DVEX_FUZZ_TEST_SECONDS=30
+	$(CMAKE) --build build/fuzz-ci -j $(JOBS)
+	cd build/fuzz-ci && ctest -L fuzz --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf build

@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/database.h"
@@ -204,10 +206,9 @@ int main(int argc, char** argv) {
     shellTimes.push_back(Seconds([&] {
       vex::NameList list;
       list.count = static_cast<int32_t>(names.size());
-      list.names.reserve(names.size() + 3);
-      list.names.emplace_back();
-      list.names.insert(list.names.end(), names.begin(), names.end());
-      list.names.resize(names.size() + 3);
+      std::vector<std::string_view> entries(names.size() + 3);
+      std::copy(names.begin(), names.end(), entries.begin() + 1);
+      list.names = vex::NameBlock(std::span<const std::string_view>(entries));
       list.recordOf.resize(names.size() + 3);
       for (size_t k = 1; k <= names.size(); ++k) list.recordOf[k] = static_cast<int32_t>(k);
       vex::SortByName(list);

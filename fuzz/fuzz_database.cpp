@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "database/database.h"
 #include "harness.h"
@@ -29,15 +31,60 @@ namespace {
 using vex::fuzz::Check;
 using vex::fuzz::Fail;
 
+// The sort of the names, step for step as the procedure is written: a Shell sort
+// with gaps n/2, n/4, ... that swaps only when the earlier entry is strictly
+// greater. Returns the record numbers in sorted order.
+std::vector<int32_t> LiteralShellSort(std::vector<std::string> names, std::vector<int32_t> records) {
+  const int64_t n = static_cast<int64_t>(names.size());
+  for (int64_t gap = n / 2; gap > 0; gap /= 2) {
+    for (int64_t i = 0; i <= n - gap - 1; ++i) {
+      for (int64_t j = i; j >= 0; j -= gap) {
+        const auto a = static_cast<size_t>(j);
+        const auto b = static_cast<size_t>(j + gap);
+        if (vex::CompareNames(names[a], names[b]) <= 0) break;
+        std::swap(names[a], names[b]);
+        std::swap(records[a], records[b]);
+      }
+    }
+  }
+  return records;
+}
+
+// The list's order is the one the literal procedure gives, ties included: entries
+// 1 to c (c names read) start as records 1 to c, entries c+1 to n as empty names
+// without a record.
+void CheckSortOrder(const vex::NameList& list, const std::string& name) {
+  const int64_t n = list.count;
+  std::vector<std::string> names;
+  std::vector<int32_t> records;
+  int64_t withRecord = 0;
+  for (int64_t p = 1; p <= n; ++p) withRecord += list.recordOf[static_cast<size_t>(p)] != 0;
+  for (int64_t r = 1; r <= n; ++r) {
+    if (r <= withRecord) {
+      names.emplace_back(vex::NameOf(list, r));
+      records.push_back(static_cast<int32_t>(r));
+    } else {
+      names.emplace_back();
+      records.push_back(0);
+    }
+  }
+  std::vector<int32_t> expected = LiteralShellSort(std::move(names), std::move(records));
+  for (int64_t p = 1; p <= n; ++p) {
+    if (list.recordOf[static_cast<size_t>(p)] != expected[static_cast<size_t>(p - 1)]) {
+      Fail(name + ": the sorted order differs from the Shell sort procedure at position " + std::to_string(p));
+    }
+  }
+}
+
 void CheckList(const vex::NameList& list, const char* which) {
   const std::string name = which;
   const int64_t n = list.count;
-  Check(n >= 0, "negative list count");
-  Check(static_cast<int64_t>(list.names.size()) >= n + 1, (name + ": names table smaller than the count").c_str());
-  Check(static_cast<int64_t>(list.recordOf.size()) >= n + 1, (name + ": recordOf smaller than the count").c_str());
-  Check(static_cast<int64_t>(list.positionOf.size()) >= n + 1, (name + ": positionOf smaller than the count").c_str());
-  Check(list.names[0].empty(), (name + ": entry 0 has a name").c_str());
-  Check(list.positionOf[0] == 0, (name + ": record 0 has a position").c_str());
+  if (n < 0) Fail(name + ": a negative count");
+  if (static_cast<int64_t>(list.names.size()) < n + 1 || static_cast<int64_t>(list.recordOf.size()) < n + 1 ||
+      static_cast<int64_t>(list.positionOf.size()) < n + 1) {
+    Fail(name + ": a table smaller than the count");
+  }
+  if (!list.names[0].empty() || list.positionOf[0] != 0) Fail(name + ": entry 0 is not the empty name of record 0");
   for (int64_t p = 2; p <= n; ++p) {
     if (vex::CompareNames(list.names[static_cast<size_t>(p - 1)], list.names[static_cast<size_t>(p)]) > 0) {
       Fail(name + ": names out of order at position " + std::to_string(p));
@@ -45,14 +92,16 @@ void CheckList(const vex::NameList& list, const char* which) {
   }
   for (int64_t r = 1; r <= n; ++r) {
     int64_t p = list.positionOf[static_cast<size_t>(r)];
-    Check(p >= 0 && p <= n, (name + ": a position outside the list").c_str());
+    if (p < 0 || p > n) Fail(name + ": a position outside the list");
     if (p != 0 && list.recordOf[static_cast<size_t>(p)] != r) Fail(name + ": positionOf and recordOf disagree");
     // The lookup by record number gives the name at the record's position.
     if (vex::NameOf(list, r) != list.names[static_cast<size_t>(p)]) Fail(name + ": NameOf differs from the sorted entry");
   }
-  Check(vex::NameOf(list, 0).empty() && vex::NameOf(list, -1).empty() && vex::NameOf(list, n + 1).empty() &&
-            vex::NameOf(list, INT64_MAX).empty(),
-        (name + ": a number outside the list has a name").c_str());
+  CheckSortOrder(list, name);
+  if (!vex::NameOf(list, 0).empty() || !vex::NameOf(list, -1).empty() || !vex::NameOf(list, n + 1).empty() ||
+      !vex::NameOf(list, INT64_MAX).empty()) {
+    Fail(name + ": a number outside the list has a name");
+  }
 }
 
 void CheckSameList(const vex::NameList& a, const vex::NameList& b, const char* which) {

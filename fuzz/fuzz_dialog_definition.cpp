@@ -5,8 +5,10 @@
 // a row and a column.
 //
 // Properties: a definition is accepted or refused with std::invalid_argument,
-// nothing else; an accepted one stays within the runner's tables and can be run
-// (until its script ends) without a crash.
+// nothing else; an accepted one stays within the runner's tables; and one whose
+// window and elements lie on the screen (as every definition of the program does;
+// the parser itself takes any coordinates) can be run until its script ends
+// without a crash or a hang.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -41,6 +43,18 @@ void AddScript(vex::HeadlessConsole& console, std::string_view script) {
   }
 }
 
+bool OnScreen(const vex::DialogDefinition& d) {
+  const vex::DialogHeader& h = d.header;
+  if (h.left < 1 || h.right > 80 || h.left > h.right || h.top < 1 || h.height < 0 || h.top + h.height - 1 > 25) {
+    return false;
+  }
+  for (const vex::DialogElement& e : d.elements) {
+    if (e.row < 1 || e.row > 25 || e.column < 1 || e.column > 80 || e.type > 80) return false;
+    if (e.text.size() > 80 || e.initialValue.size() > 80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(definition.elements.size() <= 35, "a definition of more than 35 elements was accepted");
   Check(definition.header.elementCount == static_cast<int>(definition.elements.size()),
         "the element count differs from the elements read");
+
+  if (!OnScreen(definition)) return 0;
 
   vex::HeadlessConsole console;
   AddScript(console, script);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/database.h"
 #include "database/finisher_notation.h"
@@ -23,12 +24,13 @@ vex::Database MovesOnly(int n) {
   vex::NameList& list = db.moves;
   list.count = n;
   list.offsets.assign(static_cast<size_t>(n) + 3, 0);
-  list.names.assign(static_cast<size_t>(n) + 3, std::string());
+  std::vector<std::string> names(static_cast<size_t>(n) + 3);
   list.recordOf.assign(static_cast<size_t>(n) + 3, 0);
   for (int r = 1; r <= n; ++r) {
-    list.names[static_cast<size_t>(r)] = (r % 3 == 0 ? "the m" : "m") + std::to_string(r);
+    names[static_cast<size_t>(r)] = (r % 3 == 0 ? "the m" : "m") + std::to_string(r);
     list.recordOf[static_cast<size_t>(r)] = r;
   }
+  list.names = vex::NameBlock(names);
   vex::SortByName(list);
   vex::BuildPositions(list);
   return db;

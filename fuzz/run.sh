@@ -48,28 +48,35 @@ run_one() {
   local target=$1
   local bin="$build/fuzz/$target"
   local work="$build/fuzz-work/$target"
-  # Scratch files of the database target go to memory when it can.
-  local scratch="$work/scratch"
-  if [ -z "${FUZZ_SCRATCH:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
-    scratch=/dev/shm
-  elif [ -n "${FUZZ_SCRATCH:-}" ]; then
-    scratch=$FUZZ_SCRATCH
+  if [ ! -x "$bin" ]; then
+    echo "no such target: $bin" > "$work/log"
+    return 1
   fi
-  mkdir -p "$work/corpus" "$scratch"
+  # Scratch files of the database target go to memory when it can (FUZZ_SCRATCH
+  # names another place), in a folder of this run that goes when the run ends,
+  # whatever way the target ended.
+  local base="$work"
+  if [ -n "${FUZZ_SCRATCH:-}" ]; then
+    base=$FUZZ_SCRATCH
+  elif [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    base=/dev/shm
+  fi
+  mkdir -p "$work/corpus" "$base"
+  local scratch
+  scratch=$(mktemp -d "$base/vexfuzz-$target.XXXXXX") || return 1
   local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512
               -max_len="$(max_len "$target")" -print_final_stats=1 -artifact_prefix="$work/")
   [ -f "$here/dict/$target.dict" ] && args+=(-dict="$here/dict/$target.dict")
   local seeds=()
   [ -d "$here/corpus/$target" ] && seeds+=("$here/corpus/$target")
-  if [ ! -x "$bin" ]; then
-    echo "no such target: $bin" > "$work/log"
-    return 1
-  fi
   # Run in the work folder, so nothing lands in the source tree.
   (cd "$work" && TMPDIR="$scratch" \
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
     "$bin" "${args[@]}" "$work/corpus" "${seeds[@]}") > "$work/log" 2>&1
+  local status=$?
+  rm -rf "$scratch"
+  return $status
 }
 
 # Runs one target and leaves its exit status beside its log.

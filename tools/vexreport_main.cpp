@@ -52,6 +52,15 @@ int Failure(const std::string& message) {
 
 }  // namespace
 
+// Help and version text count as output too: a failed write is an error, not success.
+int FinishStandardOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "vexreport: standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   std::string directory;
   bool quick = false;
@@ -67,10 +76,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::fputs(kHelp, stdout);
-      return 0;
+      return FinishStandardOutput();
     } else if (arg == "--version") {
       std::puts("vexreport " VEX_VERSION);
-      return 0;
+      return FinishStandardOutput();
     } else if (arg == "--quick") {
       quick = true;
     } else if (arg == "--utf8") {
@@ -100,7 +109,10 @@ int main(int argc, char** argv) {
   } catch (const vex::DataError& error) {
     return Failure(error.what());
   } catch (const vex::OutputError& error) {
-    return Failure(error.what());
+    // "-" is how the user asked for standard output; say so in the message.
+    std::string message = error.what();
+    if (operands[1] == "-" && message.rfind("-: ", 0) == 0) message = "standard output: " + message.substr(3);
+    return Failure(message);
   } catch (const std::exception& error) {
     return Failure(error.what());
   }

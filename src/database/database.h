@@ -2,6 +2,7 @@
 // The loaded database: the counts and the four name lists, built once at start-up.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "database/name_list.h"
 
@@ -28,11 +29,12 @@ struct Database {
 // naming the file and the problem.
 Database LoadDatabase(const std::string& root);
 
-// The display-name lookups of the categories.
-const std::string& WrestlerName(const Database& db, int64_t recordNumber);
-const std::string& MoveName(const Database& db, int64_t recordNumber);
-const std::string& DiveName(const Database& db, int64_t recordNumber);
-const std::string& ManagerName(const Database& db, int64_t recordNumber);
+// The display-name lookups of the categories (views into the lists, valid while the
+// database lives).
+std::string_view WrestlerName(const Database& db, int64_t recordNumber);
+std::string_view MoveName(const Database& db, int64_t recordNumber);
+std::string_view DiveName(const Database& db, int64_t recordNumber);
+std::string_view ManagerName(const Database& db, int64_t recordNumber);
 
 // Resolves root/data/<file name> case-insensitively; throws DataError
 // "data/<name>: file not found" when it is missing.

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/errors.h"
 
 namespace vex {
 
@@ -19,23 +23,10 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
 }
 constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
 
-// A name's first 8 bytes folded, as a big-endian word padded with zero bytes, and
-// its entry: keys that differ order their names as CompareNames does; equal keys
-// need the full compare.
-struct Keyed {
-  uint64_t high;
-  uint64_t next;   // folded bytes 8 to 11 in the high half, the entry's offset before sorting in the low
-  uint32_t Index() const { return static_cast<uint32_t>(next); }
-};
-
-// Up to 8 bytes as a big-endian word with a-z folded to A-Z, eight bytes at a time:
-// a byte is a lower-case letter when its low seven bits lie in 61h..7Ah and its top
-// bit is clear; subtracting 20h from it cannot borrow from its neighbour.
-uint64_t FoldedWord(const char* bytes, size_t length) {
-  unsigned char buffer[8] = {};
-  if (length > 0) std::memcpy(buffer, bytes, std::min<size_t>(length, 8));
-  uint64_t word = 0;
-  for (unsigned char b : buffer) word = word << 8 | b;
+// a-z folded to A-Z in all eight bytes of a word at once: a byte is a lower-case
+// letter when its low seven bits lie in 61h..7Ah and its top bit is clear;
+// subtracting 20h from it cannot borrow from its neighbour.
+inline uint64_t FoldWord(uint64_t word) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kTop = 0x80 * kOnes;
   uint64_t low7 = word & ~kTop;
@@ -45,31 +36,99 @@ uint64_t FoldedWord(const char* bytes, size_t length) {
   return word - (lower >> 2);
 }
 
-// Byte d of a key's 12 leading name bytes, least significant first: bytes 8 to 11
-// of the name (the high half of next), then bytes 0 to 7 (high).
-inline unsigned DigitOf(const Keyed& key, size_t d) {
-  return static_cast<unsigned>(d < 4 ? key.next >> (32 + 8 * d) : key.high >> (8 * (d - 4))) & 255;
+inline uint64_t BigEndianWord(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return __builtin_bswap64(word);
 }
 
-// A stable least-significant-digit radix sort of keys[0..n) on their 12 name bytes, a
-// byte per pass, through the buffer spare[0..n); a pass whose byte is the same for
-// every key is skipped. Returns the array that holds the result.
-Keyed* RadixSortByPrefix(Keyed* keys, Keyed* spare, size_t n) {
-  constexpr size_t kDigits = 12;
-  std::array<std::array<uint32_t, 256>, kDigits> counts{};
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t d = 0; d < kDigits; ++d) ++counts[d][DigitOf(keys[i], d)];
+// Of a big-endian word, the first k bytes (k = 0 to 8).
+constexpr std::array<uint64_t, 9> kLeadingBytes = {0,
+                                                   0xFF00000000000000ull,
+                                                   0xFFFF000000000000ull,
+                                                   0xFFFFFF0000000000ull,
+                                                   0xFFFFFFFF00000000ull,
+                                                   0xFFFFFFFFFF000000ull,
+                                                   0xFFFFFFFFFFFF0000ull,
+                                                   0xFFFFFFFFFFFFFF00ull,
+                                                   0xFFFFFFFFFFFFFFFFull};
+
+// The names being sorted, for either storage. Words gives a name's length and its
+// bytes 0 to 7, 8 to 15 and 16 to 23 as big-endian words, zero bytes past the name's
+// end: words that differ order their names as the name order does.
+template <class Text>
+struct NameArray {
+  const Text* names;
+  std::string_view operator[](size_t i) const { return names[i]; }
+  static uint64_t WordAt(std::string_view name, size_t from) {
+    if (name.size() <= from) return 0;
+    size_t length = name.size() - from;
+    if (length >= 8) return BigEndianWord(name.data() + from);
+    uint64_t word = 0;
+    for (size_t k = 0; k < length; ++k) word |= uint64_t{static_cast<unsigned char>(name[from + k])} << (56 - 8 * k);
+    return word;
   }
-  for (size_t d = 0; d < kDigits; ++d) {
-    std::array<uint32_t, 256>& count = counts[d];
-    if (count[DigitOf(keys[0], d)] == n) continue;
+  void Words(size_t i, size_t& length, uint64_t (&words)[3]) const {
+    std::string_view name = names[i];
+    length = name.size();
+    for (size_t w = 0; w < 3; ++w) words[w] = WordAt(name, 8 * w);
+  }
+};
+
+// Packed names may be read a whole word past any byte of a name (the block's slack),
+// so a short name costs a mask instead of a byte loop.
+struct PackedArray {
+  const char* text;
+  const uint32_t* bounds;
+  std::string_view operator[](size_t i) const { return std::string_view(text + bounds[i], bounds[i + 1] - bounds[i]); }
+  void Words(size_t i, size_t& length, uint64_t (&words)[3]) const {
+    const size_t start = bounds[i];
+    length = bounds[i + 1] - start;
+    const size_t past8 = length > 8 ? length - 8 : 0;
+    const size_t past16 = length > 16 ? length - 16 : 0;
+    words[0] = BigEndianWord(text + start) & kLeadingBytes[std::min<size_t>(length, 8)];
+    words[1] = BigEndianWord(text + start + 8) & kLeadingBytes[std::min<size_t>(past8, 8)];
+    words[2] = BigEndianWord(text + start + 16) & kLeadingBytes[std::min<size_t>(past16, 8)];
+  }
+};
+
+// A name's first eight bytes folded, and its offset.
+struct Key {
+  uint64_t prefix;
+  uint64_t index;
+};
+
+// What else the order needs when first words are equal: bytes 8 to 15 and 16 to 23
+// folded, the length capped at 25 (up to 24 bytes the three words hold the whole
+// name), the offset.
+struct Rest {
+  uint64_t second;
+  uint64_t third;
+  uint32_t length;
+  uint32_t index;
+};
+constexpr uint32_t kWordBytes = 24;
+constexpr uint32_t kLongName = kWordBytes + 1;
+
+// A stable least-significant-digit radix sort of keys[0..n) by prefix, 11 bits per
+// pass, through spare[0..n), given the count of every digit value. A pass whose
+// digit is the same for every key is skipped. Returns the array holding the result.
+constexpr int kDigitBits = 11;
+constexpr int kDigits = 6;  // 6 x 11 bits cover the 64
+constexpr size_t kBuckets = size_t{1} << kDigitBits;
+inline size_t DigitOf(uint64_t prefix, int d) { return static_cast<size_t>(prefix >> (d * kDigitBits)) & (kBuckets - 1); }
+
+Key* RadixSortByPrefix(Key* keys, Key* spare, size_t n, uint32_t* counts) {
+  for (int d = 0; d < kDigits; ++d) {
+    uint32_t* count = counts + static_cast<size_t>(d) * kBuckets;
+    if (count[DigitOf(keys[0].prefix, d)] == n) continue;
     uint32_t sum = 0;
-    for (uint32_t& c : count) {
-      uint32_t here = c;
-      c = sum;
+    for (size_t b = 0; b < kBuckets; ++b) {
+      uint32_t here = count[b];
+      count[b] = sum;
       sum += here;
     }
-    for (size_t i = 0; i < n; ++i) spare[count[DigitOf(keys[i], d)]++] = keys[i];
+    for (size_t i = 0; i < n; ++i) spare[count[DigitOf(keys[i].prefix, d)]++] = keys[i];
     std::swap(keys, spare);
   }
   return keys;
@@ -82,31 +141,356 @@ struct FastModulo {
     __extension__ typedef unsigned __int128 Wide;
     return static_cast<uint32_t>((static_cast<Wide>(m * a) * d) >> 64);
   }
+  uint32_t Quotient(uint32_t a) const {
+    __extension__ typedef unsigned __int128 Wide;
+    return static_cast<uint32_t>((static_cast<Wide>(m) * a) >> 64);
+  }
   uint64_t d;
   uint64_t m;
 };
 
-// Orders the entries of one group of equal names by their current offsets, which are
-// distinct: ordering the whole words does it.
-void OrderByOffset(uint64_t* group, size_t size) {
-  if (size == 2) {  // the common case, without a branch to mispredict
-    uint64_t a = group[0];
-    uint64_t b = group[1];
-    group[0] = std::min(a, b);
-    group[1] = std::max(a, b);
-  } else if (size > 16) {
-    std::sort(group, group + size);
-  } else {
-    for (size_t k = 1; k < size; ++k) {
-      uint64_t moving = group[k];
-      size_t hole = k;
-      while (hole > 0 && group[hole - 1] > moving) {
-        group[hole] = group[hole - 1];
-        --hole;
+// The groups of equal names, by size: after each pass their entries go back in the
+// order of their new positions, pairs and triples without a branch.
+struct Groups {
+  std::vector<uint32_t> pairs;                          // first entry of each group of 2
+  std::vector<uint32_t> triples;                        // of 3
+  std::vector<std::pair<uint32_t, uint32_t>> larger;    // [first, last) of the others
+
+  void Add(size_t first, size_t last) {
+    size_t size = last - first;
+    if (size == 2) pairs.push_back(static_cast<uint32_t>(first));
+    if (size == 3) triples.push_back(static_cast<uint32_t>(first));
+    if (size > 3) larger.emplace_back(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+  }
+};
+
+// An entry as one word, position above offset: ordering words orders positions.
+inline uint64_t WordOf(const uint32_t* position, const uint32_t* offset, size_t k) {
+  return uint64_t{position[k]} << 32 | offset[k];
+}
+inline void Store(uint32_t* position, uint32_t* offset, size_t k, uint64_t word) {
+  position[k] = static_cast<uint32_t>(word >> 32);
+  offset[k] = static_cast<uint32_t>(word);
+}
+// Puts the smaller of a and b in a, through a mask rather than a branch (which the
+// compiler may emit for min and max, and which these data mispredict).
+inline void Exchange(uint64_t& a, uint64_t& b) {
+  uint64_t x = a;
+  uint64_t y = b;
+  uint64_t swap = (x ^ y) & (uint64_t{0} - static_cast<uint64_t>(y < x));
+  a = x ^ swap;
+  b = y ^ swap;
+}
+
+// Sorts words[0..size) through spare[0..size): a radix sort on the positions
+// (below 2^bits), at most 11 bits a pass. Leaves the result in words.
+void RadixSortByPosition(uint64_t* words, uint64_t* spare, size_t size, int bits) {
+  const int passes = std::max(1, (bits + 10) / 11);
+  const int width = (bits + passes - 1) / passes;
+  const size_t buckets = size_t{1} << width;
+  uint32_t count[2048];
+  uint64_t* from = words;
+  uint64_t* to = spare;
+  for (int pass = 0; pass < passes; ++pass) {
+    const int shift = 32 + pass * width;
+    std::fill(count, count + buckets, 0);
+    for (size_t k = 0; k < size; ++k) ++count[(from[k] >> shift) & (buckets - 1)];
+    uint32_t sum = 0;
+    for (size_t b = 0; b < buckets; ++b) {
+      uint32_t here = count[b];
+      count[b] = sum;
+      sum += here;
+    }
+    for (size_t k = 0; k < size; ++k) to[count[(from[k] >> shift) & (buckets - 1)]++] = from[k];
+    std::swap(from, to);
+  }
+  if (from != words) std::copy(from, from + size, words);
+}
+
+// Sorts the words[0..size) of a large group after a pass with the given gap, through
+// spare[0..size). A new position is chain + gap * slot, and the entries of one rank
+// take neighbouring slots in every chain, so the slots of a group mostly span a
+// narrow range: counting by slot then leaves a few entries per slot to order by
+// chain. When many share a slot (a gap wider than the group), a radix sort on the
+// positions does it.
+void SortLargeGroup(uint64_t* words, uint64_t* spare, size_t size, const FastModulo& gap, int positionBits,
+                    std::vector<uint32_t>& count) {
+  uint32_t low = UINT32_MAX;
+  uint32_t high = 0;
+  for (size_t k = 0; k < size; ++k) {
+    uint32_t slot = gap.Quotient(static_cast<uint32_t>(words[k] >> 32));
+    low = std::min(low, slot);
+    high = std::max(high, slot);
+  }
+  const size_t range = size_t{high} - low + 1;
+  if (range * 8 < size || range > 4 * size) {
+    if (size > 256) {
+      RadixSortByPosition(words, spare, size, positionBits);
+    } else {
+      std::sort(words, words + size);
+    }
+    return;
+  }
+  count.assign(range + 1, 0);
+  for (size_t k = 0; k < size; ++k) ++count[gap.Quotient(static_cast<uint32_t>(words[k] >> 32)) - low + 1];
+  for (size_t b = 1; b <= range; ++b) count[b] += count[b - 1];
+  for (size_t k = 0; k < size; ++k) spare[count[gap.Quotient(static_cast<uint32_t>(words[k] >> 32)) - low]++] = words[k];
+  for (size_t k = 1; k < size; ++k) {
+    uint64_t moving = spare[k];
+    size_t hole = k;
+    for (; hole > 0 && spare[hole - 1] > moving; --hole) spare[hole] = spare[hole - 1];
+    spare[hole] = moving;
+  }
+  std::copy(spare, spare + size, words);
+}
+
+// Batcher's odd-even merge sort as a fixed list of compare-exchanges for `size`
+// (a power of two) words: a group of up to 16 is sorted without a branch that
+// depends on the data.
+template <size_t size>
+constexpr auto MakeNetwork() {
+  constexpr size_t kCount = [] {
+    size_t count = 0;
+    for (size_t p = 1; p < size; p <<= 1)
+      for (size_t k = p; k >= 1; k >>= 1)
+        for (size_t j = k % p; j + k < size; j += 2 * k)
+          for (size_t i = 0; i < k && i + j + k < size; ++i)
+            if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) ++count;
+    return count;
+  }();
+  std::array<std::pair<uint8_t, uint8_t>, kCount> network{};
+  size_t at = 0;
+  for (size_t p = 1; p < size; p <<= 1)
+    for (size_t k = p; k >= 1; k >>= 1)
+      for (size_t j = k % p; j + k < size; j += 2 * k)
+        for (size_t i = 0; i < k && i + j + k < size; ++i)
+          if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) network[at++] = {static_cast<uint8_t>(i + j), static_cast<uint8_t>(i + j + k)};
+  return network;
+}
+constexpr auto kNetwork4 = MakeNetwork<4>();
+constexpr auto kNetwork8 = MakeNetwork<8>();
+constexpr auto kNetwork16 = MakeNetwork<16>();
+constexpr auto kNetwork32 = MakeNetwork<32>();
+constexpr auto kNetwork64 = MakeNetwork<64>();
+
+// Sorts the entries first..first+size of a group of up to `width` as words, padded
+// with the largest word; the exchanges are unrolled so that the words stay in registers.
+template <size_t width, const auto& network, size_t... step>
+inline void SortByNetwork(uint32_t* position, uint32_t* offset, size_t first, size_t size, std::index_sequence<step...>) {
+  uint64_t w[width];
+  for (size_t k = 0; k < size; ++k) w[k] = WordOf(position, offset, first + k);
+  for (size_t k = size; k < width; ++k) w[k] = ~uint64_t{0};
+  (Exchange(w[network[step].first], w[network[step].second]), ...);
+  for (size_t k = 0; k < size; ++k) Store(position, offset, first + k, w[k]);
+}
+template <size_t width, const auto& network>
+inline void SortByNetwork(uint32_t* position, uint32_t* offset, size_t first, size_t size) {
+  SortByNetwork<width, network>(position, offset, first, size, std::make_index_sequence<network.size()>());
+}
+
+// Which groups have been put back in order in the current pass.
+struct GroupCursor {
+  size_t pair = 0;
+  size_t triple = 0;
+  size_t larger = 0;
+};
+
+// Puts back in order every group that ends at or before entry `end` and is not done yet.
+void OrderGroupsUpTo(const Groups& groups, GroupCursor& done, size_t end, uint32_t* position, uint32_t* offset,
+                     const FastModulo& gap, int positionBits, std::vector<uint64_t>& spare,
+                     std::vector<uint32_t>& count) {
+  for (; done.pair < groups.pairs.size() && groups.pairs[done.pair] + 2 <= end; ++done.pair) {
+    const size_t first = groups.pairs[done.pair];
+    uint64_t a = WordOf(position, offset, first);
+    uint64_t b = WordOf(position, offset, first + 1);
+    Exchange(a, b);
+    Store(position, offset, first, a);
+    Store(position, offset, first + 1, b);
+  }
+  for (; done.triple < groups.triples.size() && groups.triples[done.triple] + 3 <= end; ++done.triple) {
+    const size_t first = groups.triples[done.triple];
+    uint64_t a = WordOf(position, offset, first);
+    uint64_t b = WordOf(position, offset, first + 1);
+    uint64_t c = WordOf(position, offset, first + 2);
+    Exchange(a, b);
+    Exchange(b, c);
+    Exchange(a, b);
+    Store(position, offset, first, a);
+    Store(position, offset, first + 1, b);
+    Store(position, offset, first + 2, c);
+  }
+  for (; done.larger < groups.larger.size() && groups.larger[done.larger].second <= end; ++done.larger) {
+    const auto [first, last] = groups.larger[done.larger];
+    const size_t size = last - first;
+    if (size <= 4) {
+      SortByNetwork<4, kNetwork4>(position, offset, first, size);
+      continue;
+    }
+    if (size <= 8) {
+      SortByNetwork<8, kNetwork8>(position, offset, first, size);
+      continue;
+    }
+    if (size <= 16) {
+      SortByNetwork<16, kNetwork16>(position, offset, first, size);
+      continue;
+    }
+    if (size <= 32) {
+      SortByNetwork<32, kNetwork32>(position, offset, first, size);
+      continue;
+    }
+    if (size <= 64) {
+      SortByNetwork<64, kNetwork64>(position, offset, first, size);
+      continue;
+    }
+    spare.resize(2 * size);
+    uint64_t* words = spare.data();
+    for (size_t k = 0; k < size; ++k) words[k] = WordOf(position, offset, first + k);
+    SortLargeGroup(words, words + size, size, gap, positionBits, count);
+    for (size_t k = 0; k < size; ++k) Store(position, offset, first + k, words[k]);
+  }
+}
+
+// The order of equal names depends on the exact swaps of the gap procedure, so the
+// procedure's result is computed exactly, but without comparing names in it:
+//
+// 1. Every entry is ranked under the name order (equal names share a rank): a radix
+//    sort on the first eight folded bytes, then the few entries whose first eight
+//    bytes agree are ordered by the rest.
+// 2. One pass with a gap g swaps entry j and entry j + g only while the earlier one
+//    is strictly greater: an insertion sort of each chain of entries g apart, so a
+//    stable sort of each chain by rank. Taking the entries in the order (rank,
+//    position) and giving each the next free place of its chain does that pass in
+//    one sweep; afterwards only groups of equal rank need re-ordering by their new
+//    positions, for the next pass to take them in the same (rank, position) order.
+template <class Names>
+std::vector<uint32_t> OrderOf(const Names& names, size_t n) {
+  std::vector<uint32_t> order(n);  // in the end: the entry at each sorted position
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  if (n < 2) return order;
+
+  // The keys in one sequential pass over the names, counting the radix digits on the way.
+  std::unique_ptr<Key[]> keys(new Key[2 * n]);  // and the radix sort's buffer; left uninitialised
+  std::unique_ptr<Rest[]> rest(new Rest[n]);
+  std::vector<uint32_t> counts(static_cast<size_t>(kDigits) * kBuckets, 0);
+  uint32_t* count = counts.data();
+  for (size_t i = 0; i < n; ++i) {
+    size_t length;
+    uint64_t words[3];
+    names.Words(i, length, words);
+    const uint64_t prefix = FoldWord(words[0]);
+    keys[i] = {prefix, i};
+    rest[i] = {FoldWord(words[1]), FoldWord(words[2]), static_cast<uint32_t>(std::min<size_t>(length, kLongName)),
+               static_cast<uint32_t>(i)};
+#pragma GCC unroll 6
+    for (int d = 0; d < kDigits; ++d) ++count[static_cast<size_t>(d) * kBuckets + DigitOf(prefix, d)];
+  }
+  const Key* sorted = RadixSortByPrefix(keys.get(), keys.get() + n, n, counts.data());
+  counts = {};
+
+  // position[k] and order[k]: the entry k-th in (rank, position) order, its current
+  // position and its offset before sorting. Groups of equal names: pairs by their
+  // first entry, larger ones as [first, last).
+  std::unique_ptr<uint32_t[]> position(new uint32_t[n]);
+  Groups groups;
+  auto before = [&names](const Rest& a, const Rest& b) {
+    if (a.second != b.second) return a.second < b.second;
+    if (a.third != b.third) return a.third < b.third;
+    if (a.length != b.length) return a.length < b.length;
+    if (a.length == kLongName) {
+      int c = CompareNames(names[a.index].substr(kWordBytes), names[b.index].substr(kWordBytes));
+      if (c != 0) return c < 0;
+    }
+    return a.index < b.index;
+  };
+  auto same = [&names](const Rest& a, const Rest& b) {
+    return a.second == b.second && a.third == b.third && a.length == b.length &&
+           (a.length < kLongName || CompareNames(names[a.index].substr(kWordBytes), names[b.index].substr(kWordBytes)) == 0);
+  };
+  std::vector<Rest> run;
+  constexpr size_t kAhead = 16;  // keeps many loads of rest in flight
+  size_t fetched = 0;
+  for (size_t first = 0; first < n;) {
+    const uint64_t prefix = sorted[first].prefix;
+    size_t last = first + 1;
+    while (last < n && sorted[last].prefix == prefix) ++last;
+    for (size_t end = std::min(n, last + kAhead); fetched < end; ++fetched) __builtin_prefetch(&rest[sorted[fetched].index]);
+    if (last - first == 1) {
+      position[first] = order[first] = static_cast<uint32_t>(sorted[first].index);
+      first = last;
+      continue;
+    }
+    if (last - first == 2) {  // the common case, without the general machinery
+      Rest a = rest[sorted[first].index];
+      Rest b = rest[sorted[first + 1].index];
+      if (before(b, a)) std::swap(a, b);
+      position[first] = order[first] = a.index;
+      position[first + 1] = order[first + 1] = b.index;
+      if (same(a, b)) groups.Add(first, last);
+      first = last;
+      continue;
+    }
+    run.clear();
+    bool allSame = true;  // often so: a run of equal names, already in offset order
+    for (size_t k = first; k < last; ++k) {
+      run.push_back(rest[sorted[k].index]);
+      if (k > first) allSame = allSame && same(run[k - first - 1], run[k - first]);
+    }
+    if (allSame) {
+      for (size_t k = first; k < last; ++k) position[k] = order[k] = run[k - first].index;
+      groups.Add(first, last);
+      first = last;
+      continue;
+    }
+    if (run.size() <= 16) {
+      for (size_t k = 1; k < run.size(); ++k) {
+        Rest moving = run[k];
+        size_t hole = k;
+        for (; hole > 0 && before(moving, run[hole - 1]); --hole) run[hole] = run[hole - 1];
+        run[hole] = moving;
       }
-      group[hole] = moving;
+    } else {
+      std::sort(run.begin(), run.end(), before);
+    }
+    size_t groupStart = first;
+    for (size_t k = 0; k < run.size(); ++k) {
+      position[first + k] = order[first + k] = run[k].index;
+      if (k > 0 && !same(run[k - 1], run[k])) {
+        groups.Add(groupStart, first + k);
+        groupStart = first + k;
+      }
+    }
+    groups.Add(groupStart, last);
+    first = last;
+  }
+  keys.reset();
+  rest.reset();
+  run = {};
+
+  std::unique_ptr<uint32_t[]> nextPlace(new uint32_t[n / 2]);
+  std::vector<uint64_t> spare;
+  std::vector<uint32_t> slotCount;
+  const int positionBits = 64 - __builtin_clzll(n - 1);  // every position is below 2^positionBits
+  uint32_t* at = position.get();
+  uint32_t* offset = order.data();
+  for (size_t gap = n / 2; gap > 1; gap /= 2) {
+    const uint32_t g = static_cast<uint32_t>(gap);
+    for (uint32_t c = 0; c < g; ++c) nextPlace[c] = c;
+    const FastModulo chainOf(g);
+    // A block at a time, so that the groups in it are re-ordered while it is in the cache.
+    constexpr size_t kBlock = 2048;
+    GroupCursor done;
+    for (size_t block = 0; block < n; block += kBlock) {
+      const size_t end = std::min(n, block + kBlock);
+      for (size_t k = block; k < end; ++k) {
+        uint32_t& place = nextPlace[chainOf.Of(at[k])];
+        at[k] = place;
+        place += g;
+      }
+      OrderGroupsUpTo(groups, done, end, at, offset, chainOf, positionBits, spare, slotCount);
     }
   }
+  // The last pass (gap 1) sorts by (rank, position), the order the entries are in.
+  return order;
 }
 
 }  // namespace
@@ -124,119 +508,89 @@ int CompareNames(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-// The order of equal names depends on the exact swaps of the gap procedure, so the
-// procedure's result is computed exactly, but without comparing names in it:
-//
-// 1. Every entry is ranked under the name order (equal names share a rank).
-// 2. One pass with a gap g swaps entry j and entry j + g only while the earlier one
-//    is strictly greater: an insertion sort of each chain of entries g apart, so a
-//    stable sort of each chain by rank. Taking the entries in the order (rank,
-//    position) and giving each the next free place of its chain does that pass in
-//    one sweep; afterwards only groups of equal rank need re-ordering by their new
-//    positions, for the next pass to take them in the same (rank, position) order.
 std::vector<uint32_t> ShellSortOrder(std::span<const std::string_view> names) {
-  const size_t n = names.size();
-  std::vector<uint32_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-  if (n < 2) return order;
+  return OrderOf(NameArray<std::string_view>{names.data()}, names.size());
+}
 
-  // The keys and the radix sort's buffer.
-  constexpr size_t kAhead = 16;
-  std::unique_ptr<Keyed[]> scratch(new Keyed[2 * n]);  // left uninitialised: every key is written
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(names[i + kAhead].data());
-    std::string_view name = names[i];
-    uint64_t second = name.size() > 8 ? FoldedWord(name.data() + 8, name.size() - 8) >> 32 : 0;
-    scratch[i] = {FoldedWord(name.data(), name.size()), second << 32 | i};
+std::vector<uint32_t> ShellSortOrder(const PackedNames& names) {
+  return OrderOf(PackedArray{names.text.data(), names.bounds.data()}, names.size());
+}
+
+NameBlock::NameBlock() : text_(kPackedNameSlack, '\0'), bounds_{0} {}
+
+NameBlock::NameBlock(std::initializer_list<std::string_view> names)
+    : NameBlock(std::span<const std::string_view>(names.begin(), names.size())) {}
+
+NameBlock::NameBlock(std::span<const std::string> names) {
+  bounds_.reserve(names.size() + 1);
+  bounds_.push_back(0);
+  for (const std::string& name : names) {
+    text_.append(name);
+    bounds_.push_back(static_cast<uint32_t>(text_.size()));
   }
-  Keyed* ranked = RadixSortByPrefix(scratch.get(), scratch.get() + n, n);
-  auto samePrefix = [](const Keyed& a, const Keyed& b) { return a.high == b.high && a.next >> 32 == b.next >> 32; };
-  auto sameName = [names](const Keyed& a, const Keyed& b) { return CompareNames(names[a.Index()], names[b.Index()]) == 0; };
+  text_.append(kPackedNameSlack, '\0');
+}
 
-  // entries[k]: the entry k-th in (rank, position) order, its current offset in the
-  // high half and its offset before sorting in the low half. Groups of equal names,
-  // as [first, last) of k.
-  constexpr uint64_t kLow = 0xFFFFFFFFu;
-  std::vector<uint64_t> entries(n);
-  std::vector<std::pair<uint32_t, uint32_t>> ties;
-  auto addGroup = [&ties](size_t first, size_t last) {
-    if (last - first > 1) ties.emplace_back(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
-  };
-  // Runs of equal 12-byte prefixes are in offset order already; one whose names
-  // differ further on is ordered by the whole name, then by offset.
-  for (size_t first = 0; first < n;) {
-    size_t last = first + 1;
-    bool allEqual = true;
-    for (; last < n && samePrefix(ranked[last], ranked[first]); ++last) {
-      allEqual = allEqual && sameName(ranked[last], ranked[last - 1]);
-    }
-    if (allEqual) {
-      addGroup(first, last);
+NameBlock::NameBlock(std::span<const std::string_view> names) {
+  bounds_.reserve(names.size() + 1);
+  bounds_.push_back(0);
+  for (std::string_view name : names) {
+    text_.append(name);
+    bounds_.push_back(static_cast<uint32_t>(text_.size()));
+  }
+  text_.append(kPackedNameSlack, '\0');
+}
+
+NameBlock NameBlock::InOrder(const PackedNames& names, std::span<const uint32_t> order, size_t size) {
+  const uint32_t* bounds = names.bounds.data();
+  uint64_t total = 0;
+  for (uint32_t entry : order) total += bounds[entry + 1] - bounds[entry];
+  constexpr size_t kCopy = kPackedNameSlack;  // a name that fits is copied as a fixed 32 bytes
+  if (total + kCopy + kPackedNameSlack > UINT32_MAX) {
+    throw DataError("the names of one list take more than 4 GB (" + std::to_string(total) + " bytes)");
+  }
+  NameBlock block;
+  block.text_.assign(static_cast<size_t>(total) + kCopy + kPackedNameSlack, '\0');
+  block.bounds_.resize(std::max(size, order.size() + 1) + 1);
+  char* to = block.text_.data();
+  const char* from = names.text.data();
+  uint32_t at = 0;
+  block.bounds_[0] = 0;
+  block.bounds_[1] = 0;  // entry 0: the empty name
+  for (size_t k = 0; k < order.size(); ++k) {
+    const uint32_t start = bounds[order[k]];
+    const uint32_t length = bounds[order[k] + 1] - start;
+    if (length <= kCopy) {  // the slack keeps 32 bytes readable from any start
+      std::memcpy(to + at, from + start, kCopy);
     } else {
-      std::sort(ranked + first, ranked + last, [names](const Keyed& a, const Keyed& b) {
-        int c = CompareNames(names[a.Index()], names[b.Index()]);
-        return c != 0 ? c < 0 : a.Index() < b.Index();
-      });
-      size_t groupStart = first;
-      for (size_t k = first + 1; k < last; ++k) {
-        if (!sameName(ranked[k], ranked[k - 1])) {
-          addGroup(groupStart, k);
-          groupStart = k;
-        }
-      }
-      addGroup(groupStart, last);
+      std::memcpy(to + at, from + start, length);
     }
-    for (size_t k = first; k < last; ++k) entries[k] = uint64_t{ranked[k].Index()} << 32 | ranked[k].Index();
-    first = last;
+    at += length;
+    block.bounds_[k + 2] = at;
   }
-  scratch.reset();
-
-  std::vector<uint32_t> nextPlace(n / 2);
-  uint64_t* entry = entries.data();
-  const size_t noGroup = n + 1;
-  for (size_t gap = n / 2; gap > 1; gap /= 2) {
-    const uint32_t g = static_cast<uint32_t>(gap);
-    for (uint32_t c = 0; c < g; ++c) nextPlace[c] = c;
-    const FastModulo chainOf(g);
-    // Each group is put back in offset order as soon as the sweep has placed it,
-    // while its entries are at hand.
-    size_t tie = 0;
-    size_t groupEnd = ties.empty() ? noGroup : ties[0].second;
-    for (size_t k = 0; k < n; ++k) {
-      uint32_t& place = nextPlace[chainOf.Of(static_cast<uint32_t>(entry[k] >> 32))];
-      entry[k] = uint64_t{place} << 32 | (entry[k] & kLow);
-      place += g;
-      if (k + 1 == groupEnd) {
-        OrderByOffset(entry + ties[tie].first, groupEnd - ties[tie].first);
-        ++tie;
-        groupEnd = tie < ties.size() ? ties[tie].second : noGroup;
-      }
-    }
-  }
-  // The last pass (gap 1) sorts by (rank, position), the order the entries are in.
-  for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(entry[k] & kLow);
-  return order;
+  for (size_t k = order.size() + 2; k < block.bounds_.size(); ++k) block.bounds_[k] = at;
+  block.text_.resize(at + kPackedNameSlack);
+  std::memset(block.text_.data() + at, 0, kPackedNameSlack);
+  return block;
 }
 
 void SortByName(NameList& list) {
   size_t n = list.count > 0 ? static_cast<size_t>(list.count) : 0;
   n = std::min({n, list.names.empty() ? 0 : list.names.size() - 1, list.recordOf.empty() ? 0 : list.recordOf.size() - 1});
   if (n < 2) return;
-  std::vector<std::string_view> views(list.names.begin() + 1, list.names.begin() + 1 + static_cast<std::ptrdiff_t>(n));
-  std::vector<uint32_t> order = ShellSortOrder(views);
-  views = {};
-  std::vector<std::string> sorted;
+  std::vector<uint32_t> order = ShellSortOrder(list.names.Range(1, n));
+  std::vector<std::string_view> sorted;
   sorted.reserve(list.names.size());
-  sorted.push_back(std::move(list.names[0]));
+  sorted.push_back(list.names[0]);
   std::vector<int32_t> records(list.recordOf.size());
   records[0] = list.recordOf[0];
   for (size_t k = 0; k < n; ++k) {
-    sorted.push_back(std::move(list.names[1 + order[k]]));
+    sorted.push_back(list.names[1 + order[k]]);
     records[1 + k] = list.recordOf[1 + order[k]];
   }
-  for (size_t i = n + 1; i < list.names.size(); ++i) sorted.push_back(std::move(list.names[i]));
+  for (size_t i = n + 1; i < list.names.size(); ++i) sorted.push_back(list.names[i]);
   for (size_t i = n + 1; i < list.recordOf.size(); ++i) records[i] = list.recordOf[i];
-  list.names.swap(sorted);
+  list.names = NameBlock(std::span<const std::string_view>(sorted));
   list.recordOf.swap(records);
 }
 
@@ -250,11 +604,10 @@ void BuildPositions(NameList& list) {
   }
 }
 
-const std::string& NameOf(const NameList& list, int64_t recordNumber) {
-  static const std::string kEmpty;
-  if (recordNumber < 1 || recordNumber > list.count || static_cast<size_t>(recordNumber) >= list.positionOf.size()) return kEmpty;
+std::string_view NameOf(const NameList& list, int64_t recordNumber) {
+  if (recordNumber < 1 || recordNumber > list.count || static_cast<size_t>(recordNumber) >= list.positionOf.size()) return {};
   size_t position = static_cast<size_t>(list.positionOf[static_cast<size_t>(recordNumber)]);
-  if (position == 0 || position >= list.names.size()) return kEmpty;
+  if (position == 0 || position >= list.names.size()) return {};
   return list.names[position];
 }
 

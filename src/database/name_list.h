@@ -1,6 +1,7 @@
 #pragma once
 // Record index files and the in-memory name list of one indexed category.
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,10 +9,50 @@
 
 namespace vex {
 
+// Names stored back to back in one block: name i is text[bounds[i], bounds[i + 1]),
+// so there are bounds.size() - 1 of them. The block must stay readable for
+// kPackedNameSlack bytes past its end: the sort reads names a word at a time.
+struct PackedNames {
+  std::string_view text;
+  std::span<const uint32_t> bounds;
+  size_t size() const { return bounds.empty() ? 0 : bounds.size() - 1; }
+};
+inline constexpr size_t kPackedNameSlack = 32;
+
+// The display names of a list by sorted position, in one block (one allocation for a
+// list of any size, where a string each would cost as many). Copyable; read-only
+// once built.
+class NameBlock {
+ public:
+  NameBlock();
+  NameBlock(std::initializer_list<std::string_view> names);
+  explicit NameBlock(std::span<const std::string> names);
+  explicit NameBlock(std::span<const std::string_view> names);
+  // Entry 0 empty, then names[order[0]], names[order[1]], ..., then empty names up to
+  // `size` entries in all. Throws DataError when the names take 4 GB or more.
+  static NameBlock InOrder(const PackedNames& names, std::span<const uint32_t> order, size_t size);
+
+  size_t size() const { return bounds_.size() - 1; }
+  bool empty() const { return size() == 0; }
+  std::string_view operator[](size_t i) const {
+    return std::string_view(text_.data() + bounds_[i], bounds_[i + 1] - bounds_[i]);
+  }
+  // Entries first to first + count - 1 as packed names (they stay valid while the
+  // block lives and is not changed).
+  PackedNames Range(size_t first, size_t count) const {
+    return {std::string_view(text_.data(), bounds_[first + count]), std::span<const uint32_t>(bounds_.data() + first, count + 1)};
+  }
+  friend bool operator==(const NameBlock& a, const NameBlock& b) { return a.bounds_ == b.bounds_ && a.text_ == b.text_; }
+
+ private:
+  std::string text_;              // the names back to back, then kPackedNameSlack zero bytes
+  std::vector<uint32_t> bounds_;  // size() + 1 entries: name i is text_[bounds_[i], bounds_[i + 1])
+};
+
 struct NameList {
   int32_t count = 0;                 // entry count n
   std::vector<int64_t> offsets;      // by record number 0..n+2 (0 unused)
-  std::vector<std::string> names;    // by sorted position 0..n+2; 1..n sorted
+  NameBlock names;                   // by sorted position 0..n+2; 1..n sorted
   std::vector<int32_t> recordOf;     // by sorted position
   std::vector<int32_t> positionOf;   // by record number 0..n
 };
@@ -23,11 +64,12 @@ int CompareNames(std::string_view a, std::string_view b);
 // while the earlier is strictly greater (equal names end where that procedure leaves
 // them).
 void SortByName(NameList& list);
-// The same order for names[0..n): entry k of the result is the offset of the name
+// The same order for names 0..n-1: entry k of the result is the offset of the name
 // that the procedure leaves at position k.
 std::vector<uint32_t> ShellSortOrder(std::span<const std::string_view> names);
+std::vector<uint32_t> ShellSortOrder(const PackedNames& names);
 void BuildPositions(NameList& list);
 // The display name of record r; 0 or a number outside 1..n gives the empty name.
-const std::string& NameOf(const NameList& list, int64_t recordNumber);
+std::string_view NameOf(const NameList& list, int64_t recordNumber);
 
 }  // namespace vex

@@ -1,8 +1,14 @@
 #include "database/record_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
+#include <memory>
+#include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "database/database.h"
 #include "database/move_list.h"
@@ -13,15 +19,6 @@
 namespace vex {
 
 namespace {
-
-// Index lines are written in batches: " <digits> " CR LF each.
-void AppendIndexLine(std::string& out, int64_t offset) {
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, offset);
-  out += ' ';
-  out.append(digits, result.ptr);
-  out += " \r\n";
-}
 
 // "WRESTLRS.DAT" gives "WRESTLRS.IDX", "wrestlrs.dat" gives "wrestlrs.idx": the index
 // takes the letter case of its record file's name, letter by letter.
@@ -45,61 +42,395 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-int64_t BuildRecordIndex(std::string_view recordText, int linesPerRecord, int headerLines,
-                         const std::string& indexFile, std::vector<int64_t>& offsets, int64_t maxRecords,
-                         const FirstLineSink& onRecord) {
-  std::optional<OutputFile> out;
-  std::string failure;
-  if (!indexFile.empty()) {
+// The index file's text, written a batch at a time: " <digits> " CR LF per record.
+class IndexWriter {
+ public:
+  explicit IndexWriter(const std::string& path) {
+    if (path.empty()) return;
     try {
-      out.emplace(indexFile);
+      out_.emplace(path);
     } catch (const OutputError& e) {
-      failure = e.what();
+      failure_ = e.what();
     }
+    batch_.reset(new char[kBatch + kLine]);
   }
+  void Add(int64_t offset) {
+    if (!out_) return;
+    char* p = batch_.get() + used_;
+    *p++ = ' ';
+    p = std::to_chars(p, p + 20, offset).ptr;
+    std::memcpy(p, " \r\n", 3);
+    used_ = static_cast<size_t>(p + 3 - batch_.get());
+    if (used_ >= kBatch) Flush();
+  }
+  // Puts the file in place; throws OutputError when it could not be written.
+  void Finish() {
+    if (out_) {
+      Flush();
+      if (out_) {
+        try {
+          out_->Commit();
+        } catch (const OutputError& e) {
+          failure_ = e.what();
+        }
+      }
+    }
+    if (!failure_.empty()) throw OutputError(failure_);
+  }
+
+ private:
+  static constexpr size_t kBatch = size_t{1} << 16;
+  static constexpr size_t kLine = 24;  // room for one more line past the batch
+  void Flush() {
+    try {
+      out_->Write(std::string_view(batch_.get(), used_));
+    } catch (const OutputError& e) {
+      failure_ = e.what();
+      out_.reset();
+    }
+    used_ = 0;
+  }
+  std::optional<OutputFile> out_;
+  std::string failure_;
+  std::unique_ptr<char[]> batch_;
+  size_t used_ = 0;
+};
+
+// The scan of BuildRecordIndex; onRecord(record, first line) is called for records 1
+// to maxRecords when it is given.
+template <class OnRecord>
+int64_t ScanRecords(std::string_view recordText, int linesPerRecord, int headerLines, const std::string& indexFile,
+                    std::vector<int64_t>& offsets, int64_t maxRecords, OnRecord&& onRecord, bool wantsLines) {
+  IndexWriter index(indexFile);
   maxRecords = std::max<int64_t>(maxRecords, 0);
   offsets.assign(static_cast<size_t>(maxRecords) + 1, 0);
 
   TextReader reader{recordText};
   SkipLines(reader, headerLines);
   int64_t records = 0;
-  std::string batch;
   while (!AtTextEnd(reader)) {
     ++records;
     int64_t offset = static_cast<int64_t>(TellText(reader));
-    if (records <= maxRecords) offsets[static_cast<size_t>(records)] = offset;
-    if (out) {
-      AppendIndexLine(batch, offset);
-      if (batch.size() >= (1 << 16)) {
-        try {
-          out->Write(batch);
-        } catch (const OutputError& e) {
-          failure = e.what();
-          out.reset();
-        }
-        batch.clear();
+    index.Add(offset);
+    if (records <= maxRecords) {
+      offsets[static_cast<size_t>(records)] = offset;
+      if (wantsLines) {
+        onRecord(records, ReadLine(reader));
+        SkipLines(reader, linesPerRecord - 1);
+        continue;
       }
     }
-    if (onRecord && records <= maxRecords) {
-      onRecord(records, ReadLine(reader));
-      SkipLines(reader, linesPerRecord - 1);
-    } else {
-      SkipLines(reader, linesPerRecord);
-    }
+    SkipLines(reader, linesPerRecord);
   }
   if (records < maxRecords) offsets.resize(static_cast<size_t>(records) + 1);
-  if (out) {
+  index.Finish();
+  return records;
+}
+
+// The names of one list as they are read, back to back in one block (PackedNames)
+// with its slack after them.
+class NamePacker {
+ public:
+  // source: the text the names are taken from. A short name is copied as a fixed 32
+  // bytes (cheaper than an exact copy) unless it lies too near the source's end.
+  NamePacker(std::string_view source, size_t names, const std::string& shownAs) : source_(source), shownAs_(shownAs) {
+    bounds_.reserve(names + 1);
+    bounds_.push_back(0);
+    Grow(std::min(names * 16, source.size()));
+  }
+  void Add(std::string_view name) {
+    if (size_ + std::max(name.size(), kCopy) + kPackedNameSlack > capacity_) Grow(size_ + name.size());
+    char* to = text_.get() + size_;
+    const size_t readable = static_cast<size_t>(source_.data() + source_.size() - name.data());
+    if (name.size() <= kCopy && readable >= kCopy) {
+      std::memcpy(to, name.data(), kCopy);
+    } else {
+      std::memcpy(to, name.data(), name.size());
+    }
+    size_ += name.size();
+    bounds_.push_back(static_cast<uint32_t>(size_));
+  }
+  void AddEmpty() { bounds_.push_back(static_cast<uint32_t>(size_)); }
+  // The names of another packer, after these.
+  void Append(const NamePacker& other) {
+    if (size_ + other.size_ + kCopy + kPackedNameSlack > capacity_) Grow(size_ + other.size_);
+    if (other.size_ > 0) std::memcpy(text_.get() + size_, other.text_.get(), other.size_);
+    for (size_t i = 1; i < other.bounds_.size(); ++i) bounds_.push_back(static_cast<uint32_t>(size_ + other.bounds_[i]));
+    size_ += other.size_;
+  }
+  size_t count() const { return bounds_.size() - 1; }
+  // The names, valid while the packer lives.
+  PackedNames Finish() {
+    std::memset(text_.get() + size_, 0, kPackedNameSlack);
+    return {std::string_view(text_.get(), size_), bounds_};
+  }
+
+ private:
+  static constexpr size_t kCopy = 32;
+  static constexpr size_t kMostBytes = UINT32_MAX - 64;  // positions in the block are 32-bit
+  void Grow(size_t needed) {
+    if (needed > kMostBytes) throw DataError(shownAs_ + ": the names take more than 4 GB");
+    size_t capacity = std::max(needed + kCopy + kPackedNameSlack, 2 * capacity_);
+    std::unique_ptr<char[]> text(new char[capacity]);
+    if (size_ > 0) std::memcpy(text.get(), text_.get(), size_);
+    text_ = std::move(text);
+    capacity_ = capacity;
+  }
+  std::string_view source_;
+  const std::string& shownAs_;
+  std::unique_ptr<char[]> text_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  std::vector<uint32_t> bounds_;
+};
+
+// How many of the eight bytes at p are decimal digits before the first that is not:
+// 8 when all are. Eight bytes at a time: a byte is a digit when it is 30h to 39h.
+inline int DigitsInWord(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  uint64_t x = word ^ (0x30 * kOnes);  // digits become 0 to 9
+  uint64_t notDigit = (((x & (0x7F * kOnes)) + 0x76 * kOnes) | x) & (0x80 * kOnes);
+  if (notDigit == 0) return 8;
+  if (std::endian::native == std::endian::little) return __builtin_ctzll(notDigit) / 8;
+  return __builtin_clzll(notDigit) / 8;
+}
+
+// The value of the `count` (1 to 7) digits at p, eight bytes readable.
+inline uint64_t ValueOfDigits(const char* p, int count) {
+  if (std::endian::native != std::endian::little) {
+    uint64_t value = 0;
+    for (int k = 0; k < count; ++k) value = value * 10 + static_cast<uint64_t>(p[k] - '0');
+    return value;
+  }
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  // The digits moved up to the top, zeros (leading zero digits) below: then the
+  // usual conversion of eight digits, pairs, then fours, then the whole.
+  word = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
+  word = (word * 2561) >> 8;
+  word = ((word & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  return ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// The first lines of records first to last (their offsets trusted to lie in text).
+void GatherNames(std::string_view text, const std::vector<int64_t>& offsets, size_t first, size_t last, bool strip,
+                 NamePacker& packer) {
+  constexpr size_t kAhead = 16;  // names lie a record apart, each on a line not cached yet
+  for (size_t at = first; at <= last; ++at) {
+    if (at + kAhead <= last) __builtin_prefetch(text.data() + offsets[at + kAhead]);
+    size_t start = static_cast<size_t>(offsets[at]);
+    std::string_view line = text.substr(start, LineEndFrom(text, start) - start);
+    packer.Add(strip ? ArticleStripped(line) : line);
+  }
+}
+
+// Runs work(part) for parts 0 to parts - 1 side by side: part 0 on this thread, the
+// others on threads of their own (or here too, when no thread can be had). Rethrows
+// the first failure, in part order, once all are done.
+template <class Work>
+void RunParts(size_t parts, const Work& work) {
+  std::vector<std::exception_ptr> failures(parts);
+  auto run = [&](size_t part) {
     try {
-      out->Write(batch);
-      out->Commit();
-    } catch (const OutputError& e) {
-      failure = e.what();
+      work(part);
+    } catch (...) {
+      failures[part] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(parts);
+    for (size_t part = 1; part < parts; ++part) {
+      try {
+        threads.emplace_back(run, part);
+      } catch (const std::system_error&) {
+        run(part);
+      }
+    }
+    run(0);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+// How many threads share the work of a large file: a few, each with a few megabytes.
+size_t PartsFor(size_t work, size_t leastPerPart) {
+  constexpr size_t kMostParts = 4;
+  const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
+  return std::min({kMostParts, cores, std::max<size_t>(1, work / leastPerPart)});
+}
+
+// The names of records 1 to last, a few threads at once on a long list: the names lie
+// a record apart, so nearly every one is on a page of the mapping not touched yet, and
+// the faults that map those pages are most of the cost; threads take them side by side.
+void GatherNamesInParallel(std::string_view text, const std::vector<int64_t>& offsets, size_t last, bool strip,
+                           NamePacker& packer, const std::string& shownAs) {
+  const size_t parts = PartsFor(last, size_t{1} << 15);
+  auto firstOf = [&](size_t part) { return 1 + last * part / parts; };
+  std::vector<NamePacker> more;
+  more.reserve(parts);
+  for (size_t part = 1; part < parts; ++part) more.emplace_back(text, firstOf(part + 1) - firstOf(part), shownAs);
+  RunParts(parts, [&](size_t part) {
+    GatherNames(text, offsets, firstOf(part), firstOf(part + 1) - 1, strip, part == 0 ? packer : more[part - 1]);
+  });
+  for (const NamePacker& names : more) packer.Append(names);
+}
+
+// The records of one piece of a record file, found by a thread of its own; Names
+// keeps their first lines (a NamePacker, or a vector of views).
+template <class Names>
+struct ScanPart {
+  size_t from = 0;            // the piece: the line ends whose last byte lies in [from, to)
+  size_t to = 0;
+  int64_t linesBefore = 0;    // line ends before it
+  int64_t recordsBefore = 0;  // records that start before it
+  std::vector<int64_t> offsets;
+  std::optional<Names> names;
+};
+
+inline void AddName(NamePacker& names, std::string_view name) { names.Add(name); }
+inline void AddName(std::vector<std::string_view>& names, std::string_view name) { names.push_back(name); }
+
+// The scan of ScanRecords in parts side by side, with the same result. Two passes:
+// the first counts the line ends of every part (and finds where an end mark 1Ah cuts
+// the text); the second finds the records that start in each part, knowing how many
+// line ends came before it. A record starts after line end headerLines + k *
+// linesPerRecord (counted from 1; line end 0 is the start of the text) unless the
+// text ends there. The first lines of records 1 to namesWanted are kept, article
+// stripped when strip is set; makeNames(expected) gives a part its Names.
+template <class Names, class MakeNames>
+std::vector<ScanPart<Names>> ScanInParts(std::string_view text, int linesPerRecord, int headerLines, int64_t namesWanted,
+                                         bool strip, size_t parts, const MakeNames& makeNames) {
+  std::vector<ScanPart<Names>> scan(parts);
+  for (size_t part = 0; part < parts; ++part) {
+    size_t from = text.size() * part / parts;
+    // A CR LF pair stays in one part (the LF carries its line end).
+    if (from > 0 && from < text.size() && text[from - 1] == '\r' && text[from] == '\n') ++from;
+    scan[part].from = from;
+    if (part > 0) scan[part - 1].to = from;
+  }
+  scan.back().to = text.size();
+
+  std::vector<int64_t> lines(parts, 0);
+  std::vector<size_t> marks(parts, text.size());
+  RunParts(parts, [&](size_t part) {
+    TextReader reader{text.substr(0, scan[part].to), scan[part].from};
+    lines[part] = SkipLines(reader, INT64_MAX);
+    if (reader.pos < scan[part].to) marks[part] = reader.pos;  // stopped at an end mark
+  });
+  // The text ends at the first end mark; parts after it hold nothing.
+  size_t end = text.size();
+  size_t used = parts;
+  for (size_t part = 0; part < parts; ++part) {
+    if (marks[part] < text.size()) {
+      end = marks[part];
+      scan[part].to = end;
+      used = part + 1;
+      break;
     }
   }
-  if (!failure.empty()) throw OutputError(failure);
-  return records;
+  scan.resize(used);
+  const std::string_view body = text.substr(0, end);
+  const int64_t h = std::max(headerLines, 0);
+  const int64_t l = linesPerRecord;
+  for (size_t part = 1; part < used; ++part) {
+    const int64_t before = scan[part - 1].linesBefore + lines[part - 1];
+    scan[part].linesBefore = before;
+    scan[part].recordsBefore = before >= h ? (before - h) / l + 1 : 0;
+  }
+  for (size_t part = 0; part < used; ++part) {
+    const int64_t expected = lines[part] / l + 1;
+    scan[part].offsets.reserve(static_cast<size_t>(expected));
+    scan[part].names.emplace(makeNames(static_cast<size_t>(expected)));
+  }
+
+  RunParts(used, [&](size_t part) {
+    ScanPart<Names>& piece = scan[part];
+    TextReader reader{body, piece.from};
+    int64_t line = piece.linesBefore;
+    int64_t record = piece.recordsBefore;
+    auto found = [&](size_t start) {
+      ++record;
+      piece.offsets.push_back(static_cast<int64_t>(start));
+      if (record <= namesWanted) {
+        std::string_view name = body.substr(start, LineEndFrom(body, start) - start);
+        AddName(*piece.names, strip ? ArticleStripped(name) : name);
+      }
+    };
+    if (h == 0 && part == 0 && !body.empty()) found(0);
+    int64_t next = line < h ? h : h + ((line - h) / l + 1) * l;
+    for (;;) {
+      const int64_t want = next - line;
+      if (SkipLines(reader, want) < want) break;  // the text ends first
+      line = next;
+      next += l;
+      if (reader.pos > piece.to) break;      // that line end belongs to the next part
+      if (reader.pos >= body.size()) break;  // no record after the last line end
+      found(reader.pos);
+    }
+  });
+  return scan;
+}
+
+// The loader's scan of a record file with one header line: the offsets as
+// ScanRecords leaves them, the index file written when indexFile is not empty (an
+// OutputError when it cannot be, the rest done by then), and the first lines of
+// records 1 to namesWanted packed. A large file is scanned in parts side by side.
+void ScanForList(std::string_view text, int linesPerRecord, const std::string& indexFile, std::vector<int64_t>& offsets,
+                 int64_t maxRecords, int64_t namesWanted, bool strip, NamePacker& packer, const std::string& shownAs) {
+  const size_t parts = linesPerRecord >= 1 ? PartsFor(text.size(), size_t{4} << 20) : 1;
+  if (parts == 1) {
+    auto pack = [&](int64_t record, std::string_view line) {
+      if (record <= namesWanted) packer.Add(strip ? ArticleStripped(line) : line);
+    };
+    ScanRecords(text, linesPerRecord, 1, indexFile, offsets, maxRecords, pack, true);
+    return;
+  }
+  IndexWriter index(indexFile);
+  std::vector<ScanPart<NamePacker>> scan = ScanInParts<NamePacker>(
+      text, linesPerRecord, 1, namesWanted, strip, parts, [&](size_t expected) { return NamePacker(text, expected, shownAs); });
+  const size_t room = static_cast<size_t>(std::max<int64_t>(maxRecords, 0)) + 1;
+  offsets.assign(1, 0);
+  offsets.reserve(room);
+  for (const ScanPart<NamePacker>& part : scan) {
+    for (int64_t offset : part.offsets) {
+      index.Add(offset);
+      if (offsets.size() < room) offsets.push_back(offset);
+    }
+    packer.Append(*part.names);
+  }
+  index.Finish();
+}
+
+}  // namespace
+
+int64_t BuildRecordIndex(std::string_view recordText, int linesPerRecord, int headerLines,
+                         const std::string& indexFile, std::vector<int64_t>& offsets, int64_t maxRecords,
+                         const FirstLineSink& onRecord) {
+  return ScanRecords(recordText, linesPerRecord, headerLines, indexFile, offsets, maxRecords,
+                     [&onRecord](int64_t record, std::string_view line) { onRecord(record, line); },
+                     static_cast<bool>(onRecord));
+}
+
+int64_t ScanRecordsInParts(std::string_view recordText, int linesPerRecord, int headerLines, size_t parts,
+                           std::vector<int64_t>& offsets, int64_t namesWanted, std::vector<std::string_view>& firstLines) {
+  offsets.assign(1, 0);
+  firstLines.clear();
+  if (linesPerRecord < 1 || parts < 1) return 0;
+  auto scan = ScanInParts<std::vector<std::string_view>>(recordText, linesPerRecord, headerLines, namesWanted, false, parts,
+                                                         [](size_t expected) {
+                                                           std::vector<std::string_view> names;
+                                                           names.reserve(expected);
+                                                           return names;
+                                                         });
+  for (const auto& part : scan) {
+    offsets.insert(offsets.end(), part.offsets.begin(), part.offsets.end());
+    firstLines.insert(firstLines.end(), part.names->begin(), part.names->end());
+  }
+  return static_cast<int64_t>(offsets.size()) - 1;
 }
 
 bool LoadRecordIndex(std::string_view indexText, int64_t recordSize, int64_t recordsNeeded,
@@ -116,20 +447,33 @@ bool LoadRecordIndex(std::string_view indexText, int64_t recordSize, int64_t rec
     while (p < end && *p == ' ') ++p;
     int64_t offset = 0;
     const char* digits = p;
-    while (p < end && *p >= '0' && *p <= '9') {
-      offset = offset * 10 + (*p - '0');
-      if (offset >= recordSize) return false;  // outside the record file (and no overflow)
-      ++p;
+    int shortRun = 0;
+    if (end - p >= 8 && (shortRun = DigitsInWord(p)) < 8) {
+      if (shortRun > 0) {
+        offset = static_cast<int64_t>(ValueOfDigits(p, shortRun));
+        p += shortRun;
+        if (offset >= recordSize) return false;  // outside the record file
+      }
+    } else {
+      while (p < end && *p >= '0' && *p <= '9') {
+        offset = offset * 10 + (*p - '0');
+        if (offset >= recordSize) return false;  // outside the record file (and no overflow)
+        ++p;
+      }
     }
     if (p == digits || offset <= previous) return false;
-    if (p < end && *p != ' ' && *p != '\t' && *p != ',' && *p != '\r' && *p != '\n' && *p != 0x1A) return false;
-    while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    if (p < end) {
-      if (*p == ',' || *p == '\n') {
-        ++p;
-      } else if (*p == '\r') {
-        ++p;
-        if (p < end && *p == '\n') ++p;
+    if (end - p >= 3 && p[0] == ' ' && p[1] == '\r' && p[2] == '\n') {
+      p += 3;  // as the index builder writes it
+    } else {
+      if (p < end && *p != ' ' && *p != '\t' && *p != ',' && *p != '\r' && *p != '\n' && *p != 0x1A) return false;
+      while (p < end && (*p == ' ' || *p == '\t')) ++p;
+      if (p < end) {
+        if (*p == ',' || *p == '\n') {
+          ++p;
+        } else if (*p == '\r') {
+          ++p;
+          if (p < end && *p == '\n') ++p;
+        }
       }
     }
     loaded.push_back(offset);
@@ -182,16 +526,7 @@ NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCoun
   // record apart, each on a page of its own); they are sorted there and only then
   // copied out, in sorted order, so each is written once. Entry i stands for record
   // i + 1 up to the header count; entries past it are empty and carry no record.
-  std::string packed;
-  packed.reserve(std::min(static_cast<size_t>(n) * 16, text.size()));  // names never outgrow their file
-  std::vector<size_t> ends(static_cast<size_t>(n), 0);
-  size_t packedNames = 0;
-  auto pack = [&](int64_t record, std::string_view line) {
-    if (record > namesToRead) return;
-    packed.append(file.stripArticle ? ArticleStripped(line) : line);
-    ends[static_cast<size_t>(record - 1)] = packed.size();
-    packedNames = static_cast<size_t>(record);
-  };
+  NamePacker packer(text, static_cast<size_t>(n), shown);
 
   std::vector<int64_t>& offsets = list.offsets;
   std::string indexPath = FindPathIgnoringCase(root, std::string("data/") + file.indexFile);
@@ -201,11 +536,11 @@ NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCoun
     // rebuilt in memory and the file on disk is left alone.
     MappedFile index = MappedFile::Open(indexPath, ShownName(root, indexPath));
     scanned = !LoadRecordIndex(index.bytes(), size, namesToRead, offsets, maxRecords);
-    if (scanned) BuildRecordIndex(text, file.linesPerRecord, 1, std::string(), offsets, maxRecords, pack);
+    if (scanned) ScanForList(text, file.linesPerRecord, std::string(), offsets, maxRecords, namesToRead, file.stripArticle, packer, shown);
   } else {
     indexPath = DirectoryOf(path) + "/" + IndexNameLike(BaseNameOf(path), file.indexFile);
     try {
-      BuildRecordIndex(text, file.linesPerRecord, 1, indexPath, offsets, maxRecords, pack);
+      ScanForList(text, file.linesPerRecord, indexPath, offsets, maxRecords, namesToRead, file.stripArticle, packer, shown);
     } catch (const OutputError&) {
       // A folder that takes no index file: this run goes on with the offsets in memory.
     }
@@ -215,30 +550,24 @@ NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCoun
   const size_t found = offsets.size() - 1;
   offsets.resize(static_cast<size_t>(maxRecords) + 1, size);
   if (!scanned) {
-    constexpr size_t kAhead = 16;  // keep many loads from the file in flight
     const size_t last = std::min(static_cast<size_t>(namesToRead), found);
-    for (size_t at = 1; at <= last; ++at) {
-      if (at + kAhead <= last) __builtin_prefetch(text.data() + offsets[at + kAhead]);
-      SeekText(reader, static_cast<size_t>(offsets[at]));
-      pack(static_cast<int64_t>(at), ReadLine(reader));
-    }
+    GatherNamesInParallel(text, offsets, last, file.stripArticle, packer, shown);
   }
-  for (size_t i = packedNames; i < ends.size(); ++i) ends[i] = packed.size();
-  mapped.Release();
-  std::vector<std::string_view> views(static_cast<size_t>(n));
-  for (size_t i = 0, start = 0; i < views.size(); start = ends[i++]) views[i] = std::string_view(packed).substr(start, ends[i] - start);
-  ends = {};
-  std::vector<uint32_t> order = ShellSortOrder(views);
-  list.names.reserve(static_cast<size_t>(maxRecords) + 1);
+  while (packer.count() < static_cast<size_t>(n)) packer.AddEmpty();
+  // The names are copied out: the mapping goes, on a thread of its own while the sort
+  // runs here (taking down the page tables of a large file takes a while).
+  std::jthread release;
+  try {
+    release = std::jthread([file = std::move(mapped)]() mutable { file.Release(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the mapping went with the attempt.
+  }
+  const PackedNames names = packer.Finish();
+  std::vector<uint32_t> order = ShellSortOrder(names);
+  list.names = NameBlock::InOrder(names, order, static_cast<size_t>(maxRecords) + 1);
   list.recordOf.reserve(static_cast<size_t>(maxRecords) + 1);
-  list.names.emplace_back();
   list.recordOf.push_back(0);
-  for (size_t k = 0; k < order.size(); ++k) {
-    uint32_t entry = order[k];
-    list.names.emplace_back(views[entry]);
-    list.recordOf.push_back(entry < namesToRead ? static_cast<int32_t>(entry + 1) : 0);
-  }
-  list.names.resize(static_cast<size_t>(maxRecords) + 1);
+  for (uint32_t entry : order) list.recordOf.push_back(entry < namesToRead ? static_cast<int32_t>(entry + 1) : 0);
   list.recordOf.resize(static_cast<size_t>(maxRecords) + 1);
   BuildPositions(list);
   if (recordPath) *recordPath = path;

@@ -28,6 +28,13 @@ int64_t BuildRecordIndex(std::string_view recordText, int linesPerRecord, int he
                          const std::string& indexFile, std::vector<int64_t>& offsets, int64_t maxRecords,
                          const FirstLineSink& onRecord = {});
 
+// The same scan with the text cut into `parts` pieces that threads scan side by side
+// (the loader scans a large record file so): the offsets of all records (entry 0
+// unused) and the first lines of records 1 to namesWanted, the same for any number of
+// parts. Returns the number of records.
+int64_t ScanRecordsInParts(std::string_view recordText, int linesPerRecord, int headerLines, size_t parts,
+                           std::vector<int64_t>& offsets, int64_t namesWanted, std::vector<std::string_view>& firstLines);
+
 // Reads index text into offsets (line r into record number r, at most maxRecords
 // lines kept). Returns false, leaving offsets as they were, when the index cannot be
 // right for a record file of recordSize bytes: fewer than recordsNeeded lines, a line

@@ -129,14 +129,6 @@ void PrefetchRecord(const RecordReader& reader, int64_t recordNumber) {
   if (offset >= 0) reader.file.Prefetch(offset, reader.typicalSize);
 }
 
-int64_t RecordOffset(const NameList& list, int64_t fileSize, int64_t recordNumber) {
-  if (recordNumber < 1 || recordNumber >= static_cast<int64_t>(list.offsets.size())) return -1;
-  int64_t offset = list.offsets[static_cast<size_t>(recordNumber)];
-  // Offset 0 is the header line, never a record.
-  if (offset <= 0 || offset >= fileSize) return -1;
-  return offset;
-}
-
 SequentialRecords OpenSequentialRecords(const std::string& path, const std::string& shownAs) {
   SequentialRecords records;
   records.file = FileWindow::Open(path, shownAs, false);
@@ -169,6 +161,54 @@ std::string_view RecordBytes(SequentialRecords& records, int64_t offset, size_t 
   records.buffer[got] = kEndOfText;
   std::memset(records.buffer.get() + got + 1, 0, kScanPadding);
   return std::string_view(records.buffer.get(), got);
+}
+
+namespace {
+
+// The set bits of x (without a call: the baseline instruction set has no popcount).
+inline int BitCount(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
+
+bool FindLineStarts(std::string_view bytes, int count, const char** starts) {
+  if (count <= 0) return true;
+  // The line ends of 64 bytes at a time as bit masks: a line starts after an LF, or
+  // after a CR that no LF follows.
+  const char* p = bytes.data();
+  const size_t n = bytes.size();  // p[n] is the 1Ah after the view
+  int found = 1;
+  starts[0] = p;
+  for (size_t block = 0;; block += 64) {
+    BlockMasks m = MasksOf(p + block, 64);
+    uint64_t lfAfter = (m.lf >> 1) | (static_cast<uint64_t>(p[block + 64] == '\n') << 63);
+    uint64_t after = (m.cr | m.lf) & ~(m.cr & lfAfter);
+    uint64_t stop = m.end & (0 - m.end);  // the first 1Ah, if any
+    if (stop) after &= stop - 1;
+    // Eight at a time, without a test each: the room after `count` takes the surplus.
+    const char* base = p + block + 1;
+    int inBlock = BitCount(after);
+    for (int done = 0; done < inBlock && found + done < count; done += 8) {
+      for (int i = 0; i < 8; ++i) {
+        starts[found + done + i] = base + __builtin_ctzll(after | (uint64_t{1} << 63));
+        after &= after - 1;
+      }
+    }
+    found = std::min(found + inBlock, count);
+    if (found == count) break;
+    if (stop) {
+      // The text ends here: every later line is empty.
+      const char* at = p + block + static_cast<size_t>(__builtin_ctzll(stop));
+      while (found < count) starts[found++] = at;
+      return at != p + n;
+    }
+  }
+  // The last line must end before the end of the view, too.
+  return FindLineEnd(starts[count - 1]) != p + n;
 }
 
 uint32_t SlowNumberField(std::string_view line) {

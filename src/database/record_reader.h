@@ -2,7 +2,9 @@
 // Reading the leading lines of one record of an indexed record file (wrestlers,
 // moves, managers, dives) by its record offset. The record readers of each layout
 // decode these lines into their structs.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -67,7 +69,13 @@ void PrefetchRecord(const RecordReader& reader, int64_t recordNumber);
 // The byte offset of record `recordNumber` in a file of fileSize bytes, or -1 when no
 // record is behind the number (0, outside the offsets, an offset on the header line or
 // past the end of the file).
-int64_t RecordOffset(const NameList& list, int64_t fileSize, int64_t recordNumber);
+inline int64_t RecordOffset(const NameList& list, int64_t fileSize, int64_t recordNumber) {
+  if (recordNumber < 1 || recordNumber >= static_cast<int64_t>(list.offsets.size())) return -1;
+  int64_t offset = list.offsets[static_cast<size_t>(recordNumber)];
+  // Offset 0 is the header line, never a record.
+  if (offset <= 0 || offset >= fileSize) return -1;
+  return offset;
+}
 
 // ---------------------------------------------------------------- front to back
 // A reader that visits many records of a file in ascending offset order reads it in
@@ -100,8 +108,8 @@ inline bool ReachesFileEnd(const SequentialRecords& records, std::string_view by
   return bytes.empty() || records.start + static_cast<int64_t>(records.length) >= records.file.size();
 }
 
-// The first CR, LF or 1Ah at or after p: the end of the line starting there. One must
-// follow, with 16 readable bytes after it (a view from RecordBytes has them).
+// The first CR, LF or 1Ah at or after p in a view from RecordBytes: the end of the
+// text of the line starting at p.
 inline const char* FindLineEnd(const char* p) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
@@ -119,49 +127,40 @@ inline const char* FindLineEnd(const char* p) {
 #endif
 }
 
-// Reads the lines of a record one after another straight from its bytes, with the
-// line ends of ReadRecordLines. After the 1Ah that ends the text every line is empty.
-struct LineCursor {
-  const char* at;       // the first byte of the next line
-  const char* end;      // the 1Ah after the bytes in view
-  bool ranOut = false;  // a line reached `end`: it may go on past the bytes in view
-};
+// The line starting at p in such a view.
+inline std::string_view LineAt(const char* p) { return std::string_view(p, static_cast<size_t>(FindLineEnd(p) - p)); }
 
-inline std::string_view NextLine(LineCursor& cursor) {
-  const char* e = FindLineEnd(cursor.at);
-  std::string_view line(cursor.at, static_cast<size_t>(e - cursor.at));
-  if (*e == '\r') {
-    cursor.at = e + 1 + (e[1] == '\n');
-  } else if (*e == '\n') {
-    cursor.at = e + 1;
-  } else {
-    cursor.at = e;  // the end of the text: stay on it
-    cursor.ranOut |= e == cursor.end;
-  }
-  return line;
-}
+// Where the first `count` lines of a record start in a view from RecordBytes, with
+// the line ends of ReadRecordLines: starts[0] is the view's first byte; the lines
+// after the end of the text start on the 1Ah that ends it, and are empty. Returns
+// false when the lines go on past the bytes in view (more must be read for them).
+// `starts` has room for kLineStartsSlack entries more than `count`.
+inline constexpr int kLineStartsSlack = 72;
+bool FindLineStarts(std::string_view bytes, int count, const char** starts);
 
-// A numeric field (NumberField of the next line).
-inline uint32_t NextNumberField(LineCursor& cursor) {
-  // Plain digits up to the line end are the rule: read those in place.
-  const char* q = cursor.at;
-  uint64_t value = 0;
-  unsigned digit;
-  while ((digit = static_cast<unsigned char>(*q) - unsigned('0')) <= 9 && q - cursor.at < 19) {
-    value = value * 10 + digit;
-    ++q;
+// NumberField of the line starting at p in such a view.
+inline uint32_t NumberFieldAt(const char* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Up to seven plain digits are the rule: read as one 8-byte word. Each byte turns
+    // into its digit value; a byte that is no digit gets its top bit set (a carry
+    // runs only from a byte that is no digit, so the first one is always found, and
+    // the line's end is one).
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    uint64_t values = word ^ 0x3030303030303030u;
+    uint64_t stops = (values | (values + 0x7676767676767676u)) & 0x8080808080808080u;
+    unsigned digits = stops != 0 ? static_cast<unsigned>(__builtin_ctzll(stops)) / 8 : 8;
+    if (digits - 1 < 7) {
+      // The digits to the top bytes, zeros below them; then pairs, fours, eights.
+      uint64_t v = values << (64 - 8 * digits);
+      v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+      v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+      v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+      return static_cast<uint32_t>(v);
+    }
   }
-  size_t digits = static_cast<size_t>(q - cursor.at);
-  if (digits == 0 || digits > 18) return NumberField(NextLine(cursor));
-  if (q[0] == '\r' && q[1] == '\n') {
-    cursor.at = q + 2;
-  } else if (q[0] == '\n') {
-    cursor.at = q + 1;
-  } else {
-    cursor.at = q;  // whatever follows the number is not read
-    NextLine(cursor);
-  }
-  return static_cast<uint32_t>(value);
+  // Blanks, signs, no digits or eight and more: the general rule.
+  return NumberField(LineAt(p));
 }
 
 }  // namespace vex

@@ -15,14 +15,13 @@ struct SplitLines {
   void Skip(int count) { next += count; }
 };
 
-// The lines of a record read straight from its bytes, in order.
-struct ScannedLines {
-  LineCursor cursor;
-  std::string_view Text() { return NextLine(cursor); }
-  uint32_t Number() { return NextNumberField(cursor); }
-  void Skip(int count) {
-    for (int i = 0; i < count; ++i) NextLine(cursor);
-  }
+// The lines of a record found in its bytes, with room to read a number in place.
+struct LinesInPlace {
+  const char* const* starts;
+  int next = 0;
+  std::string_view Text() { return LineAt(starts[next++]); }
+  uint32_t Number() { return NumberFieldAt(starts[next++]); }
+  void Skip(int count) { next += count; }
 };
 
 // Lines 1 to 90, in line order.
@@ -81,15 +80,18 @@ void DecodeWrestlerRecord(std::span<const std::string_view> lines, WrestlerRecor
 }
 
 bool ScanWrestlerRecord(std::string_view bytes, WrestlerRecord& record) {
-  ScannedLines in{{bytes.data(), bytes.data() + bytes.size()}};
+  const char* starts[kWrestlerLinesRead + kLineStartsSlack];
+  bool complete = FindLineStarts(bytes, kWrestlerLinesRead, starts);
+  LinesInPlace in{starts};
   DecodeFields(in, record);
-  return !in.cursor.ranOut;
+  return complete;
 }
 
 bool ScanWrestlerName(std::string_view bytes, std::string_view& name) {
-  LineCursor cursor{bytes.data(), bytes.data() + bytes.size()};
-  name = NextLine(cursor);
-  return !cursor.ranOut;
+  const char* starts[1 + kLineStartsSlack];
+  bool complete = FindLineStarts(bytes, 1, starts);
+  name = LineAt(starts[0]);
+  return complete;
 }
 
 void ReadWrestlerRecord(RecordReader& reader, int64_t recordNumber, WrestlerRecord& record) {

@@ -20,7 +20,7 @@ inline constexpr std::array<const char*, kStyleCount> kStyleNames = {
 
 enum class SpecialItemKind { None, ForeignObject, SpecialDive };
 
-// The texts are views of the reader's lines: valid until the reader's next read.
+// The texts are views of the bytes read: valid until the reader's next read.
 struct WrestlerRecord {
   std::string_view name;                          // line 1, as stored
   std::array<uint32_t, 50> moveSet{};        // move references of the 50 slots; 0 = empty slot

@@ -7,7 +7,9 @@
 // but costs a system call. Giving mapped pages back does not help: touching them again
 // costs more than a read. So the file's first kResidentBudget bytes are mapped and the
 // rest is read into a buffer as needed: resident memory stays bounded whatever the
-// size of the file, and small files cost no system call per read at all.
+// size of the file, and small files cost no system call per read at all. A reader
+// that goes front to back instead reads large windows into a buffer of its own
+// (ReadAt), with nothing mapped.
 #include <cstddef>
 #include <cstdint>
 #include <string>

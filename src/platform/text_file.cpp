@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -142,16 +143,34 @@ bool AtTextEnd(const TextReader& reader) {
   return reader.pos >= reader.text.size() || reader.text[reader.pos] == kEndOfFile;
 }
 
+size_t LineEndFrom(std::string_view text, size_t from) {
+  const char* base = text.data();
+  const size_t size = text.size();
+  size_t i = std::min(from, size);
+#if defined(__x86_64__) && defined(__SSE2__)
+  // Sixteen bytes a step: most lines end within the first.
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i lfs = _mm_set1_epi8('\n');
+  const __m128i subs = _mm_set1_epi8(kEndOfFile);
+  for (; i + 16 <= size; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, crs), _mm_cmpeq_epi8(v, lfs)), _mm_cmpeq_epi8(v, subs));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < size; ++i) {
+    char c = base[i];
+    if (c == '\n' || c == '\r' || c == kEndOfFile) break;
+  }
+  return i;
+}
+
 std::string_view ReadLine(TextReader& reader) {
   const char* base = reader.text.data();
   size_t size = reader.text.size();
   size_t start = reader.pos;
-  size_t i = start;
-  while (i < size) {
-    char c = base[i];
-    if (c == '\n' || c == '\r' || c == kEndOfFile) break;
-    ++i;
-  }
+  size_t i = LineEndFrom(reader.text, start);
   std::string_view line(base + start, i - start);
   if (i >= size) {
     reader.pos = size;

@@ -24,7 +24,7 @@ void WriteManagerReport(const Database& db, const std::string& path, int32_t det
   const NameList& list = db.managers;
   ManagerRecord record;
   for (int32_t i = 1; i <= list.count; ++i) {
-    const std::string& name = list.names[static_cast<size_t>(i)];
+    std::string_view name = list.names[static_cast<size_t>(i)];
     Write(writer, name);
     EndLine(writer);
     if (detail == 0) continue;

@@ -71,7 +71,7 @@ void WriteMoveReport(const Database& db, const std::string& path, int32_t detail
   const NameList& list = db.moves;
   MoveRecord record;
   for (int32_t i = 1; i <= list.count; ++i) {
-    const std::string& name = list.names[static_cast<size_t>(i)];
+    std::string_view name = list.names[static_cast<size_t>(i)];
     Write(writer, name);
     EndLine(writer);
     if (detail == 0) continue;

@@ -12,6 +12,10 @@ RecordReader OpenReportRecords(const Database& db, const std::string& path, cons
   return OpenRecordReader(path, ShownName(db.root, path), list);
 }
 
+SequentialRecords OpenSequentialReportRecords(const Database& db, const std::string& path) {
+  return OpenSequentialRecords(path, ShownName(db.root, path));
+}
+
 void WriteUnderline(ReportWriter& writer, std::string_view text) {
   static constexpr std::string_view kDashes = "----------------------------------------------------------------";
   for (size_t left = text.size(); left > 0;) {
@@ -30,13 +34,14 @@ NameTable BuildNameTable(const NameList& list) {
   size_t bytes = 0;
   for (int64_t r = 1; r <= n; ++r) bytes += NameOf(list, r).size();
   if (bytes > UINT32_MAX) throw DataError("the names of one list are too large for a report (" + std::to_string(bytes) + " bytes)");
-  table.text.reserve(bytes);
+  table.text.reserve(bytes + kNamePadding);
   table.ends.reserve(static_cast<size_t>(n) + 1);
   table.ends.push_back(0);
   for (int64_t r = 1; r <= n; ++r) {
     table.text.append(NameOf(list, r));
     table.ends.push_back(static_cast<uint32_t>(table.text.size()));
   }
+  table.text.append(kNamePadding, ' ');
   return table;
 }
 

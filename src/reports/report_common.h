@@ -14,6 +14,8 @@ namespace vex {
 
 // Opens one of the four indexed record files for reading by the offsets of its list.
 RecordReader OpenReportRecords(const Database& db, const std::string& path, const NameList& list);
+// Opens one for reading front to back.
+SequentialRecords OpenSequentialReportRecords(const Database& db, const std::string& path);
 // Starts loading the record offset of sorted entry k, which a report reaches soon:
 // a table this size is seldom in the caches.
 inline void PrefetchOffset(const NameList& list, int64_t k) {
@@ -32,9 +34,12 @@ std::string Decimal(int64_t value);
 // names as NameOf gives, looked up with one step through a table small enough to stay
 // in the processor's caches while a large report resolves thousands of references.
 struct NameTable {
-  std::string text;             // every name, record 1 to n, back to back
+  std::string text;             // every name, record 1 to n, back to back, then kNamePadding bytes
   std::vector<uint32_t> ends;   // ends[r]: where the name of record r ends in text; ends[0] = 0
 };
+
+// Readable bytes after the end of every name, for copies in fixed sizes.
+inline constexpr size_t kNamePadding = 32;
 
 NameTable BuildNameTable(const NameList& list);
 

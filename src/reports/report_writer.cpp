@@ -1,6 +1,14 @@
 #include "reports/report_writer.h"
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -21,14 +29,25 @@ const std::array<std::string, 128>& HighHalfInUtf8() {
 
 }  // namespace
 
-ReportWriter::ReportWriter(const std::string& path, ReportFormat reportFormat)
-    : file(path), format(reportFormat), buffer(new char[kReportChunk + kReportSlack]) {}
+// The chunks on their way to the file, and the thread that writes them in order. A
+// failed write is kept and raised at the generator's next hand-over or at the close.
+struct BackgroundWrites {
+  static constexpr int kChunks = 3;  // one being filled, two on their way
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::pair<std::unique_ptr<char[]>, size_t>> queued;
+  std::vector<std::unique_ptr<char[]>> spare;
+  int chunks = 1;
+  bool closing = false;
+  std::exception_ptr failure;
+  std::thread thread;
+};
 
 namespace {
 
-void WriteOut(ReportWriter& writer, std::string_view bytes) {
-  if (!writer.format.utf8) {
-    writer.file.Write(bytes);
+void WriteOut(OutputFile& file, const ReportFormat& format, std::string_view bytes) {
+  if (!format.utf8) {
+    file.Write(bytes);
     return;
   }
   const auto& high = HighHalfInUtf8();
@@ -42,30 +61,112 @@ void WriteOut(ReportWriter& writer, std::string_view bytes) {
     start = i + 1;
   }
   converted.append(bytes.substr(start));
-  writer.file.Write(converted);
+  file.Write(converted);
+}
+
+void WriteQueued(BackgroundWrites& writes, OutputFile& file, ReportFormat format) {
+  std::unique_lock lock(writes.mutex);
+  for (;;) {
+    writes.changed.wait(lock, [&] { return !writes.queued.empty() || writes.closing; });
+    if (writes.queued.empty()) return;
+    auto [chunk, size] = std::move(writes.queued.front());
+    writes.queued.pop_front();
+    if (!writes.failure) {
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        WriteOut(file, format, std::string_view(chunk.get(), size));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure) writes.failure = failure;
+    }
+    writes.spare.push_back(std::move(chunk));
+    writes.changed.notify_all();
+  }
+}
+
+// Queues the full buffer and takes an empty one. Returns false when no thread is to
+// be had for the writing: the caller then writes itself.
+bool HandOver(ReportWriter& writer) {
+  if (!writer.background) {
+    auto writes = std::make_unique<BackgroundWrites>();
+    try {
+      writes->thread = std::thread(WriteQueued, std::ref(*writes), std::ref(writer.file), writer.format);
+    } catch (const std::system_error&) {
+      return false;
+    }
+    writer.background = std::move(writes);
+  }
+  BackgroundWrites& writes = *writer.background;
+  std::unique_lock lock(writes.mutex);
+  if (writes.failure) std::rethrow_exception(writes.failure);
+  writes.queued.emplace_back(std::move(writer.buffer), writer.used);
+  writer.used = 0;
+  writes.changed.notify_all();
+  if (writes.spare.empty() && writes.chunks < BackgroundWrites::kChunks) {
+    ++writes.chunks;
+    lock.unlock();
+    writer.buffer.reset(new char[kReportChunk + kReportSlack]);
+    return true;
+  }
+  writes.changed.wait(lock, [&] { return !writes.spare.empty() || writes.failure; });
+  if (writes.failure) {
+    lock.unlock();
+    writer.buffer.reset(new char[kReportChunk + kReportSlack]);  // the writer stays usable
+    std::rethrow_exception(writes.failure);
+  }
+  writer.buffer = std::move(writes.spare.back());
+  writes.spare.pop_back();
+  return true;
+}
+
+// Waits until every queued chunk is written; with `drop`, queued chunks are dropped.
+void StopBackground(ReportWriter& writer, bool drop) {
+  if (!writer.background) return;
+  BackgroundWrites& writes = *writer.background;
+  {
+    std::lock_guard lock(writes.mutex);
+    if (drop) writes.queued.clear();
+    writes.closing = true;
+    writes.changed.notify_all();
+  }
+  if (writes.thread.joinable()) writes.thread.join();
 }
 
 }  // namespace
 
+ReportWriter::ReportWriter(const std::string& path, ReportFormat reportFormat)
+    : file(path), format(reportFormat), buffer(new char[kReportChunk + kReportSlack]) {}
+
+ReportWriter::~ReportWriter() { StopBackground(*this, true); }
+
 void FlushReport(ReportWriter& writer) {
   if (writer.used == 0) return;
+  // A full chunk goes to the thread; what is left at the close of a small report is
+  // written here.
+  if ((writer.background || writer.used >= kReportChunk) && HandOver(writer)) return;
   size_t used = writer.used;
   writer.used = 0;
-  WriteOut(writer, std::string_view(writer.buffer.get(), used));
+  WriteOut(writer.file, writer.format, std::string_view(writer.buffer.get(), used));
 }
 
 void EmitLarge(ReportWriter& writer, std::string_view bytes) {
-  FlushReport(writer);
-  if (bytes.size() >= kReportChunk) {
-    WriteOut(writer, bytes);
-    return;
+  // In chunks, so that every byte goes the same way.
+  while (!bytes.empty()) {
+    if (writer.used >= kReportChunk) FlushReport(writer);
+    size_t piece = std::min(bytes.size(), kReportChunk - writer.used);
+    std::memcpy(writer.buffer.get() + writer.used, bytes.data(), piece);
+    writer.used += piece;
+    bytes.remove_prefix(piece);
   }
-  std::memcpy(writer.buffer.get(), bytes.data(), bytes.size());
-  writer.used = bytes.size();
 }
 
 void CloseReport(ReportWriter& writer) {
   FlushReport(writer);
+  StopBackground(writer, false);
+  if (writer.background && writer.background->failure) std::rethrow_exception(writer.background->failure);
   writer.file.Commit();
 }
 

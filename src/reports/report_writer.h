@@ -35,24 +35,36 @@ struct IncompleteDataError : DataError {
   using DataError::DataError;
 };
 
+// A large report is handed to the file by a thread of its own, one chunk at a time,
+// while the next chunk is filled: the system's copying of the bytes then overlaps
+// the generator's work instead of adding to it.
+struct BackgroundWrites;
+
 struct ReportWriter {
   // Creates the output ("-" is standard output). Throws OutputError naming the file.
   explicit ReportWriter(const std::string& path, ReportFormat format = {});
+  // Without CloseReport the output is dropped: nothing more is written, and the
+  // file is not put in place.
+  ~ReportWriter();
+  ReportWriter(const ReportWriter&) = delete;
+  ReportWriter& operator=(const ReportWriter&) = delete;
 
   OutputFile file;
   ReportFormat format;
   int32_t column = 0;             // characters on the current line
   std::unique_ptr<char[]> buffer;  // bytes not yet handed to the file
   size_t used = 0;
+  std::unique_ptr<BackgroundWrites> background;  // from the first full chunk on
 };
 
 // The bytes gathered before they go to the file, in one piece. The buffer has
 // kReportSlack bytes more, for generators that copy short pieces in fixed sizes.
-inline constexpr size_t kReportChunk = size_t{1} << 17;
+inline constexpr size_t kReportChunk = size_t{1} << 20;
 inline constexpr size_t kReportSlack = 64;
 
 // Hands the gathered bytes to the file (converted to UTF-8 when the format says so:
-// columns were counted in cp437 characters, one byte each).
+// columns were counted in cp437 characters, one byte each). Throws OutputError,
+// here or at a later call, when the file cannot take them.
 void FlushReport(ReportWriter& writer);
 // Adds bytes to the output as they are (no column count).
 void EmitLarge(ReportWriter& writer, std::string_view bytes);

@@ -33,7 +33,7 @@ std::string FormatFinisher(const Database& db, const TeamRecord& team) {
       secondBy = &team.secondMember;
       break;
   }
-  std::string text = MoveName(db, finisher.firstMove);
+  std::string text(MoveName(db, finisher.firstMove));
   AppendCredit(text, firstBy);
   text.append(" -> ");
   if (finisher.secondMove >= 1 && finisher.secondMove <= db.moveCount) {

@@ -13,7 +13,18 @@
 
 namespace vex {
 
+// What the report may take while it runs: memory for the records read and not yet
+// written (what an entry shows of each; beyond it the file is read once per batch of
+// entries), and threads to read the records and make the entries with (0: as many as
+// pay, up to a few).
+struct WrestlerReportLimits {
+  size_t packedBudget = size_t{32} << 20;
+  size_t threads = 0;
+};
+
 void WriteWrestlerReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format = {});
+void WriteWrestlerReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format,
+                         const WrestlerReportLimits& limits);
 
 // Writes names into the current line from the value column on, separated by ", ",
 // breaking to a new line indented to the value column when the next name would not

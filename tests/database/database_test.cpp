@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "database/dive_list.h"
 #include "database/manager_list.h"
 #include "database/move_list.h"
+#include "database/record_index.h"
 #include "database/wrestler_list.h"
 #include "database_fixture.h"
 #include "platform/errors.h"
@@ -23,7 +25,9 @@ using testing::SmallDatabase;
 using testing::TempDir;
 
 std::vector<std::string> SortedNames(const NameList& list) {
-  return std::vector<std::string>(list.names.begin() + 1, list.names.begin() + 1 + list.count);
+  std::vector<std::string> names;
+  for (int32_t p = 1; p <= list.count; ++p) names.emplace_back(list.names[static_cast<size_t>(p)]);
+  return names;
 }
 
 std::string ErrorOf(const std::string& root) {
@@ -223,6 +227,38 @@ TEST(ListLoaders, EachReadsItsOwnFileWithItsRecordLength) {
   NameList dives = LoadDiveList(dir.path());
   EXPECT_EQ(dives.count, 3);
   EXPECT_EQ(NameOf(dives, 3), "Tope");
+}
+
+// A long list is read a few threads at once (its record file scanned in parts, its
+// names gathered in parts): the list and the index written must be those of the one
+// sequential scan, with the index file and without it.
+TEST(ListLoaders, ALongListReadInPartsIsTheListOfOneScan) {
+  TempDir dir;
+  SmallDatabase().WriteTo(dir);
+  std::mt19937 random(3);
+  const int count = 70000;  // more than one thread's share of names, over 8 MB of records
+  std::string text = std::to_string(count) + "\r\n";
+  for (int r = 0; r < count; ++r) {
+    text += r % 97 == 0 ? "Same Name" : "Name " + std::to_string(random() % 50000);
+    text += r % 2 == 0 ? "\r\n" : "\n";
+    for (int line = 1; line < 10; ++line) text += "0123456789ab\r\n";
+  }
+  ASSERT_GT(text.size(), size_t{8} << 20);
+  dir.Write("data/managers.dat", text);
+  std::vector<int64_t> offsets;
+  std::vector<std::string> names;
+  BuildRecordIndex(text, 10, 1, dir / "expected.idx", offsets, count + 2,
+                   [&](int64_t, std::string_view line) { names.emplace_back(line); });
+
+  NameList scanned = LoadManagerList(dir.path(), count);
+  EXPECT_EQ(dir.Read("data/managers.idx"), dir.Read("expected.idx"));
+  NameList loaded = LoadManagerList(dir.path(), count);
+  offsets.resize(count + 3, static_cast<int64_t>(text.size()));
+  EXPECT_EQ(scanned.offsets, offsets);
+  EXPECT_EQ(loaded.offsets, offsets);
+  EXPECT_EQ(scanned.names, loaded.names);
+  EXPECT_EQ(scanned.recordOf, loaded.recordOf);
+  for (int r = 1; r <= count; r += 997) EXPECT_EQ(NameOf(loaded, r), names[static_cast<size_t>(r - 1)]) << r;
 }
 
 }  // namespace

@@ -9,21 +9,34 @@
 namespace vex {
 namespace {
 
+// The names as records 1 to n, in tables with the loaders' room of n + 3 entries.
+struct Entries {
+  std::vector<std::string> names;
+  std::vector<int32_t> recordOf;
+};
+
+Entries EntriesOf(const std::vector<std::string>& names) {
+  Entries entries;
+  entries.names.assign(names.size() + 3, std::string());
+  entries.recordOf.assign(names.size() + 3, 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    entries.names[i + 1] = names[i];
+    entries.recordOf[i + 1] = static_cast<int32_t>(i + 1);
+  }
+  return entries;
+}
+
 NameList ListOf(const std::vector<std::string>& names) {
+  Entries entries = EntriesOf(names);
   NameList list;
   list.count = static_cast<int32_t>(names.size());
-  list.names.assign(names.size() + 3, std::string());
-  list.recordOf.assign(names.size() + 3, 0);
-  for (size_t i = 0; i < names.size(); ++i) {
-    list.names[i + 1] = names[i];
-    list.recordOf[i + 1] = static_cast<int32_t>(i + 1);
-  }
+  list.names = NameBlock(entries.names);
+  list.recordOf = entries.recordOf;
   return list;
 }
 
 // The gap procedure exactly as written, comparing names at every step.
-void LiteralShellSort(NameList& list) {
-  int n = list.count;
+void LiteralShellSort(Entries& list, int n) {
   for (int gap = n / 2; gap > 0; gap /= 2) {
     for (int i = 0; i <= n - gap - 1; ++i) {
       int j = i;
@@ -68,12 +81,16 @@ TEST(SortByName, GivesTheLiteralProcedureOrderTiesIncluded) {
                                          "longer name her", std::string("a\0", 2), "a ", "[x", "ab_",
                                          // past the first 8 and 16 bytes; top-bit bytes whose low bits spell a letter
                                          "longer name here and more", "Longer Name Here and morf", "longer name here",
-                                         "\xe1" "b", "\xc1" "b", "\xe1" "B", "{a", "@a"};
-  for (int round = 0; round < 300; ++round) {
-    size_t n = round < 20 ? static_cast<size_t>(round) : 1 + random() % 600;
+                                         // past 24 bytes, and a NUL past the first word
+                                         "longer name here and mor", "longer name here and more!", "abcdefgh",
+                                         std::string("abcdefgh\0", 9), "\xe1" "b", "\xc1" "b", "\xe1" "B", "{a", "@a"};
+  for (int round = 0; round < 310; ++round) {
+    // The last rounds: long lists where most names are in large groups of equals.
+    const bool large = round >= 300;
+    size_t n = round < 20 ? static_cast<size_t>(round) : large ? 2000 + random() % 3000 : 1 + random() % 600;
     std::vector<std::string> names;
     for (size_t i = 0; i < n; ++i) {
-      if (random() % 4 == 0) {
+      if (random() % (large ? 10 : 4) == 0) {
         std::string s;
         for (size_t k = random() % 12; k > 0; --k) s += static_cast<char>("aAbBzZ \x82\x90\x01"[random() % 10]);
         names.push_back(s);
@@ -82,10 +99,10 @@ TEST(SortByName, GivesTheLiteralProcedureOrderTiesIncluded) {
       }
     }
     NameList fast = ListOf(names);
-    NameList slow = ListOf(names);
+    Entries slow = EntriesOf(names);
     SortByName(fast);
-    LiteralShellSort(slow);
-    ASSERT_EQ(fast.names, slow.names) << "round " << round;
+    LiteralShellSort(slow, static_cast<int>(n));
+    ASSERT_EQ(fast.names, NameBlock(slow.names)) << "round " << round;
     ASSERT_EQ(fast.recordOf, slow.recordOf) << "round " << round;
   }
 }
@@ -121,6 +138,32 @@ TEST(BuildPositions, InvertsTheSortedPermutation) {
   EXPECT_EQ(NameOf(list, 1), "delta");
   EXPECT_EQ(NameOf(list, 5), "bravo");
   EXPECT_EQ(NameOf(list, 0), "");
+}
+
+TEST(NameBlock, HoldsNamesByPositionAndTakesThemInAnyOrder) {
+  EXPECT_EQ(NameBlock().size(), 0u);
+  const std::string nul("a\0b", 3);
+  NameBlock block({"", "b", nul, "ccc"});
+  ASSERT_EQ(block.size(), 4u);
+  EXPECT_EQ(block[0], "");
+  EXPECT_EQ(block[2], nul);
+  EXPECT_EQ(block[3], "ccc");
+
+  // Packed names as the loader has them, taken in a given order after an empty entry 0
+  // and padded with empty names; names longer and shorter than one fixed-size copy.
+  const std::string longName(70, 'L');
+  std::string text = "alpha" + longName + "beta" + std::string(kPackedNameSlack, '\0');
+  const std::vector<uint32_t> bounds = {0, 5, 75, 79, 79};
+  const PackedNames packed{std::string_view(text.data(), 79), bounds};
+  NameBlock sorted = NameBlock::InOrder(packed, std::vector<uint32_t>{2, 3, 0, 1}, 7);
+  EXPECT_EQ(sorted, NameBlock({"", "beta", "", "alpha", longName, "", ""}));
+  const PackedNames middle = sorted.Range(3, 2);
+  ASSERT_EQ(middle.size(), 2u);
+  EXPECT_EQ(middle.text.substr(middle.bounds[0], middle.bounds[1] - middle.bounds[0]), "alpha");
+  NameBlock copy = sorted;
+  sorted = NameBlock({"x"});
+  EXPECT_EQ(copy[4], longName);
+  EXPECT_NE(copy, sorted);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,100 @@ TEST(RecordIndex, RefusesAnIndexThatCannotBeRightAndTrustsAPlausibleOne) {
     if (!plausible) {
       EXPECT_EQ(offsets, std::vector<int64_t>{7}) << "left as it was: " << c.index;
     }
+  }
+}
+
+// A large record file is scanned in pieces side by side: the pieces must find exactly
+// what the one scan finds, wherever they cut the text (between a CR and its LF, inside
+// a short last record, before or after an end mark), whatever the header.
+TEST(RecordIndex, ScanningInPartsFindsWhatOneScanFinds) {
+  std::mt19937 random(11);
+  const char bytes[] = {'a', 'b', '\r', '\n', '\r', '\n', ' ', '\x1a'};
+  std::vector<std::string> texts = {"", "7", "7\r\n", "\x1a", "3\r\na\r\nb\r\nc",
+                                    // cut in two: the middle falls between a CR and its LF
+                                    "2\r\nab\r\ncd\r\nef"};
+  for (int round = 0; round < 120; ++round) {
+    std::string text = "5\r\n";
+    const size_t length = random() % 2000;
+    const size_t alphabet = round % 3 == 0 ? 8 : 7;  // an end mark in a third of them
+    for (size_t i = 0; i < length; ++i) text += bytes[random() % alphabet];
+    texts.push_back(text);
+  }
+  for (size_t t = 0; t < texts.size(); ++t) {
+    const std::string& text = texts[t];
+    const int linesPerRecord = 1 + static_cast<int>(t % 5);
+    const int headerLines = static_cast<int>(t % 3);
+    std::vector<int64_t> expected;
+    std::vector<std::string_view> expectedLines;
+    BuildRecordIndex(text, linesPerRecord, headerLines, std::string(), expected, static_cast<int64_t>(text.size()) + 1,
+                     [&](int64_t, std::string_view line) { expectedLines.push_back(line); });
+    const int64_t namesWanted = static_cast<int64_t>(t % 4 == 0 ? expectedLines.size() / 2 : expectedLines.size());
+    expectedLines.resize(static_cast<size_t>(namesWanted));
+    for (size_t parts : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{16}}) {
+      std::vector<int64_t> offsets;
+      std::vector<std::string_view> lines;
+      EXPECT_EQ(ScanRecordsInParts(text, linesPerRecord, headerLines, parts, offsets, namesWanted, lines),
+                static_cast<int64_t>(expected.size()) - 1);
+      ASSERT_EQ(offsets, expected) << "text " << t << ", " << parts << " parts";
+      ASSERT_EQ(lines, expectedLines) << "text " << t << ", " << parts << " parts";
+    }
+  }
+}
+
+// The loop the index reader once was, byte by byte: the reference for the one that
+// takes eight digits at a time.
+bool ReferenceLoad(std::string_view text, int64_t recordSize, int64_t recordsNeeded, std::vector<int64_t>& offsets,
+                   int64_t maxRecords) {
+  std::vector<int64_t> loaded(1, 0);
+  size_t p = 0;
+  int64_t previous = -1;
+  while (p < text.size() && text[p] != 0x1A && static_cast<int64_t>(loaded.size()) - 1 < maxRecords) {
+    while (p < text.size() && text[p] == ' ') ++p;
+    int64_t offset = 0;
+    size_t digits = p;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+      offset = offset * 10 + (text[p] - '0');
+      if (offset >= recordSize) return false;
+      ++p;
+    }
+    if (p == digits || offset <= previous) return false;
+    if (p < text.size() && std::string_view(" \t,\r\n\x1a").find(text[p]) == std::string_view::npos) return false;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+    if (p < text.size() && (text[p] == ',' || text[p] == '\n')) {
+      ++p;
+    } else if (p < text.size() && text[p] == '\r') {
+      ++p;
+      if (p < text.size() && text[p] == '\n') ++p;
+    }
+    loaded.push_back(offset);
+    previous = offset;
+  }
+  if (static_cast<int64_t>(loaded.size()) - 1 < recordsNeeded) return false;
+  offsets = loaded;
+  return true;
+}
+
+TEST(RecordIndex, ReadsNumbersOfEveryLengthAndSeparatorAsTheByteLoopDid) {
+  std::mt19937 random(5);
+  const std::vector<std::string> separators = {" \r\n", "\r\n", "\n", "\r", ",", " ", "\t\r\n", "  ,", "x", " \x1a", "-"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    int64_t value = static_cast<int64_t>(random() % 50);
+    const size_t lines = random() % 40;
+    for (size_t i = 0; i < lines; ++i) {
+      value += 1 + static_cast<int64_t>(random() % (i % 7 == 0 ? 900000000 : 5000));  // 1 to 9 digits
+      if (random() % 30 == 0) value -= 2;                                             // now and then not increasing
+      text += std::string(random() % 3, ' ') + std::to_string(value);
+      text += random() % 8 == 0 ? separators[random() % separators.size()] : std::string(" \r\n");
+    }
+    const int64_t recordSize = random() % 4 == 0 ? value : value + 1 + static_cast<int64_t>(random() % 10);
+    const int64_t needed = static_cast<int64_t>(random() % (lines + 2));
+    const int64_t room = static_cast<int64_t>(random() % 3 == 0 ? lines / 2 + 1 : lines + 3);
+    std::vector<int64_t> fast = {7};
+    std::vector<int64_t> slow = {7};
+    bool plausible = LoadRecordIndex(text, recordSize, needed, fast, room);
+    ASSERT_EQ(plausible, ReferenceLoad(text, recordSize, needed, slow, room)) << text;
+    ASSERT_EQ(fast, slow) << text;
   }
 }
 

@@ -35,7 +35,8 @@ std::vector<Lines> Records(const std::string& text, int linesPerRecord) {
 
 uint64_t V(const Lines& record, int line) { return static_cast<uint64_t>(ParseNumber(record[static_cast<size_t>(line - 1)])); }
 
-std::string Lower(std::string s) {
+std::string Lower(std::string_view text) {
+  std::string s(text);
   for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
   return s;
 }

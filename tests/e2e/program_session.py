@@ -17,7 +17,7 @@ override them (root's files, root's uid, but modes apply).
 
 import os
 import shutil
-import signal
+import subprocess
 import tempfile
 import time
 
@@ -46,10 +46,33 @@ _AS_USER = ["setpriv", "--inh-caps=-dac_override,-dac_read_search,-fowner",
             "--bounding-set=-dac_override,-dac_read_search,-fowner"]
 
 
+_permissions_apply = None
+
+
+def as_user_command(command):
+    """The command run so that permission bits apply to it (as it is when not root)."""
+    return _AS_USER + list(command) if os.geteuid() == 0 else list(command)
+
+
 def permissions_apply():
-    """True when permission bits stop this process's children (not root, or root
-    able to drop the overriding capabilities)."""
-    return os.geteuid() != 0 or shutil.which("setpriv") is not None
+    """True when permission bits stop the programs the tests start: tried once on
+    a folder of mode 000 (root may be unable to drop its capabilities, in a
+    container for instance)."""
+    global _permissions_apply
+    if _permissions_apply is None:
+        probe = tempfile.mkdtemp(prefix="vex-probe-")
+        locked = os.path.join(probe, "locked")
+        os.mkdir(locked, 0)
+        try:
+            result = subprocess.run(as_user_command(["ls", locked]), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, timeout=30)
+            _permissions_apply = result.returncode != 0
+        except (OSError, subprocess.SubprocessError):
+            _permissions_apply = False
+        finally:
+            os.chmod(locked, 0o755)
+            shutil.rmtree(probe, ignore_errors=True)
+    return _permissions_apply
 
 
 def read(path):
@@ -61,8 +84,8 @@ class ProgramSession:
     def __init__(self, bin_dir, cwd, *args, as_user=False, program="vexref"):
         self.state = tempfile.mkdtemp(prefix="vex-session-")
         command = [os.path.join(bin_dir, program), *args]
-        if as_user and os.geteuid() == 0:
-            command = _AS_USER + command
+        if as_user:
+            command = as_user_command(command)
         self.tmux = Tmux(["sh", "-c", _SCRIPT, *command], cwd=cwd, env={"VEX_STATE": self.state})
 
     def close(self):
@@ -135,7 +158,3 @@ class ProgramSession:
             test.assertTrue(self.terminal_restored(), "the terminal was not restored; screen:\n%s"
                             % self.tmux.capture())
         return err
-
-
-def signal_name(sig):
-    return signal.Signals(sig).name

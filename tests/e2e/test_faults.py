@@ -127,6 +127,11 @@ class Faults(unittest.TestCase):
         for quick in ([], ["--quick"]):
             result = self.vexreport(*quick, "wrestlers", "/dev/full")
             self.assert_one_line(result, "/dev/full", "No space left on device")
+        # Standard output on a full disk.
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([os.path.join(BIN, "vexreport"), "moves", "-"], cwd=self.game, stdout=full,
+                                    stderr=subprocess.PIPE, timeout=120)
+        self.assert_one_line(result, "No space left on device")
 
         p = self.start("X", "reports")
         p.wait_for_menu()
@@ -203,23 +208,34 @@ class Faults(unittest.TestCase):
     def test_report_directory_that_cannot_be_made(self):
         with open(os.path.join(self.game, "plain"), "wb") as f:
             f.write(b"a file, not a folder\n")
-        p = self.start("X", "plain/reports")
-        p.wait_for_menu()
-        p.tmux.send_keys("w")
-        screen = p.wait_for(SAVE_FILE)
-        self.assertIn(os.path.join(self.game, "plain/reports"), screen.row(20))  # it starts there all the same
-        self.name_report(p, "out.txt")
-        self.dismiss_message(p, "found !")
-        p.wait_for(SAVE_FILE)
-        # A folder that exists, typed in the field, is taken instead.
-        self.name_report(p, os.path.join(self.game, "elsewhere.txt"))
-        p.wait_for(QUESTION)
-        p.tmux.send_keys("n")
-        p.wait_for_menu()
-        p.tmux.send_keys("q")
-        self.assertEqual(p.finish(self, 0), "")
+        # Below a file; a name longer than the system takes; control characters,
+        # which the screen must show as text, never send to the terminal.
+        for directory in ("plain/reports", "r" * 5000, "bad\x1b[31m\x7fname/x"):
+            with self.subTest(directory=directory[:20]):
+                p = self.start("X", directory)
+                p.wait_for_menu()
+                p.tmux.send_keys("w")
+                screen = p.wait_for(SAVE_FILE)
+                if directory == "plain/reports":
+                    self.assertIn(os.path.join(self.game, directory), screen.row(20))  # it starts there all the same
+                self.name_report(p, "out.txt")
+                # (a message too long for the screen shows as much of it as fits)
+                self.dismiss_message(p, "found !" if len(directory) < 100 else "r" * 60)
+                p.wait_for(SAVE_FILE)
+                if directory == "plain/reports":
+                    # A folder that exists, typed in the field, is taken instead.
+                    self.name_report(p, os.path.join(self.game, "elsewhere.txt"))
+                    p.wait_for(QUESTION)
+                    p.tmux.send_keys("n")
+                else:
+                    p.tmux.send_keys("c")
+                p.wait_for_menu()
+                p.tmux.send_keys("q")
+                self.assertEqual(p.finish(self, 0), "")
+                p.close()
         self.assertEqual(read(os.path.join(self.game, "elsewhere.txt")), self.wrestler_report)
         self.assertEqual(read(os.path.join(self.game, "plain")), b"a file, not a folder\n")
+        self.assertEqual(sorted(n for n in os.listdir(self.game) if n not in ("data", "plain")), ["elsewhere.txt"])
 
     # --- a folder the selector may not read ----------------------------------------
     @unittest.skipUnless(permissions_apply(), "permission bits cannot be made to apply here (root without setpriv)")

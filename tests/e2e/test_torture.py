@@ -31,8 +31,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_session import (ProgramSession, QUESTION, SAVE_FILE, permissions_apply,  # noqa: E402
-                             read)
+from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, ProgramSession,  # noqa: E402
+                             as_user_command, permissions_apply, read)
 
 BIN = None
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -102,6 +102,30 @@ def entry_names(report):
     return names
 
 
+LONG = 1 << 20
+
+
+def write_megabyte_lines(game):
+    """Lines of 1 MB in the base database: blanks around the counts of vex.inf, the
+    first wrestler's name, a line no report reads, a move slot of a million digits,
+    and a team's finisher. Returns the long name."""
+    long_name = b"Rex " + b"x" * LONG
+    data = game.path("data")
+    with open(os.path.join(data, "vex.inf"), "wb") as f:
+        f.write(b" " * LONG + b"3\r\n5" + b" " * LONG + b"\r\n2\r\n")
+    wrestlers = read(os.path.join(data, "wrestlrs.dat")).split(b"\r\n")
+    wrestlers[1] = long_name
+    wrestlers[2] = b"y" * LONG
+    wrestlers[3] = b"1" * LONG
+    with open(os.path.join(data, "wrestlrs.dat"), "wb") as f:
+        f.write(b"\r\n".join(wrestlers))
+    teams = read(os.path.join(data, "teams.dat")).split(b"\r\n")
+    teams[4] = b"!1-" + b"z" * LONG + b"/Reey"
+    with open(os.path.join(data, "teams.dat"), "wb") as f:
+        f.write(b"\r\n".join(teams))
+    return long_name
+
+
 class Game:
     """A copy of a case's database in a temporary folder."""
 
@@ -125,9 +149,8 @@ class Game:
 
     def vexreport(self, category, output, quick=False, as_user=False):
         command = [os.path.join(BIN, "vexreport"), "-C", self.dir] + (["--quick"] if quick else []) + [category, output]
-        if as_user and os.geteuid() == 0:
-            command = ["setpriv", "--inh-caps=-dac_override,-dac_read_search,-fowner",
-                       "--bounding-set=-dac_override,-dac_read_search,-fowner"] + command
+        if as_user:
+            command = as_user_command(command)
         return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
 
 
@@ -177,20 +200,8 @@ class ThroughVexreport(unittest.TestCase):
 
     def test_lines_of_one_megabyte(self):
         game = Game(self, "base")
-        long_name = b"Rex " + b"x" * (1 << 20)
+        long_name = write_megabyte_lines(game)
         data = game.path("data")
-        with open(os.path.join(data, "vex.inf"), "wb") as f:
-            f.write(b" " * (1 << 20) + b"3\r\n5" + b" " * (1 << 20) + b"\r\n2\r\n")
-        wrestlers = read(os.path.join(data, "wrestlrs.dat")).split(b"\r\n")
-        wrestlers[1] = long_name                    # the first wrestler's name
-        wrestlers[2] = b"y" * (1 << 20)             # a line no report reads
-        wrestlers[3] = b"1" * (1 << 20)             # a move slot of a million digits
-        with open(os.path.join(data, "wrestlrs.dat"), "wb") as f:
-            f.write(b"\r\n".join(wrestlers))
-        teams = read(os.path.join(data, "teams.dat")).split(b"\r\n")
-        teams[4] = b"!1-" + b"z" * (1 << 20) + b"/Reey"
-        with open(os.path.join(data, "teams.dat"), "wb") as f:
-            f.write(b"\r\n".join(teams))
         for category in CATEGORIES:
             out = os.path.join(game.tmp, category + ".txt")
             result = game.vexreport(category, out)
@@ -203,7 +214,7 @@ class ThroughVexreport(unittest.TestCase):
             if category == "stables":
                 self.assertTrue(b"Members:   " + long_name + b"\r\n" in report, "the long member name is missing")
             if category == "teams":
-                self.assertTrue(b" -> " + b"z" * (1 << 20) + b" (Rex Rey)\r\n" in report,
+                self.assertTrue(b" -> " + b"z" * LONG + b" (Rex Rey)\r\n" in report,
                                 "the long second move is missing")
         # The index written on the way holds the offsets of the three records.
         index = read(os.path.join(data, "wrestlrs.idx")).split(b"\r\n")
@@ -277,6 +288,28 @@ class ThroughTheProgram(unittest.TestCase):
             for category, (message, _) in errors.items():
                 with self.subTest(case=case):
                     self.report_through_menu(case, category, message)
+
+    def test_lines_of_one_megabyte(self):
+        game = Game(self, "base")
+        write_megabyte_lines(game)
+        expected = os.path.join(game.tmp, "expected.txt")
+        self.assertEqual(game.vexreport("teams", expected).returncode, 0)
+        with ProgramSession(BIN, game.dir, "X", "reports") as p:
+            p.wait_for_menu()
+            p.tmux.send_keys("t")
+            p.wait_for(SAVE_FILE)
+            p.tmux.send_keys("f")
+            p.tmux.send_text("out.txt")
+            p.tmux.send_keys("Enter")
+            p.wait_for(QUESTION)
+            self.assertTrue(read(game.path("reports", "out.txt")) == read(expected), "the report differs")
+            p.tmux.send_keys("y")  # the browser on a line of a megabyte
+            p.wait_for(BROWSER_HEADER)
+            p.tmux.send_keys("End")
+            p.tmux.send_keys("q")
+            p.wait_for_menu()
+            p.tmux.send_keys("q")
+            self.assertEqual(p.finish(self, 0), "")
 
     @unittest.skipUnless(permissions_apply(), "permission bits cannot be made to apply here")
     def test_data_folder_that_takes_no_index_files(self):

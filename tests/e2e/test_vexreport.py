@@ -86,6 +86,14 @@ class VexReport(unittest.TestCase):
         result = self.run_report("-C", "game", "wrestlers", "no/such/folder/out.txt")
         self.assert_one_line_error(result, 1, "no/such/folder/out.txt")
 
+    def test_a_full_standard_output_is_an_error_too(self):
+        # The report, the help and the version text alike: a write that fails is never success.
+        for args in [["-C", "game", "moves", "-"], ["--help"], ["--version"]]:
+            with open("/dev/full", "wb") as full:
+                result = subprocess.run([os.path.join(BIN, "vexreport"), *args], cwd=self.tmp,
+                                        stdout=full, stderr=subprocess.PIPE, timeout=60)
+            self.assert_one_line_error(result, 1, "standard output")
+
     def test_data_errors_are_status_1_naming_the_file(self):
         os.makedirs(os.path.join(self.tmp, "empty"))
         self.assert_one_line_error(self.run_report("-C", "empty", "moves", "out.txt"), 1, "data/vex.inf: file not found")

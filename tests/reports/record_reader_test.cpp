@@ -1,10 +1,14 @@
 // Reading the leading lines of a record by its offset: every line-end style, lines
 // longer than one read, the end of the file and its 1Ah mark, and records on either
-// side of the part of the file that is kept mapped.
+// side of the part of the file that is kept mapped. Reading front to back in windows
+// with the lines found and the numbers read in place gives the same lines.
 #include "database/record_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <random>
 #include <string>
 #include <vector>
 
@@ -131,6 +135,85 @@ TEST(NumberField, LeadingDecimalNumberInThirtyTwoBits) {
       {"99999999999999999999999", 0xFFFFFFFFu},  // beyond 64 bits: saturated
   };
   for (const Case& c : cases) EXPECT_EQ(NumberField(c.line), c.value) << c.line;
+}
+
+// Random text over the bytes that matter to the line and number rules: mostly short
+// numbers, with blanks, signs, letters, NUL and high bytes, every line end, a rare
+// 1Ah, long numbers and now and then a line longer than a window or a 64-byte block.
+std::string RandomRecordText(std::mt19937& random, size_t size) {
+  static const std::string kPieces[] = {"0", "7", "1029", "65541", "1234567", "12345678", "123456789012345678",
+                                        "1234567890123456789", "99999999999999999999999", " 42", "-1", "+5", "12abc",
+                                        "7 8", "abc", std::string("x\0y", 3), "\xff\x8e", "", "[Chair"};
+  static const std::string kEnds[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r", "\r\r\n"};
+  std::string text;
+  while (text.size() < size) {
+    unsigned roll = random() % 1000;
+    if (roll == 0) {
+      text += '\x1a';
+    } else if (roll < 4) {
+      text += std::string(random() % 9000 + 60, 'L');
+    } else {
+      text += kPieces[random() % std::size(kPieces)];
+    }
+    text += kEnds[random() % std::size(kEnds)];
+  }
+  return text;
+}
+
+TEST(SequentialRecords, LinesAndNumbersFoundInPlaceMatchTheRecordReader) {
+  std::mt19937 random(20240611);
+  const std::string text = RandomRecordText(random, 3 * kReadWindow);
+  // Records wherever a byte is, in file order: at line starts and inside lines,
+  // next to each other and far apart, on the last bytes of the file.
+  std::vector<int64_t> offsets;
+  for (int64_t at = 1; at < static_cast<int64_t>(text.size()); at += 1 + static_cast<int64_t>(random() % 900)) {
+    offsets.push_back(at);
+  }
+  for (int64_t back = 1; back <= 3; ++back) offsets.push_back(static_cast<int64_t>(text.size()) - back);
+  std::sort(offsets.begin(), offsets.end());
+  TempDir dir;
+  dir.Write("r.dat", text);
+  NameList list = ListWithOffsets(offsets);
+  RecordReader reader = OpenRecordReader(dir / "r.dat", "data/r.dat", list);
+  SequentialRecords records = OpenSequentialRecords(dir / "r.dat", "data/r.dat");
+  for (int count : {1, 90}) {
+    for (size_t r = 1; r <= offsets.size(); ++r) {
+      ReadRecordLines(reader, static_cast<int64_t>(r), count);
+      int64_t offset = RecordOffset(list, records.file.size(), static_cast<int64_t>(r));
+      ASSERT_EQ(offset, offsets[r - 1]);
+      std::vector<const char*> starts(static_cast<size_t>(count + kLineStartsSlack));
+      std::string_view bytes = RecordBytes(records, offset, 64);
+      while (!FindLineStarts(bytes, count, starts.data()) && !ReachesFileEnd(records, bytes)) {
+        bytes = RecordBytes(records, offset, 2 * bytes.size());
+      }
+      for (int i = 0; i < count; ++i) {
+        std::string_view line = LineAt(starts[static_cast<size_t>(i)]);
+        ASSERT_EQ(line, reader.lines[static_cast<size_t>(i)]) << "record at " << offset << ", line " << i + 1;
+        ASSERT_EQ(NumberFieldAt(starts[static_cast<size_t>(i)]), NumberField(line)) << line;
+      }
+    }
+  }
+}
+
+TEST(SequentialRecords, ViewsEndInTheEndOfTextMarkAndNeverReachOutsideTheFile) {
+  TempDir dir;
+  dir.Write("r.dat", "12\r\n34");
+  SequentialRecords records = OpenSequentialRecords(dir / "r.dat", "data/r.dat");
+  std::string_view tail = RecordBytes(records, 4, 1000);
+  EXPECT_EQ(tail, "34");
+  EXPECT_EQ(tail.data()[tail.size()], kEndOfText);
+  EXPECT_TRUE(ReachesFileEnd(records, tail));
+  for (int64_t outside : {int64_t{-1}, int64_t{6}, int64_t{1} << 40}) {
+    std::string_view none = RecordBytes(records, outside, 10);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.data()[0], kEndOfText);
+  }
+  // A record cut by the end of the file: its lines run to the end, the rest are empty.
+  const char* starts[3 + kLineStartsSlack];
+  EXPECT_FALSE(FindLineStarts(tail, 3, starts));
+  EXPECT_EQ(LineAt(starts[0]), "34");
+  EXPECT_EQ(LineAt(starts[2]), "");
+  EXPECT_THROW(OpenSequentialRecords(dir / "none.dat", "data/none.dat"), DataError);
 }
 
 }  // namespace

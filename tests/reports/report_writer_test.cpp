@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -86,8 +87,53 @@ TEST(ReportWriter, LargeReportsArriveWhole) {
   EXPECT_EQ(text.substr(0, 102), line + "\r\n");
 }
 
+TEST(ReportWriter, ReportsLargerThanItsBuffersArriveWholeInEveryForm) {
+  // Lines of every length, with code page 437 letters, over many chunks; pieces
+  // larger than a chunk too.
+  std::string line;
+  for (int i = 0; i < 300; ++i) line += i % 7 == 0 ? '\x8e' : static_cast<char>('a' + i % 26);
+  const std::string huge(2 * kReportChunk + 123, '\xa4');
+  for (ReportFormat format : {ReportFormat{}, ReportFormat{.utf8 = true, .lfLineEnds = true}}) {
+    std::string expected;
+    const std::string end = format.lfLineEnds ? "\n" : "\r\n";
+    auto shown = [&](std::string_view text) {
+      std::string out;
+      out.reserve(2 * text.size());
+      for (char c : text) {
+        if (format.utf8 && c == '\x8e') {
+          out += "\xC3\x84";
+        } else if (format.utf8 && c == '\xa4') {
+          out += "\xC3\xB1";
+        } else {
+          out += c;
+        }
+      }
+      return out;
+    };
+    std::vector<std::string> shownLines;
+    for (size_t length = 0; length < line.size(); ++length) shownLines.push_back(shown(line.substr(0, length)) + end);
+    std::string text = Written(
+        [&](ReportWriter& w) {
+          for (size_t i = 0; expected.size() < 4 * kReportChunk; ++i) {
+            Write(w, std::string_view(line).substr(0, i % line.size()));
+            EndLine(w);
+            expected += shownLines[i % line.size()];
+            if (i == 4000) {
+              Write(w, huge);
+              EndLine(w);
+              expected += shown(huge) + end;
+            }
+          }
+        },
+        format);
+    ASSERT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
+  }
+}
+
 TEST(ReportWriter, AFailedWriteIsAnErrorNamingTheFile) {
-  for (int lines : {1, 1000}) {  // failing at the close, or on the way
+  // Failing at the close, on the way, and while earlier chunks are still being written.
+  for (int lines : {1, 1000, static_cast<int>(8 * kReportChunk / 202)}) {
     try {
       ReportWriter writer("/dev/full");
       for (int i = 0; i < lines; ++i) {
@@ -117,7 +163,7 @@ TEST(ReportWriter, AReportNotClosedLeavesNoFileAndAnOldOneUntouched) {
   TempDir dir;
   {
     ReportWriter writer(dir / "new.txt");
-    Write(writer, std::string(100000, 'x'));  // beyond the buffers: bytes reached the disk
+    Write(writer, std::string(3 * kReportChunk, 'x'));  // beyond the buffers: bytes reached the disk
     EndLine(writer);
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
