@@ -1,6 +1,10 @@
 #include "database/database.h"
 
+#include <algorithm>
 #include <array>
+#include <future>
+#include <system_error>
+#include <thread>
 
 #include <sys/mman.h>
 
@@ -49,6 +53,9 @@ struct HeapReuse {
   explicit HeapReuse(size_t expectedBytes) {
     mallopt(M_MMAP_THRESHOLD, kThreshold);
     mallopt(M_TRIM_THRESHOLD, 2 * kThreshold);
+    // The threads that help with loading allocate from this heap too, not from heaps
+    // of their own.
+    mallopt(M_ARENA_MAX, 1);
     constexpr size_t kHuge = size_t{2} << 20;
     if (expectedBytes < 2 * kHuge || expectedBytes > kThreshold / 2) return;
     void* block = std::malloc(expectedBytes);
@@ -61,6 +68,7 @@ struct HeapReuse {
     std::free(block);
   }
   ~HeapReuse() {
+    mallopt(M_ARENA_MAX, static_cast<int>(8 * std::max(1u, std::thread::hardware_concurrency())));  // the default
     mallopt(M_TRIM_THRESHOLD, 128 << 10);
     mallopt(M_MMAP_THRESHOLD, 128 << 10);
     malloc_trim(0);
@@ -116,10 +124,29 @@ Database LoadDatabase(const std::string& root) {
   db.wrestlerCount = counts[0];
   db.moveCount = counts[1];
   db.managerCount = counts[2];
-  db.wrestlers = LoadWrestlerList(root, db.wrestlerCount, &db.wrestlerFile);
-  db.moves = LoadMoveList(root, db.moveCount, &db.moveFile);
-  db.managers = LoadManagerList(root, db.managerCount, &db.managerFile);
-  db.dives = LoadDiveList(root, &db.diveFile);
+  PendingList wrestlers = ReadWrestlerList(root, db.wrestlerCount, &db.wrestlerFile);
+  // The wrestler list, much the longest, is sorted on a thread of its own (when long
+  // enough to be worth one) while the other three are read and sorted here; failures
+  // still come out in list order.
+  constexpr int32_t kLongList = 1 << 15;
+  std::future<NameList> sorted;
+  if (db.wrestlerCount >= kLongList) {
+    try {
+      sorted = std::async(std::launch::async, [&wrestlers] { return FinishNameList(std::move(wrestlers)); });
+    } catch (const std::system_error&) {
+      // No thread to be had: sorted here below.
+    }
+  }
+  if (!sorted.valid()) db.wrestlers = FinishNameList(std::move(wrestlers));
+  try {
+    db.moves = LoadMoveList(root, db.moveCount, &db.moveFile);
+    db.managers = LoadManagerList(root, db.managerCount, &db.managerFile);
+    db.dives = LoadDiveList(root, &db.diveFile);
+  } catch (...) {
+    if (sorted.valid()) sorted.get();  // a failure of the wrestler list comes first
+    throw;
+  }
+  if (sorted.valid()) db.wrestlers = sorted.get();
   return db;
 }
 

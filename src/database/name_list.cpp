@@ -1,13 +1,18 @@
 #include "database/name_list.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "database/parallel_parts.h"
 #include "platform/errors.h"
 
 namespace vex {
@@ -110,29 +115,10 @@ struct Rest {
 constexpr uint32_t kWordBytes = 24;
 constexpr uint32_t kLongName = kWordBytes + 1;
 
-// A stable least-significant-digit radix sort of keys[0..n) by prefix, 11 bits per
-// pass, through spare[0..n), given the count of every digit value. A pass whose
-// digit is the same for every key is skipped. Returns the array holding the result.
 constexpr int kDigitBits = 11;
 constexpr int kDigits = 6;  // 6 x 11 bits cover the 64
 constexpr size_t kBuckets = size_t{1} << kDigitBits;
 inline size_t DigitOf(uint64_t prefix, int d) { return static_cast<size_t>(prefix >> (d * kDigitBits)) & (kBuckets - 1); }
-
-Key* RadixSortByPrefix(Key* keys, Key* spare, size_t n, uint32_t* counts) {
-  for (int d = 0; d < kDigits; ++d) {
-    uint32_t* count = counts + static_cast<size_t>(d) * kBuckets;
-    if (count[DigitOf(keys[0].prefix, d)] == n) continue;
-    uint32_t sum = 0;
-    for (size_t b = 0; b < kBuckets; ++b) {
-      uint32_t here = count[b];
-      count[b] = sum;
-      sum += here;
-    }
-    for (size_t i = 0; i < n; ++i) spare[count[DigitOf(keys[i].prefix, d)]++] = keys[i];
-    std::swap(keys, spare);
-  }
-  return keys;
-}
 
 // a mod d for 32-bit values through one multiplication by a precomputed inverse.
 struct FastModulo {
@@ -161,6 +147,12 @@ struct Groups {
     if (size == 2) pairs.push_back(static_cast<uint32_t>(first));
     if (size == 3) triples.push_back(static_cast<uint32_t>(first));
     if (size > 3) larger.emplace_back(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+  }
+  // The groups of a later stretch of entries.
+  void Append(const Groups& other) {
+    pairs.insert(pairs.end(), other.pairs.begin(), other.pairs.end());
+    triples.insert(triples.end(), other.triples.begin(), other.triples.end());
+    larger.insert(larger.end(), other.larger.begin(), other.larger.end());
   }
 };
 
@@ -350,6 +342,188 @@ void OrderGroupsUpTo(const Groups& groups, GroupCursor& done, size_t end, uint32
   }
 }
 
+// The working tables of one sort, carved from one block. A large block is a mapping
+// of its own in transparent huge pages, where the system offers them: each table is
+// written once or a few times, and faulting it in 4 KB at a time would cost more than
+// the work on it; nor does it wait on the heap's lock while another thread sorts.
+class Scratch {
+ public:
+  explicit Scratch(size_t bytes) : size_(bytes + kAlign * 4) {
+    constexpr size_t kHuge = size_t{2} << 20;
+    if (size_ >= 2 * kHuge) {
+      size_t mapped = (size_ + 2 * kHuge - 1) & ~(kHuge - 1);
+      void* map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (map != MAP_FAILED) {
+        mapped_ = mapped;
+        map_ = map;
+        uintptr_t aligned = (reinterpret_cast<uintptr_t>(map) + kHuge - 1) & ~(kHuge - 1);
+        ::madvise(reinterpret_cast<void*>(aligned), mapped - (aligned - reinterpret_cast<uintptr_t>(map)), MADV_HUGEPAGE);
+        base_ = static_cast<char*>(map);
+        return;
+      }
+    }
+    heap_.reset(new char[size_]);
+    base_ = heap_.get();
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() {
+    if (map_) ::munmap(map_, mapped_);
+  }
+  // Room for count values of T, uninitialised.
+  template <class T>
+  T* Take(size_t count) {
+    used_ = (used_ + kAlign - 1) & ~(kAlign - 1);
+    T* at = reinterpret_cast<T*>(base_ + used_);
+    used_ += count * sizeof(T);
+    return at;
+  }
+  template <class T>
+  static size_t Bytes(size_t count) {
+    return count * sizeof(T) + kAlign;
+  }
+
+ private:
+  static constexpr size_t kAlign = 64;
+  size_t size_;
+  size_t used_ = 0;
+  char* base_ = nullptr;
+  void* map_ = nullptr;
+  size_t mapped_ = 0;
+  std::unique_ptr<char[]> heap_;
+};
+
+// The radix-sorted entries as the runs see them: the key of the first eight folded
+// bytes, and the entry's offset; wide keys, or keys packed with the offset in one word.
+struct WideSorted {
+  const Key* keys;
+  uint64_t KeyAt(size_t k) const { return keys[k].prefix; }
+  uint32_t IndexAt(size_t k) const { return static_cast<uint32_t>(keys[k].index); }
+};
+struct PackedSorted {
+  const uint64_t* words;
+  int indexBits;
+  uint64_t KeyAt(size_t k) const { return words[k] >> indexBits; }
+  uint32_t IndexAt(size_t k) const { return static_cast<uint32_t>(words[k] & ((uint64_t{1} << indexBits) - 1)); }
+};
+
+// The byte values that occur among the first eight folded bytes of a list's names
+// (and 0, which pads a short name) numbered in order: with A of them, a name's first
+// eight bytes are an eight-digit number to base A that orders as they do. Names use a
+// few dozen byte values, so that number and the entry's offset fit in one word, and the
+// radix sort moves half the bytes in fewer passes.
+struct Alphabet {
+  std::array<uint8_t, 256> code{};
+  uint64_t size = 0;
+  explicit Alphabet(const std::array<bool, 256>& seen) {
+    for (size_t v = 0; v < 256; ++v) {
+      if (v == 0 || seen[v]) code[v] = static_cast<uint8_t>(size++);
+    }
+  }
+  uint64_t Number(uint64_t folded) const {
+    uint64_t number = 0;
+    for (int shift = 56; shift >= 0; shift -= 8) number = number * size + code[(folded >> shift) & 255];
+    return number;
+  }
+  // The bits the numbers take, or 0 when they do not fit beside offsetBits.
+  int Bits(int offsetBits) const {
+    __extension__ typedef unsigned __int128 Wide;
+    Wide largest = 1;
+    for (int k = 0; k < 8; ++k) largest *= size;  // one past the largest number
+    int bits = 0;
+    while ((Wide{1} << bits) < largest) ++bits;
+    return bits + offsetBits <= 64 ? bits : 0;
+  }
+};
+
+// One part of the ranking: its radix digit counts (of every digit over its share of
+// the names, then of one pass's digit in the current order), the groups of equal
+// names it found, and what went wrong.
+struct RankPart {
+  std::vector<uint32_t> counts;
+  std::array<bool, 256> seen{};  // folded byte values among the first eight of its names
+  Groups groups;
+  std::exception_ptr failure;
+};
+
+// Ranks the entries sorted[first..last) (runs of equal first words, whole), writing
+// position[k] and order[k] for each and adding the groups of equal names to the part.
+template <class Names, class Sorted>
+void RankRuns(const Names& names, const Sorted& sorted, const Rest* rest, size_t first, size_t last, size_t n,
+              uint32_t* position, uint32_t* order, RankPart& part) {
+  Groups& groups = part.groups;
+  auto before = [&names](const Rest& a, const Rest& b) {
+    if (a.second != b.second) return a.second < b.second;
+    if (a.third != b.third) return a.third < b.third;
+    if (a.length != b.length) return a.length < b.length;
+    if (a.length == kLongName) {
+      int c = CompareNames(names[a.index].substr(kWordBytes), names[b.index].substr(kWordBytes));
+      if (c != 0) return c < 0;
+    }
+    return a.index < b.index;
+  };
+  auto same = [&names](const Rest& a, const Rest& b) {
+    return a.second == b.second && a.third == b.third && a.length == b.length &&
+           (a.length < kLongName || CompareNames(names[a.index].substr(kWordBytes), names[b.index].substr(kWordBytes)) == 0);
+  };
+  std::vector<Rest> run;
+  constexpr size_t kAhead = 16;  // keeps many loads of rest in flight
+  size_t fetched = first;
+  for (size_t at = first; at < last;) {
+    const uint64_t prefix = sorted.KeyAt(at);
+    size_t end = at + 1;
+    while (end < n && sorted.KeyAt(end) == prefix) ++end;
+    for (size_t ahead = std::min(last, end + kAhead); fetched < ahead; ++fetched) __builtin_prefetch(&rest[sorted.IndexAt(fetched)]);
+    if (end - at == 1) {
+      position[at] = order[at] = sorted.IndexAt(at);
+      at = end;
+      continue;
+    }
+    if (end - at == 2) {  // the common case, without the general machinery
+      Rest a = rest[sorted.IndexAt(at)];
+      Rest b = rest[sorted.IndexAt(at + 1)];
+      if (before(b, a)) std::swap(a, b);
+      position[at] = order[at] = a.index;
+      position[at + 1] = order[at + 1] = b.index;
+      if (same(a, b)) groups.Add(at, end);
+      at = end;
+      continue;
+    }
+    run.clear();
+    bool allSame = true;  // often so: a run of equal names, already in offset order
+    for (size_t k = at; k < end; ++k) {
+      run.push_back(rest[sorted.IndexAt(k)]);
+      if (k > at) allSame = allSame && same(run[k - at - 1], run[k - at]);
+    }
+    if (allSame) {
+      for (size_t k = at; k < end; ++k) position[k] = order[k] = run[k - at].index;
+      groups.Add(at, end);
+      at = end;
+      continue;
+    }
+    if (run.size() <= 16) {
+      for (size_t k = 1; k < run.size(); ++k) {
+        Rest moving = run[k];
+        size_t hole = k;
+        for (; hole > 0 && before(moving, run[hole - 1]); --hole) run[hole] = run[hole - 1];
+        run[hole] = moving;
+      }
+    } else {
+      std::sort(run.begin(), run.end(), before);
+    }
+    size_t groupStart = at;
+    for (size_t k = 0; k < run.size(); ++k) {
+      position[at + k] = order[at + k] = run[k].index;
+      if (k > 0 && !same(run[k - 1], run[k])) {
+        groups.Add(groupStart, at + k);
+        groupStart = at + k;
+      }
+    }
+    groups.Add(groupStart, end);
+    at = end;
+  }
+}
+
 // The order of equal names depends on the exact swaps of the gap procedure, so the
 // procedure's result is computed exactly, but without comparing names in it:
 //
@@ -368,109 +542,122 @@ std::vector<uint32_t> OrderOf(const Names& names, size_t n) {
   for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
   if (n < 2) return order;
 
-  // The keys in one sequential pass over the names, counting the radix digits on the way.
-  std::unique_ptr<Key[]> keys(new Key[2 * n]);  // and the radix sort's buffer; left uninitialised
-  std::unique_ptr<Rest[]> rest(new Rest[n]);
-  std::vector<uint32_t> counts(static_cast<size_t>(kDigits) * kBuckets, 0);
-  uint32_t* count = counts.data();
-  for (size_t i = 0; i < n; ++i) {
-    size_t length;
-    uint64_t words[3];
-    names.Words(i, length, words);
-    const uint64_t prefix = FoldWord(words[0]);
-    keys[i] = {prefix, i};
-    rest[i] = {FoldWord(words[1]), FoldWord(words[2]), static_cast<uint32_t>(std::min<size_t>(length, kLongName)),
-               static_cast<uint32_t>(i)};
-#pragma GCC unroll 6
-    for (int d = 0; d < kDigits; ++d) ++count[static_cast<size_t>(d) * kBuckets + DigitOf(prefix, d)];
-  }
-  const Key* sorted = RadixSortByPrefix(keys.get(), keys.get() + n, n, counts.data());
-  counts = {};
-
+  // Ranking, by as many threads as a long list is worth, all of them through each step.
+  Scratch scratch(Scratch::Bytes<Key>(2 * n) + Scratch::Bytes<Rest>(n) + Scratch::Bytes<uint32_t>(n) +
+                  Scratch::Bytes<uint32_t>(n / 2));
+  Key* keys = scratch.Take<Key>(2 * n);  // and the radix sort's buffer
+  Rest* rest = scratch.Take<Rest>(n);
   // position[k] and order[k]: the entry k-th in (rank, position) order, its current
-  // position and its offset before sorting. Groups of equal names: pairs by their
-  // first entry, larger ones as [first, last).
-  std::unique_ptr<uint32_t[]> position(new uint32_t[n]);
-  Groups groups;
-  auto before = [&names](const Rest& a, const Rest& b) {
-    if (a.second != b.second) return a.second < b.second;
-    if (a.third != b.third) return a.third < b.third;
-    if (a.length != b.length) return a.length < b.length;
-    if (a.length == kLongName) {
-      int c = CompareNames(names[a.index].substr(kWordBytes), names[b.index].substr(kWordBytes));
-      if (c != 0) return c < 0;
+  // position and its offset before sorting.
+  uint32_t* position = scratch.Take<uint32_t>(n);
+  uint32_t* nextPlace = scratch.Take<uint32_t>(n / 2);
+  std::vector<RankPart> parts(PartsFor(n, size_t{1} << 15));
+  for (RankPart& part : parts) part.counts.assign(2 * kDigits * kBuckets, 0);
+  RunTogether(parts.size(), [&](size_t p, size_t team, const auto& sync) {
+    RankPart& mine = parts[p];
+    const size_t from = n * p / team;
+    const size_t to = n * (p + 1) / team;
+    // 1. The keys of this part's names: the first eight bytes folded, and the rest.
+    for (size_t i = from; i < to; ++i) {
+      size_t length;
+      uint64_t words[3];
+      names.Words(i, length, words);
+      const uint64_t prefix = FoldWord(words[0]);
+      keys[i] = {prefix, i};
+      rest[i] = {FoldWord(words[1]), FoldWord(words[2]), static_cast<uint32_t>(std::min<size_t>(length, kLongName)),
+                 static_cast<uint32_t>(i)};
+      for (int shift = 56; shift >= 0; shift -= 8) mine.seen[(prefix >> shift) & 255] = true;
     }
-    return a.index < b.index;
-  };
-  auto same = [&names](const Rest& a, const Rest& b) {
-    return a.second == b.second && a.third == b.third && a.length == b.length &&
-           (a.length < kLongName || CompareNames(names[a.index].substr(kWordBytes), names[b.index].substr(kWordBytes)) == 0);
-  };
-  std::vector<Rest> run;
-  constexpr size_t kAhead = 16;  // keeps many loads of rest in flight
-  size_t fetched = 0;
-  for (size_t first = 0; first < n;) {
-    const uint64_t prefix = sorted[first].prefix;
-    size_t last = first + 1;
-    while (last < n && sorted[last].prefix == prefix) ++last;
-    for (size_t end = std::min(n, last + kAhead); fetched < end; ++fetched) __builtin_prefetch(&rest[sorted[fetched].index]);
-    if (last - first == 1) {
-      position[first] = order[first] = static_cast<uint32_t>(sorted[first].index);
-      first = last;
-      continue;
+    sync();
+    std::array<bool, 256> seen{};
+    for (size_t q = 0; q < team; ++q) {
+      for (size_t v = 0; v < 256; ++v) seen[v] = seen[v] || parts[q].seen[v];
     }
-    if (last - first == 2) {  // the common case, without the general machinery
-      Rest a = rest[sorted[first].index];
-      Rest b = rest[sorted[first + 1].index];
-      if (before(b, a)) std::swap(a, b);
-      position[first] = order[first] = a.index;
-      position[first + 1] = order[first + 1] = b.index;
-      if (same(a, b)) groups.Add(first, last);
-      first = last;
-      continue;
-    }
-    run.clear();
-    bool allSame = true;  // often so: a run of equal names, already in offset order
-    for (size_t k = first; k < last; ++k) {
-      run.push_back(rest[sorted[k].index]);
-      if (k > first) allSame = allSame && same(run[k - first - 1], run[k - first]);
-    }
-    if (allSame) {
-      for (size_t k = first; k < last; ++k) position[k] = order[k] = run[k - first].index;
-      groups.Add(first, last);
-      first = last;
-      continue;
-    }
-    if (run.size() <= 16) {
-      for (size_t k = 1; k < run.size(); ++k) {
-        Rest moving = run[k];
-        size_t hole = k;
-        for (; hole > 0 && before(moving, run[hole - 1]); --hole) run[hole] = run[hole - 1];
-        run[hole] = moving;
+    const Alphabet alphabet(seen);
+    const int offsetBits = std::max(1, 64 - __builtin_clzll(n - 1));
+    const int numberBits = alphabet.Bits(offsetBits);
+    // 2. A stable least-significant-digit radix sort by those bytes, 11 bits a pass,
+    // each part moving its share; a digit the same in every key is skipped. Packed
+    // keys when they fit (in the second half of the buffer), else the wide ones.
+    uint32_t* count = mine.counts.data();
+    auto radix = [&](auto* source, auto* target, int digits, auto digitOf) {
+      uint32_t* pass = count + kDigits * kBuckets;  // this part's counts of one digit, in the current order
+      for (size_t i = from; i < to; ++i) {
+        for (int d = 0; d < digits; ++d) ++count[static_cast<size_t>(d) * kBuckets + digitOf(source[i], d)];
       }
+      sync();
+      bool first = true;
+      for (int d = 0; d < digits; ++d) {
+        const size_t row = static_cast<size_t>(d) * kBuckets;
+        uint32_t sameAsFirst = 0;
+        for (size_t q = 0; q < team; ++q) sameAsFirst += parts[q].counts[row + digitOf(source[0], d)];
+        if (sameAsFirst == n) continue;
+        if (first) {
+          std::copy(count + row, count + row + kBuckets, pass);
+        } else {
+          std::fill(pass, pass + kBuckets, 0);
+          for (size_t i = from; i < to; ++i) ++pass[digitOf(source[i], d)];
+        }
+        first = false;
+        sync();
+        uint32_t start[kBuckets];
+        uint32_t below = 0;  // keys with a smaller digit
+        for (size_t b = 0; b < kBuckets; ++b) {
+          uint32_t earlier = 0;  // keys with this digit in earlier parts
+          uint32_t all = 0;
+          for (size_t q = 0; q < team; ++q) {
+            const uint32_t here = parts[q].counts[kDigits * kBuckets + b];
+            if (q < p) earlier += here;
+            all += here;
+          }
+          start[b] = below + earlier;
+          below += all;
+        }
+        for (size_t i = from; i < to; ++i) target[start[digitOf(source[i], d)]++] = source[i];
+        sync();
+        std::swap(source, target);
+      }
+      return source;
+    };
+    // 3. Runs of equal first words, ordered by the rest; each part takes the runs that
+    // begin in its share.
+    auto rank = [&](const auto& sorted) {
+      auto runStart = [&](size_t k) {
+        while (k > 0 && k < n && sorted.KeyAt(k) == sorted.KeyAt(k - 1)) ++k;
+        return k;
+      };
+      try {
+        RankRuns(names, sorted, rest, runStart(from), p + 1 == team ? n : runStart(to), n, position, order.data(), mine);
+      } catch (...) {
+        mine.failure = std::current_exception();
+      }
+    };
+    if (numberBits > 0) {
+      uint64_t* packed = reinterpret_cast<uint64_t*>(keys + n);
+      for (size_t i = from; i < to; ++i) packed[i] = alphabet.Number(keys[i].prefix) << offsetBits | i;
+      const int digits = (numberBits + kDigitBits - 1) / kDigitBits;
+      auto digitOf = [offsetBits](uint64_t word, int d) {
+        return static_cast<size_t>(word >> (offsetBits + d * kDigitBits)) & (kBuckets - 1);
+      };
+      const uint64_t* sorted = radix(packed, packed + n, digits, digitOf);
+      rank(PackedSorted{sorted, offsetBits});
     } else {
-      std::sort(run.begin(), run.end(), before);
+      auto digitOf = [](const Key& key, int d) { return DigitOf(key.prefix, d); };
+      const Key* sorted = radix(keys, keys + n, kDigits, digitOf);
+      rank(WideSorted{sorted});
     }
-    size_t groupStart = first;
-    for (size_t k = 0; k < run.size(); ++k) {
-      position[first + k] = order[first + k] = run[k].index;
-      if (k > 0 && !same(run[k - 1], run[k])) {
-        groups.Add(groupStart, first + k);
-        groupStart = first + k;
-      }
-    }
-    groups.Add(groupStart, last);
-    first = last;
+  });
+  Groups groups;
+  for (RankPart& part : parts) {
+    if (part.failure) std::rethrow_exception(part.failure);
+    groups.Append(part.groups);
   }
-  keys.reset();
-  rest.reset();
-  run = {};
+  parts = {};
 
-  std::unique_ptr<uint32_t[]> nextPlace(new uint32_t[n / 2]);
   std::vector<uint64_t> spare;
   std::vector<uint32_t> slotCount;
   const int positionBits = 64 - __builtin_clzll(n - 1);  // every position is below 2^positionBits
-  uint32_t* at = position.get();
+  uint32_t* at = position;
   uint32_t* offset = order.data();
   for (size_t gap = n / 2; gap > 1; gap /= 2) {
     const uint32_t g = static_cast<uint32_t>(gap);
@@ -543,8 +730,16 @@ NameBlock::NameBlock(std::span<const std::string_view> names) {
 
 NameBlock NameBlock::InOrder(const PackedNames& names, std::span<const uint32_t> order, size_t size) {
   const uint32_t* bounds = names.bounds.data();
-  uint64_t total = 0;
-  for (uint32_t entry : order) total += bounds[entry + 1] - bounds[entry];
+  // A long list is copied in parts side by side, each part knowing where its names go.
+  const size_t parts = PartsFor(order.size(), size_t{1} << 15);
+  auto firstOf = [&](size_t part) { return order.size() * part / parts; };
+  std::vector<uint64_t> startOf(parts + 1, 0);
+  for (size_t part = 0; part < parts; ++part) {
+    uint64_t bytes = 0;
+    for (size_t k = firstOf(part); k < firstOf(part + 1); ++k) bytes += bounds[order[k] + 1] - bounds[order[k]];
+    startOf[part + 1] = startOf[part] + bytes;
+  }
+  const uint64_t total = startOf[parts];
   constexpr size_t kCopy = kPackedNameSlack;  // a name that fits is copied as a fixed 32 bytes
   if (total + kCopy + kPackedNameSlack > UINT32_MAX) {
     throw DataError("the names of one list take more than 4 GB (" + std::to_string(total) + " bytes)");
@@ -554,23 +749,30 @@ NameBlock NameBlock::InOrder(const PackedNames& names, std::span<const uint32_t>
   block.bounds_.resize(std::max(size, order.size() + 1) + 1);
   char* to = block.text_.data();
   const char* from = names.text.data();
-  uint32_t at = 0;
-  block.bounds_[0] = 0;
-  block.bounds_[1] = 0;  // entry 0: the empty name
-  for (size_t k = 0; k < order.size(); ++k) {
-    const uint32_t start = bounds[order[k]];
-    const uint32_t length = bounds[order[k] + 1] - start;
-    if (length <= kCopy) {  // the slack keeps 32 bytes readable from any start
-      std::memcpy(to + at, from + start, kCopy);
-    } else {
-      std::memcpy(to + at, from + start, length);
+  uint32_t* blockBounds = block.bounds_.data();
+  blockBounds[0] = 0;
+  blockBounds[1] = 0;  // entry 0: the empty name
+  RunParts(parts, [&](size_t part) {
+    uint32_t at = static_cast<uint32_t>(startOf[part]);
+    const uint64_t partEnd = startOf[part + 1];
+    for (size_t k = firstOf(part); k < firstOf(part + 1); ++k) {
+      const uint32_t start = bounds[order[k]];
+      const uint32_t length = bounds[order[k] + 1] - start;
+      // The slack keeps 32 bytes readable from any start; the copy's overrun lands on
+      // names of this part written after it, never on the next part's.
+      if (length <= kCopy && at + kCopy <= partEnd) {
+        std::memcpy(to + at, from + start, kCopy);
+      } else {
+        std::memcpy(to + at, from + start, length);
+      }
+      at += length;
+      blockBounds[k + 2] = at;
     }
-    at += length;
-    block.bounds_[k + 2] = at;
-  }
-  for (size_t k = order.size() + 2; k < block.bounds_.size(); ++k) block.bounds_[k] = at;
-  block.text_.resize(at + kPackedNameSlack);
-  std::memset(block.text_.data() + at, 0, kPackedNameSlack);
+  });
+  const uint32_t end = static_cast<uint32_t>(total);
+  for (size_t k = order.size() + 2; k < block.bounds_.size(); ++k) blockBounds[k] = end;
+  block.text_.resize(end + kPackedNameSlack);
+  std::memset(block.text_.data() + end, 0, kPackedNameSlack);
   return block;
 }
 

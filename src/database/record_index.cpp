@@ -5,13 +5,13 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
-#include <exception>
 #include <optional>
 #include <system_error>
 #include <thread>
 
 #include "database/database.h"
 #include "database/move_list.h"
+#include "database/parallel_parts.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
@@ -226,49 +226,12 @@ void GatherNames(std::string_view text, const std::vector<int64_t>& offsets, siz
   }
 }
 
-// Runs work(part) for parts 0 to parts - 1 side by side: part 0 on this thread, the
-// others on threads of their own (or here too, when no thread can be had). Rethrows
-// the first failure, in part order, once all are done.
-template <class Work>
-void RunParts(size_t parts, const Work& work) {
-  std::vector<std::exception_ptr> failures(parts);
-  auto run = [&](size_t part) {
-    try {
-      work(part);
-    } catch (...) {
-      failures[part] = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::jthread> threads;
-    threads.reserve(parts);
-    for (size_t part = 1; part < parts; ++part) {
-      try {
-        threads.emplace_back(run, part);
-      } catch (const std::system_error&) {
-        run(part);
-      }
-    }
-    run(0);
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
-}
-
-// How many threads share the work of a large file: a few, each with a few megabytes.
-size_t PartsFor(size_t work, size_t leastPerPart) {
-  constexpr size_t kMostParts = 4;
-  const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
-  return std::min({kMostParts, cores, std::max<size_t>(1, work / leastPerPart)});
-}
-
 // The names of records 1 to last, a few threads at once on a long list: the names lie
 // a record apart, so nearly every one is on a page of the mapping not touched yet, and
 // the faults that map those pages are most of the cost; threads take them side by side.
 void GatherNamesInParallel(std::string_view text, const std::vector<int64_t>& offsets, size_t last, bool strip,
                            NamePacker& packer, const std::string& shownAs) {
-  const size_t parts = PartsFor(last, size_t{1} << 15);
+  const size_t parts = PartsFor(last, size_t{1} << 14);
   auto firstOf = [&](size_t part) { return 1 + last * part / parts; };
   std::vector<NamePacker> more;
   more.reserve(parts);
@@ -491,9 +454,25 @@ std::string ShownName(const std::string& root, const std::string& path) {
   return path;
 }
 
-NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCount count, std::string* recordPath) {
+struct PendingList::State {
+  std::string shown;  // first: the packer names the file by it
+  NameList list;
+  int64_t namesToRead = 0;
+  int64_t maxRecords = 0;
+  std::optional<NamePacker> packer;
+  std::jthread release;  // the record file's mapping going away
+};
+
+PendingList::PendingList(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PendingList::PendingList(PendingList&&) noexcept = default;
+PendingList& PendingList::operator=(PendingList&&) noexcept = default;
+PendingList::~PendingList() = default;
+
+PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListCount count, std::string* recordPath) {
+  auto state = std::make_unique<PendingList::State>();
   std::string path = FindDataFile(root, file.recordFile);
-  const std::string shown = ShownName(root, path);
+  state->shown = ShownName(root, path);
+  const std::string& shown = state->shown;
   MappedFile mapped = MappedFile::Open(path, shown);
   const std::string_view text = mapped.bytes();
   const int64_t size = static_cast<int64_t>(text.size());
@@ -518,15 +497,16 @@ NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCoun
   }
   const int64_t namesToRead = std::min(headerCount, n);
   const int64_t maxRecords = n + 2;
-
-  NameList list;
+  state->namesToRead = namesToRead;
+  state->maxRecords = maxRecords;
+  NameList& list = state->list;
   list.count = static_cast<int32_t>(n);
 
   // The names are packed into one block, in record order (in the file they lie a
   // record apart, each on a page of its own); they are sorted there and only then
   // copied out, in sorted order, so each is written once. Entry i stands for record
   // i + 1 up to the header count; entries past it are empty and carry no record.
-  NamePacker packer(text, static_cast<size_t>(n), shown);
+  NamePacker& packer = state->packer.emplace(text, static_cast<size_t>(n), shown);
 
   std::vector<int64_t>& offsets = list.offsets;
   std::string indexPath = FindPathIgnoringCase(root, std::string("data/") + file.indexFile);
@@ -536,11 +516,15 @@ NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCoun
     // rebuilt in memory and the file on disk is left alone.
     MappedFile index = MappedFile::Open(indexPath, ShownName(root, indexPath));
     scanned = !LoadRecordIndex(index.bytes(), size, namesToRead, offsets, maxRecords);
-    if (scanned) ScanForList(text, file.linesPerRecord, std::string(), offsets, maxRecords, namesToRead, file.stripArticle, packer, shown);
+    if (scanned) {
+      ScanForList(text, file.linesPerRecord, std::string(), offsets, maxRecords, namesToRead, file.stripArticle, packer,
+                  shown);
+    }
   } else {
     indexPath = DirectoryOf(path) + "/" + IndexNameLike(BaseNameOf(path), file.indexFile);
     try {
-      ScanForList(text, file.linesPerRecord, indexPath, offsets, maxRecords, namesToRead, file.stripArticle, packer, shown);
+      ScanForList(text, file.linesPerRecord, indexPath, offsets, maxRecords, namesToRead, file.stripArticle, packer,
+                  shown);
     } catch (const OutputError&) {
       // A folder that takes no index file: this run goes on with the offsets in memory.
     }
@@ -554,24 +538,39 @@ NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCoun
     GatherNamesInParallel(text, offsets, last, file.stripArticle, packer, shown);
   }
   while (packer.count() < static_cast<size_t>(n)) packer.AddEmpty();
-  // The names are copied out: the mapping goes, on a thread of its own while the sort
-  // runs here (taking down the page tables of a large file takes a while).
-  std::jthread release;
-  try {
-    release = std::jthread([file = std::move(mapped)]() mutable { file.Release(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the mapping went with the attempt.
+  // The names are copied out: the mapping goes, that of a large file on a thread of
+  // its own while the sort runs (taking down its page tables can take a while).
+  constexpr size_t kLargeFile = size_t{8} << 20;
+  if (text.size() < kLargeFile) {
+    mapped.Release();
+  } else {
+    try {
+      state->release = std::jthread([file = std::move(mapped)]() mutable { file.Release(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the mapping went with the attempt.
+    }
   }
-  const PackedNames names = packer.Finish();
-  std::vector<uint32_t> order = ShellSortOrder(names);
-  list.names = NameBlock::InOrder(names, order, static_cast<size_t>(maxRecords) + 1);
-  list.recordOf.reserve(static_cast<size_t>(maxRecords) + 1);
-  list.recordOf.push_back(0);
-  for (uint32_t entry : order) list.recordOf.push_back(entry < namesToRead ? static_cast<int32_t>(entry + 1) : 0);
-  list.recordOf.resize(static_cast<size_t>(maxRecords) + 1);
-  BuildPositions(list);
   if (recordPath) *recordPath = path;
-  return list;
+  return PendingList(std::move(state));
+}
+
+NameList FinishNameList(PendingList pending) {
+  PendingList::State& state = *pending.state_;
+  NameList& list = state.list;
+  const PackedNames names = state.packer->Finish();
+  const size_t entries = static_cast<size_t>(state.maxRecords) + 1;
+  std::vector<uint32_t> order = ShellSortOrder(names);
+  list.names = NameBlock::InOrder(names, order, entries);
+  list.recordOf.reserve(entries);
+  list.recordOf.push_back(0);
+  for (uint32_t entry : order) list.recordOf.push_back(entry < state.namesToRead ? static_cast<int32_t>(entry + 1) : 0);
+  list.recordOf.resize(entries);
+  BuildPositions(list);
+  return std::move(list);
+}
+
+NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCount count, std::string* recordPath) {
+  return FinishNameList(ReadNameList(root, file, count, recordPath));
 }
 
 }  // namespace vex

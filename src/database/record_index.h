@@ -4,6 +4,7 @@
 // record file into its NameList.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,27 @@ struct ListCount {
 // line without a record count, or a count the file cannot hold.
 NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCount count,
                       std::string* recordPath = nullptr);
+
+// The same procedure in two steps: ReadNameList does everything that touches the
+// files (and throws what LoadNameList throws); FinishNameList sorts the names and
+// builds the tables, which needs no file, so that it may run on another thread while
+// the next list is read.
+class PendingList {
+ public:
+  PendingList(PendingList&&) noexcept;
+  PendingList& operator=(PendingList&&) noexcept;
+  ~PendingList();
+
+ private:
+  struct State;
+  explicit PendingList(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+  friend PendingList ReadNameList(const std::string&, const IndexedFile&, ListCount, std::string*);
+  friend NameList FinishNameList(PendingList pending);
+};
+PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListCount count,
+                         std::string* recordPath = nullptr);
+NameList FinishNameList(PendingList pending);
 
 // The name of a file below root as the user knows it ("data/wrestlrs.dat").
 std::string ShownName(const std::string& root, const std::string& path);

@@ -1,12 +1,17 @@
 #include "database/wrestler_list.h"
 
-#include "database/record_index.h"
-
 namespace vex {
 
+namespace {
+constexpr IndexedFile kFile{"wrestler", "wrestlrs.dat", "wrestlrs.idx", kWrestlerLinesPerRecord, false};
+}  // namespace
+
+PendingList ReadWrestlerList(const std::string& root, int64_t count, std::string* recordFile) {
+  return ReadNameList(root, kFile, {false, count}, recordFile);
+}
+
 NameList LoadWrestlerList(const std::string& root, int64_t count, std::string* recordFile) {
-  static constexpr IndexedFile kFile{"wrestler", "wrestlrs.dat", "wrestlrs.idx", kWrestlerLinesPerRecord, false};
-  return LoadNameList(root, kFile, {false, count}, recordFile);
+  return FinishNameList(ReadWrestlerList(root, count, recordFile));
 }
 
 }  // namespace vex

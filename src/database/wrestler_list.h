@@ -4,6 +4,7 @@
 #include <string>
 
 #include "database/name_list.h"
+#include "database/record_index.h"
 
 namespace vex {
 
@@ -13,5 +14,7 @@ inline constexpr int kWrestlerLinesPerRecord = 120;
 // root/data, writing data/wrestlrs.idx when it is missing. recordFile, when given,
 // receives the record file as found on disk. Throws DataError naming the file.
 NameList LoadWrestlerList(const std::string& root, int64_t count, std::string* recordFile = nullptr);
+// Its first step, everything that reads the files (FinishNameList does the rest).
+PendingList ReadWrestlerList(const std::string& root, int64_t count, std::string* recordFile = nullptr);
 
 }  // namespace vex

@@ -258,7 +258,7 @@ TEST(ListLoaders, ALongListReadInPartsIsTheListOfOneScan) {
   EXPECT_EQ(loaded.offsets, offsets);
   EXPECT_EQ(scanned.names, loaded.names);
   EXPECT_EQ(scanned.recordOf, loaded.recordOf);
-  for (int r = 1; r <= count; r += 997) EXPECT_EQ(NameOf(loaded, r), names[static_cast<size_t>(r - 1)]) << r;
+  for (int r = 1; r <= count; ++r) ASSERT_EQ(NameOf(loaded, r), names[static_cast<size_t>(r - 1)]) << r;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,6 +165,26 @@ TEST(NameBlock, HoldsNamesByPositionAndTakesThemInAnyOrder) {
   sorted = NameBlock({"x"});
   EXPECT_EQ(copy[4], longName);
   EXPECT_NE(copy, sorted);
+
+  // A long list is copied in parts side by side: names of every length, near the
+  // parts' edges too, land where they belong.
+  std::mt19937 random(9);
+  std::string many;
+  std::vector<uint32_t> manyBounds = {0};
+  for (int i = 0; i < 100000; ++i) {
+    many.append(random() % 3 == 0 ? random() % 50 : random() % 4, static_cast<char>('a' + i % 26));
+    manyBounds.push_back(static_cast<uint32_t>(many.size()));
+  }
+  const size_t namesSize = many.size();
+  many.append(kPackedNameSlack, '\0');
+  std::vector<uint32_t> shuffled(100000);
+  for (uint32_t i = 0; i < shuffled.size(); ++i) shuffled[i] = i;
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  std::vector<std::string_view> expected = {""};
+  for (uint32_t entry : shuffled) expected.emplace_back(many.data() + manyBounds[entry], manyBounds[entry + 1] - manyBounds[entry]);
+  expected.resize(100003);
+  EXPECT_EQ(NameBlock::InOrder({std::string_view(many.data(), namesSize), manyBounds}, shuffled, 100003),
+            NameBlock(std::span<const std::string_view>(expected)));
 }
 
 }  // namespace
