@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   // that a busy machine slows both alike.
   Run(wc);
   Run(load);
-  const int runs = 11;
+  const int runs = 21;  // a shared machine's noise needs many
   std::vector<double> wcTimes, coldTimes, warmTimes;
   for (int i = 0; i < runs; ++i) {
     std::string ignored;

@@ -1,15 +1,14 @@
 #include "database/database.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <future>
 #include <system_error>
 #include <thread>
-
-#include <sys/mman.h>
-
-#include <cstdint>
-#include <cstdlib>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -33,10 +32,10 @@ constexpr const char* kCountNames[3] = {"wrestler", "move", "manager"};
 // Loading makes and frees a series of large tables; a page used for the first time
 // costs a fault, which on some machines outweighs the work on it. While loading,
 // large blocks therefore come from the heap and freed ones stay there for the next
-// table, and the heap is grown once by about what the lists will take, asking for
-// transparent huge pages over it (one fault per 2 MB instead of one per 4 KB, where
-// the system offers them). Afterwards the defaults return and the free memory is
-// given back.
+// table, the threads that help share that one heap, and the heap is grown once by
+// about what the lists will take, asking for transparent huge pages over it (one
+// fault per 2 MB instead of one per 4 KB, where the system offers them). Afterwards
+// the defaults return and the free memory is given back.
 #if defined(__SANITIZE_ADDRESS__)
 #define VEX_OWN_HEAP 0
 #elif defined(__has_feature)
@@ -53,8 +52,6 @@ struct HeapReuse {
   explicit HeapReuse(size_t expectedBytes) {
     mallopt(M_MMAP_THRESHOLD, kThreshold);
     mallopt(M_TRIM_THRESHOLD, 2 * kThreshold);
-    // The threads that help with loading allocate from this heap too, not from heaps
-    // of their own.
     mallopt(M_ARENA_MAX, 1);
     constexpr size_t kHuge = size_t{2} << 20;
     if (expectedBytes < 2 * kHuge || expectedBytes > kThreshold / 2) return;

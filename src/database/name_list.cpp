@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "database/parallel_parts.h"
@@ -256,7 +258,9 @@ constexpr auto MakeNetwork() {
     for (size_t k = p; k >= 1; k >>= 1)
       for (size_t j = k % p; j + k < size; j += 2 * k)
         for (size_t i = 0; i < k && i + j + k < size; ++i)
-          if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) network[at++] = {static_cast<uint8_t>(i + j), static_cast<uint8_t>(i + j + k)};
+          if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) {
+            network[at++] = {static_cast<uint8_t>(i + j), static_cast<uint8_t>(i + j + k)};
+          }
   return network;
 }
 constexpr auto kNetwork4 = MakeNetwork<4>();
@@ -463,8 +467,8 @@ void RankRuns(const Names& names, const Sorted& sorted, const Rest* rest, size_t
     return a.index < b.index;
   };
   auto same = [&names](const Rest& a, const Rest& b) {
-    return a.second == b.second && a.third == b.third && a.length == b.length &&
-           (a.length < kLongName || CompareNames(names[a.index].substr(kWordBytes), names[b.index].substr(kWordBytes)) == 0);
+    if (a.second != b.second || a.third != b.third || a.length != b.length) return false;
+    return a.length < kLongName || CompareNames(names[a.index].substr(kWordBytes), names[b.index].substr(kWordBytes)) == 0;
   };
   std::vector<Rest> run;
   constexpr size_t kAhead = 16;  // keeps many loads of rest in flight
@@ -473,7 +477,9 @@ void RankRuns(const Names& names, const Sorted& sorted, const Rest* rest, size_t
     const uint64_t prefix = sorted.KeyAt(at);
     size_t end = at + 1;
     while (end < n && sorted.KeyAt(end) == prefix) ++end;
-    for (size_t ahead = std::min(last, end + kAhead); fetched < ahead; ++fetched) __builtin_prefetch(&rest[sorted.IndexAt(fetched)]);
+    for (size_t ahead = std::min(last, end + kAhead); fetched < ahead; ++fetched) {
+      __builtin_prefetch(&rest[sorted.IndexAt(fetched)]);
+    }
     if (end - at == 1) {
       position[at] = order[at] = sorted.IndexAt(at);
       at = end;
@@ -524,6 +530,67 @@ void RankRuns(const Names& names, const Sorted& sorted, const Rest* rest, size_t
   }
 }
 
+// The first entry of the groups not put back in order yet in a pass, or n.
+size_t PendingFrom(const Groups& groups, const GroupCursor& done, size_t n) {
+  size_t first = n;
+  if (done.pair < groups.pairs.size()) first = std::min<size_t>(first, groups.pairs[done.pair]);
+  if (done.triple < groups.triples.size()) first = std::min<size_t>(first, groups.triples[done.triple]);
+  if (done.larger < groups.larger.size()) first = std::min<size_t>(first, groups.larger[done.larger].first);
+  return first;
+}
+
+// The passes of the gap procedure with gaps n div 2, n div 4, ..., 2 over the entries
+// in (rank, position) order: at[k] the current position of entry k, offset[k] its
+// offset. Each pass takes the entries in order, a block at a time, and needs of the pass
+// before only the blocks it has finished: so on a long list the passes run side by
+// side, one team member taking every team-th pass a few blocks behind the one before.
+// nextPlace: room for n div 2 counters for each of `parts` members.
+void RunPasses(uint32_t* at, uint32_t* offset, size_t n, const Groups& groups, uint32_t* nextPlaces, size_t parts) {
+  std::vector<uint32_t> gaps;
+  for (size_t gap = n / 2; gap > 1; gap /= 2) gaps.push_back(static_cast<uint32_t>(gap));
+  if (gaps.empty()) return;
+  parts = std::max<size_t>(1, std::min(parts, gaps.size()));
+  // What each pass has finished: its entries before this one are final.
+  std::vector<std::atomic<size_t>> finished(gaps.size());
+  for (std::atomic<size_t>& mark : finished) mark.store(0, std::memory_order_relaxed);
+  // The group sorts' buffers, made large enough beforehand: nothing below allocates.
+  size_t largest = 0;
+  for (const auto& [first, last] : groups.larger) largest = std::max<size_t>(largest, last - first);
+  std::vector<std::vector<uint64_t>> spares(parts);
+  std::vector<std::vector<uint32_t>> counts(parts);
+  for (size_t p = 0; p < parts; ++p) {
+    spares[p].reserve(2 * largest);
+    counts[p].reserve(4 * largest + 66);
+  }
+  const int positionBits = 64 - __builtin_clzll(n - 1);  // every position is below 2^positionBits
+  RunTogether(parts, [&](size_t p, size_t team, const auto&) {
+    uint32_t* nextPlace = nextPlaces + p * (n / 2);
+    for (size_t t = p; t < gaps.size(); t += team) {
+      const uint32_t g = gaps[t];
+      for (uint32_t c = 0; c < g; ++c) nextPlace[c] = c;
+      const FastModulo chainOf(g);
+      // A block at a time, so that the groups in it are re-ordered while it is in the cache.
+      constexpr size_t kBlock = 2048;
+      GroupCursor done;
+      for (size_t block = 0; block < n; block += kBlock) {
+        const size_t end = std::min(n, block + kBlock);
+        if (t > 0) {
+          for (int spins = 0; finished[t - 1].load(std::memory_order_acquire) < end; ++spins) {
+            if (spins > 100) std::this_thread::yield();
+          }
+        }
+        for (size_t k = block; k < end; ++k) {
+          uint32_t& place = nextPlace[chainOf.Of(at[k])];
+          at[k] = place;
+          place += g;
+        }
+        OrderGroupsUpTo(groups, done, end, at, offset, chainOf, positionBits, spares[p], counts[p]);
+        finished[t].store(std::min(end, PendingFrom(groups, done, n)), std::memory_order_release);
+      }
+    }
+  });
+}
+
 // The order of equal names depends on the exact swaps of the gap procedure, so the
 // procedure's result is computed exactly, but without comparing names in it:
 //
@@ -543,14 +610,15 @@ std::vector<uint32_t> OrderOf(const Names& names, size_t n) {
   if (n < 2) return order;
 
   // Ranking, by as many threads as a long list is worth, all of them through each step.
+  const size_t passParts = PartsFor(n, size_t{1} << 15);
   Scratch scratch(Scratch::Bytes<Key>(2 * n) + Scratch::Bytes<Rest>(n) + Scratch::Bytes<uint32_t>(n) +
-                  Scratch::Bytes<uint32_t>(n / 2));
+                  Scratch::Bytes<uint32_t>(passParts * (n / 2)));
   Key* keys = scratch.Take<Key>(2 * n);  // and the radix sort's buffer
   Rest* rest = scratch.Take<Rest>(n);
   // position[k] and order[k]: the entry k-th in (rank, position) order, its current
   // position and its offset before sorting.
   uint32_t* position = scratch.Take<uint32_t>(n);
-  uint32_t* nextPlace = scratch.Take<uint32_t>(n / 2);
+  uint32_t* nextPlace = scratch.Take<uint32_t>(passParts * (n / 2));
   std::vector<RankPart> parts(PartsFor(n, size_t{1} << 15));
   for (RankPart& part : parts) part.counts.assign(2 * kDigits * kBuckets, 0);
   RunTogether(parts.size(), [&](size_t p, size_t team, const auto& sync) {
@@ -654,28 +722,7 @@ std::vector<uint32_t> OrderOf(const Names& names, size_t n) {
   }
   parts = {};
 
-  std::vector<uint64_t> spare;
-  std::vector<uint32_t> slotCount;
-  const int positionBits = 64 - __builtin_clzll(n - 1);  // every position is below 2^positionBits
-  uint32_t* at = position;
-  uint32_t* offset = order.data();
-  for (size_t gap = n / 2; gap > 1; gap /= 2) {
-    const uint32_t g = static_cast<uint32_t>(gap);
-    for (uint32_t c = 0; c < g; ++c) nextPlace[c] = c;
-    const FastModulo chainOf(g);
-    // A block at a time, so that the groups in it are re-ordered while it is in the cache.
-    constexpr size_t kBlock = 2048;
-    GroupCursor done;
-    for (size_t block = 0; block < n; block += kBlock) {
-      const size_t end = std::min(n, block + kBlock);
-      for (size_t k = block; k < end; ++k) {
-        uint32_t& place = nextPlace[chainOf.Of(at[k])];
-        at[k] = place;
-        place += g;
-      }
-      OrderGroupsUpTo(groups, done, end, at, offset, chainOf, positionBits, spare, slotCount);
-    }
-  }
+  RunPasses(position, order.data(), n, groups, nextPlace, passParts);
   // The last pass (gap 1) sorts by (rank, position), the order the entries are in.
   return order;
 }

@@ -40,7 +40,8 @@ class NameBlock {
   // Entries first to first + count - 1 as packed names (they stay valid while the
   // block lives and is not changed).
   PackedNames Range(size_t first, size_t count) const {
-    return {std::string_view(text_.data(), bounds_[first + count]), std::span<const uint32_t>(bounds_.data() + first, count + 1)};
+    return {std::string_view(text_.data(), bounds_[first + count]),
+            std::span<const uint32_t>(bounds_.data() + first, count + 1)};
   }
   friend bool operator==(const NameBlock& a, const NameBlock& b) { return a.bounds_ == b.bounds_ && a.text_ == b.text_; }
 

@@ -226,9 +226,69 @@ void GatherNames(std::string_view text, const std::vector<int64_t>& offsets, siz
   }
 }
 
+// The items of one stretch of an index file, as the index reader takes them: blanks,
+// digits, blanks or tabs, then a comma or a line end. failed: the item after the
+// offsets cannot be right (no number, something else in it, outside the record file,
+// not above the one before); endMark: the stretch ends at an end mark 1Ah.
+struct IndexPart {
+  std::vector<int64_t> offsets;
+  bool failed = false;
+  bool endMark = false;
+};
+
+void ParseIndexItems(const char* p, const char* end, int64_t recordSize, int64_t limit, IndexPart& part) {
+  int64_t previous = -1;
+  while (p < end && static_cast<int64_t>(part.offsets.size()) < limit) {
+    if (*p == 0x1A) {
+      part.endMark = true;
+      return;
+    }
+    while (p < end && *p == ' ') ++p;
+    int64_t offset = 0;
+    const char* digits = p;
+    int shortRun = 0;
+    if (end - p >= 8 && (shortRun = DigitsInWord(p)) < 8) {
+      if (shortRun > 0) {
+        offset = static_cast<int64_t>(ValueOfDigits(p, shortRun));
+        p += shortRun;
+      }
+    } else {
+      while (p < end && *p >= '0' && *p <= '9') {
+        offset = offset * 10 + (*p - '0');
+        if (offset >= recordSize) break;  // outside the record file (and no overflow)
+        ++p;
+      }
+    }
+    if (p == digits || offset >= recordSize || offset <= previous) {
+      part.failed = true;
+      return;
+    }
+    if (end - p >= 3 && p[0] == ' ' && p[1] == '\r' && p[2] == '\n') {
+      p += 3;  // as the index builder writes it
+    } else {
+      if (p < end && *p != ' ' && *p != '\t' && *p != ',' && *p != '\r' && *p != '\n' && *p != 0x1A) {
+        part.failed = true;
+        return;
+      }
+      while (p < end && (*p == ' ' || *p == '\t')) ++p;
+      if (p < end) {
+        if (*p == ',' || *p == '\n') {
+          ++p;
+        } else if (*p == '\r') {
+          ++p;
+          if (p < end && *p == '\n') ++p;
+        }
+      }
+    }
+    part.offsets.push_back(offset);
+    previous = offset;
+  }
+}
+
 // The names of records 1 to last, a few threads at once on a long list: the names lie
-// a record apart, so nearly every one is on a page of the mapping not touched yet, and
-// the faults that map those pages are most of the cost; threads take them side by side.
+// a record apart, so nearly every one costs a read from memory (and, where the file
+// lies in the page cache in small pages, the fault that maps its page); threads wait
+// for those side by side.
 void GatherNamesInParallel(std::string_view text, const std::vector<int64_t>& offsets, size_t last, bool strip,
                            NamePacker& packer, const std::string& shownAs) {
   const size_t parts = PartsFor(last, size_t{1} << 14);
@@ -353,8 +413,9 @@ void ScanForList(std::string_view text, int linesPerRecord, const std::string& i
     return;
   }
   IndexWriter index(indexFile);
-  std::vector<ScanPart<NamePacker>> scan = ScanInParts<NamePacker>(
-      text, linesPerRecord, 1, namesWanted, strip, parts, [&](size_t expected) { return NamePacker(text, expected, shownAs); });
+  auto makeNames = [&](size_t expected) { return NamePacker(text, expected, shownAs); };
+  std::vector<ScanPart<NamePacker>> scan =
+      ScanInParts<NamePacker>(text, linesPerRecord, 1, namesWanted, strip, parts, makeNames);
   const size_t room = static_cast<size_t>(std::max<int64_t>(maxRecords, 0)) + 1;
   offsets.assign(1, 0);
   offsets.reserve(room);
@@ -397,50 +458,35 @@ int64_t ScanRecordsInParts(std::string_view recordText, int linesPerRecord, int 
 }
 
 bool LoadRecordIndex(std::string_view indexText, int64_t recordSize, int64_t recordsNeeded,
-                     std::vector<int64_t>& offsets, int64_t maxRecords) {
-  std::vector<int64_t> loaded(1, 0);
-  loaded.reserve(static_cast<size_t>(std::clamp<int64_t>(std::max(recordsNeeded, maxRecords), 0, 1 << 24)) + 1);
-  // The items of ReadItem, parsed in one go: blanks, digits, blanks or tabs, then a
-  // comma or a line end. Anything but digits in an item makes the index wrong.
-  const char* p = indexText.data();
-  const char* end = p + indexText.size();
-  int64_t previous = -1;
+                     std::vector<int64_t>& offsets, int64_t maxRecords, size_t parts) {
   const int64_t limit = std::max<int64_t>(maxRecords, 0);
-  while (p < end && *p != 0x1A && static_cast<int64_t>(loaded.size()) - 1 < limit) {
-    while (p < end && *p == ' ') ++p;
-    int64_t offset = 0;
-    const char* digits = p;
-    int shortRun = 0;
-    if (end - p >= 8 && (shortRun = DigitsInWord(p)) < 8) {
-      if (shortRun > 0) {
-        offset = static_cast<int64_t>(ValueOfDigits(p, shortRun));
-        p += shortRun;
-        if (offset >= recordSize) return false;  // outside the record file
-      }
-    } else {
-      while (p < end && *p >= '0' && *p <= '9') {
-        offset = offset * 10 + (*p - '0');
-        if (offset >= recordSize) return false;  // outside the record file (and no overflow)
-        ++p;
-      }
-    }
-    if (p == digits || offset <= previous) return false;
-    if (end - p >= 3 && p[0] == ' ' && p[1] == '\r' && p[2] == '\n') {
-      p += 3;  // as the index builder writes it
-    } else {
-      if (p < end && *p != ' ' && *p != '\t' && *p != ',' && *p != '\r' && *p != '\n' && *p != 0x1A) return false;
-      while (p < end && (*p == ' ' || *p == '\t')) ++p;
-      if (p < end) {
-        if (*p == ',' || *p == '\n') {
-          ++p;
-        } else if (*p == '\r') {
-          ++p;
-          if (p < end && *p == '\n') ++p;
-        }
-      }
-    }
-    loaded.push_back(offset);
-    previous = offset;
+  if (parts == 0) parts = PartsFor(indexText.size(), size_t{1} << 18);
+  // A long index is read in parts side by side, each starting just after a line end:
+  // an item starts there (unless an empty item stands at that line end, after a comma,
+  // where the part before fails as one reading would).
+  std::vector<IndexPart> pieces(std::max<size_t>(parts, 1));
+  std::vector<size_t> cuts(pieces.size() + 1, indexText.size());
+  cuts[0] = 0;
+  for (size_t part = 1; part < pieces.size(); ++part) {
+    size_t at = std::max(cuts[part - 1], indexText.size() * part / pieces.size());
+    size_t lineEnd = indexText.find('\n', at);
+    cuts[part] = lineEnd == std::string_view::npos ? indexText.size() : lineEnd + 1;
+  }
+  RunParts(pieces.size(), [&](size_t part) {
+    pieces[part].offsets.reserve(static_cast<size_t>(std::min<int64_t>(limit, 1 << 24)) / pieces.size() + 1);
+    ParseIndexItems(indexText.data() + cuts[part], indexText.data() + cuts[part + 1], recordSize, limit, pieces[part]);
+  });
+  // The parts in order, as one reading would have taken them.
+  std::vector<int64_t> loaded(1, 0);
+  loaded.reserve(static_cast<size_t>(std::clamp<int64_t>(std::max(recordsNeeded, limit), 0, 1 << 24)) + 1);
+  for (const IndexPart& piece : pieces) {
+    const int64_t room = limit - (static_cast<int64_t>(loaded.size()) - 1);
+    const size_t take = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(piece.offsets.size())));
+    if (take > 0 && piece.offsets[0] <= loaded.back() && loaded.size() > 1) return false;  // not increasing
+    loaded.insert(loaded.end(), piece.offsets.begin(), piece.offsets.begin() + static_cast<std::ptrdiff_t>(take));
+    if (static_cast<int64_t>(loaded.size()) - 1 == limit) break;  // the rest is not read
+    if (piece.failed) return false;
+    if (piece.endMark) break;
   }
   if (static_cast<int64_t>(loaded.size()) - 1 < recordsNeeded) return false;
   offsets = std::move(loaded);

@@ -40,8 +40,10 @@ int64_t ScanRecordsInParts(std::string_view recordText, int linesPerRecord, int 
 // lines kept). Returns false, leaving offsets as they were, when the index cannot be
 // right for a record file of recordSize bytes: fewer than recordsNeeded lines, a line
 // that is not a number, an offset outside the file, or offsets that do not increase.
+// A long index is read by several threads, `parts` of them (0: as many as its length
+// is worth); the result is the same for any number.
 bool LoadRecordIndex(std::string_view indexText, int64_t recordSize, int64_t recordsNeeded,
-                     std::vector<int64_t>& offsets, int64_t maxRecords);
+                     std::vector<int64_t>& offsets, int64_t maxRecords, size_t parts = 0);
 
 // The parameters of one indexed category.
 struct IndexedFile {

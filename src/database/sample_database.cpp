@@ -152,20 +152,14 @@ std::string WithArticle(Random& random, size_t index, std::string name) {
   }
 }
 
-// Buffered lines of one file, CR LF, written in whole blocks of 2 MB at offsets that
-// are multiples of 2 MB: the file then lies in the page cache in large pieces, as a
-// file read from disk does (written in odd-sized pieces it would lie there in single
-// pages, which cost several times as much to map and read).
+// Buffered lines of one file, CR LF.
 class RecordWriter {
  public:
   explicit RecordWriter(const std::string& path) : out_(path) { buffer_.reserve(kChunk + 4096); }
   void Text(std::string_view text) {
     buffer_.append(text);
     buffer_ += "\r\n";
-    if (buffer_.size() >= kChunk) {
-      out_.Write(std::string_view(buffer_).substr(0, kChunk));
-      buffer_.erase(0, kChunk);
-    }
+    if (buffer_.size() >= kChunk) Flush();
   }
   void Number(uint64_t value) {
     char digits[24];
@@ -181,7 +175,7 @@ class RecordWriter {
   }
 
  private:
-  static constexpr size_t kChunk = size_t{2} << 20;
+  static constexpr size_t kChunk = 1 << 20;
   void Flush() {
     out_.Write(buffer_);
     buffer_.clear();

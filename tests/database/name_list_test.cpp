@@ -84,16 +84,24 @@ TEST(SortByName, GivesTheLiteralProcedureOrderTiesIncluded) {
                                          "longer name here and more", "Longer Name Here and morf", "longer name here",
                                          // past 24 bytes, and a NUL past the first word
                                          "longer name here and mor", "longer name here and more!", "abcdefgh",
-                                         std::string("abcdefgh\0", 9), "\xe1" "b", "\xc1" "b", "\xe1" "B", "{a", "@a"};
-  for (int round = 0; round < 310; ++round) {
-    // The last rounds: long lists where most names are in large groups of equals.
+                                         std::string("abcdefgh\0", 9), "\xe1" "b", "\xc1" "b", "\xe1" "B", "{a", "@a",
+                                         // differing only in the eighth byte, or only in the first
+                                         "abcdefgi", "ABCDEFGI", "abcdefg", "abcdefgh1", "xbcdefgh"};
+  for (int round = 0; round < 311; ++round) {
+    // The last rounds: long lists where most names are in large groups of equals; the
+    // very last one long enough to be ranked and sorted by several threads.
     const bool large = round >= 300;
     size_t n = round < 20 ? static_cast<size_t>(round) : large ? 2000 + random() % 3000 : 1 + random() % 600;
+    if (round == 310) n = 70000;
     std::vector<std::string> names;
     for (size_t i = 0; i < n; ++i) {
       if (random() % (large ? 10 : 4) == 0) {
+        // Names of a few letters, or (every third round) of any bytes at all, so that
+        // the first eight bytes of the list take more values than a word can pack.
         std::string s;
-        for (size_t k = random() % 12; k > 0; --k) s += static_cast<char>("aAbBzZ \x82\x90\x01"[random() % 10]);
+        for (size_t k = random() % 12; k > 0; --k) {
+          s += static_cast<char>(round % 3 == 1 ? random() % 256 : "aAbBzZ \x82\x90\x01"[random() % 10]);
+        }
         names.push_back(s);
       } else {
         names.push_back(pool[random() % pool.size()]);

@@ -176,25 +176,31 @@ bool ReferenceLoad(std::string_view text, int64_t recordSize, int64_t recordsNee
 
 TEST(RecordIndex, ReadsNumbersOfEveryLengthAndSeparatorAsTheByteLoopDid) {
   std::mt19937 random(5);
-  const std::vector<std::string> separators = {" \r\n", "\r\n", "\n", "\r", ",", " ", "\t\r\n", "  ,", "x", " \x1a", "-"};
-  for (int round = 0; round < 2000; ++round) {
+  const std::vector<std::string> separators = {" \r\n", "\r\n", "\n", "\r", ",", " ", "\t\r\n", "  ,", "x", " \x1a", "-",
+                                               ",\n", " ,\r\n"};  // the last two: an empty item on the next line
+  for (int round = 0; round < 600; ++round) {
     std::string text;
     int64_t value = static_cast<int64_t>(random() % 50);
     const size_t lines = random() % 40;
     for (size_t i = 0; i < lines; ++i) {
-      value += 1 + static_cast<int64_t>(random() % (i % 7 == 0 ? 900000000 : 5000));  // 1 to 9 digits
-      if (random() % 30 == 0) value -= 2;                                             // now and then not increasing
+      if (random() % 12 == 0) {
+        value -= static_cast<int64_t>(random() % 2);  // now and then not increasing
+      } else {
+        value += 1 + static_cast<int64_t>(random() % (i % 7 == 0 ? 900000000 : 5000));  // 1 to 9 digits
+      }
       text += std::string(random() % 3, ' ') + std::to_string(value);
       text += random() % 8 == 0 ? separators[random() % separators.size()] : std::string(" \r\n");
     }
     const int64_t recordSize = random() % 4 == 0 ? value : value + 1 + static_cast<int64_t>(random() % 10);
     const int64_t needed = static_cast<int64_t>(random() % (lines + 2));
     const int64_t room = static_cast<int64_t>(random() % 3 == 0 ? lines / 2 + 1 : lines + 3);
-    std::vector<int64_t> fast = {7};
     std::vector<int64_t> slow = {7};
-    bool plausible = LoadRecordIndex(text, recordSize, needed, fast, room);
-    ASSERT_EQ(plausible, ReferenceLoad(text, recordSize, needed, slow, room)) << text;
-    ASSERT_EQ(fast, slow) << text;
+    const bool plausible = ReferenceLoad(text, recordSize, needed, slow, room);
+    for (size_t parts : {size_t{1}, size_t{2}, size_t{3}, size_t{7}}) {  // a long index is read in parts
+      std::vector<int64_t> fast = {7};
+      ASSERT_EQ(LoadRecordIndex(text, recordSize, needed, fast, room, parts), plausible) << parts << " parts: " << text;
+      ASSERT_EQ(fast, slow) << parts << " parts: " << text;
+    }
   }
 }
 

@@ -38,6 +38,10 @@ TEST(TextFile, LinesEndAtCrLfLoneCrLoneLfAndTheEndOfFileMark) {
       {"ab\x1a" "cd", {"ab"}},
       {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},
       {"", {}},
+      // lines longer than one 16-byte step of the search
+      {std::string(40, 'x') + "\r\n" + std::string(17, 'y') + "\r" + std::string(33, 'z'),
+       {std::string(40, 'x'), std::string(17, 'y'), std::string(33, 'z')}},
+      {std::string(20, 'a') + "\x1a" + std::string(20, 'b'), {std::string(20, 'a')}},
   };
   for (const Case& c : cases) EXPECT_EQ(AllLines(c.text), c.lines) << c.text;
 }
