@@ -10,10 +10,7 @@ namespace {
 constexpr int32_t kValueColumn = 26;
 
 void LabelledLine(ReportWriter& writer, std::string_view label, std::string_view value) {
-  Write(writer, label);
-  Tab(writer, kValueColumn);
-  Write(writer, value);
-  EndLine(writer);
+  WriteLabelledLine(writer, kValueColumn, label, value);
 }
 
 }  // namespace

@@ -11,10 +11,7 @@ constexpr int32_t kValueColumn = 26;
 constexpr int32_t kStyleCounterColumn = 42;
 
 void LabelledLine(ReportWriter& writer, std::string_view label, std::string_view value) {
-  Write(writer, label);
-  Tab(writer, kValueColumn);
-  Write(writer, value);
-  EndLine(writer);
+  WriteLabelledLine(writer, kValueColumn, label, value);
 }
 
 std::string_view TypeText(MoveType type) {

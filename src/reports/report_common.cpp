@@ -16,6 +16,13 @@ SequentialRecords OpenSequentialReportRecords(const Database& db, const std::str
   return OpenSequentialRecords(path, ShownName(db.root, path));
 }
 
+void WriteLabelledLine(ReportWriter& writer, int32_t valueColumn, std::string_view label, std::string_view value) {
+  Write(writer, label);
+  Tab(writer, valueColumn);
+  Write(writer, value);
+  EndLine(writer);
+}
+
 void WriteUnderline(ReportWriter& writer, std::string_view text) {
   static constexpr std::string_view kDashes = "----------------------------------------------------------------";
   for (size_t left = text.size(); left > 0;) {

@@ -27,6 +27,8 @@ inline void PrefetchOffset(const NameList& list, int64_t k) {
 
 // A line of "-" as long as the text, then the line end.
 void WriteUnderline(ReportWriter& writer, std::string_view text);
+// One "label, value at its column" line, as every record report writes its fields.
+void WriteLabelledLine(ReportWriter& writer, int32_t valueColumn, std::string_view label, std::string_view value);
 // A number as the reports show it: decimal digits, no blanks.
 std::string Decimal(int64_t value);
 
