@@ -214,16 +214,51 @@ inline uint64_t ValueOfDigits(const char* p, int count) {
   return ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
 }
 
-// The first lines of records first to last (their offsets trusted to lie in text).
+// A long scan of a mapped record file gives back the pages it has passed every this
+// many bytes, so a large file never stays in memory whole (pages: the file, or null
+// to keep everything).
+constexpr size_t kDropStretch = size_t{1} << 20;
+
+// Gives back the pages of [dropFrom, reached) once that is a whole stretch.
+inline void DropPassed(const MappedFile* pages, size_t& dropFrom, size_t reached) {
+  if (pages && reached >= dropFrom + kDropStretch) {
+    pages->DropPages(dropFrom, reached);
+    dropFrom = reached;
+  }
+}
+
+// The first lines of records first to last (their offsets trusted to lie in text,
+// increasing).
 void GatherNames(std::string_view text, const std::vector<int64_t>& offsets, size_t first, size_t last, bool strip,
-                 NamePacker& packer) {
+                 NamePacker& packer, const MappedFile* pages) {
   constexpr size_t kAhead = 16;  // names lie a record apart, each on a line not cached yet
+  size_t dropFrom = first <= last ? static_cast<size_t>(offsets[first]) : 0;
   for (size_t at = first; at <= last; ++at) {
     if (at + kAhead <= last) __builtin_prefetch(text.data() + offsets[at + kAhead]);
     size_t start = static_cast<size_t>(offsets[at]);
     std::string_view line = text.substr(start, LineEndFrom(text, start) - start);
     packer.Add(strip ? ArticleStripped(line) : line);
+    if ((at & 63) == 0) DropPassed(pages, dropFrom, start);
   }
+}
+
+// The line ends from reader.pos to the end of its text or an end mark, as
+// SkipLines(reader, INT64_MAX) counts them, giving back each stretch once counted.
+int64_t CountLineEnds(TextReader& reader, const MappedFile* pages) {
+  if (!pages) return SkipLines(reader, INT64_MAX);
+  const std::string_view whole = reader.text;
+  int64_t count = 0;
+  while (reader.pos < whole.size()) {
+    const size_t from = reader.pos;
+    size_t stop = std::min(whole.size(), from + kDropStretch);
+    if (stop < whole.size() && whole[stop - 1] == '\r' && whole[stop] == '\n') ++stop;  // a CR LF stays together
+    reader.text = whole.substr(0, stop);
+    count += SkipLines(reader, INT64_MAX);
+    pages->DropPages(from, reader.pos);
+    if (reader.pos < stop) break;  // stopped at an end mark
+  }
+  reader.text = whole;
+  return count;
 }
 
 // The items of one stretch of an index file, as the index reader takes them: blanks,
@@ -290,14 +325,14 @@ void ParseIndexItems(const char* p, const char* end, int64_t recordSize, int64_t
 // lies in the page cache in small pages, the fault that maps its page); threads wait
 // for those side by side.
 void GatherNamesInParallel(std::string_view text, const std::vector<int64_t>& offsets, size_t last, bool strip,
-                           NamePacker& packer, const std::string& shownAs) {
+                           NamePacker& packer, const std::string& shownAs, const MappedFile* pages) {
   const size_t parts = PartsFor(last, size_t{1} << 14);
   auto firstOf = [&](size_t part) { return 1 + last * part / parts; };
   std::vector<NamePacker> more;
   more.reserve(parts);
   for (size_t part = 1; part < parts; ++part) more.emplace_back(text, firstOf(part + 1) - firstOf(part), shownAs);
   RunParts(parts, [&](size_t part) {
-    GatherNames(text, offsets, firstOf(part), firstOf(part + 1) - 1, strip, part == 0 ? packer : more[part - 1]);
+    GatherNames(text, offsets, firstOf(part), firstOf(part + 1) - 1, strip, part == 0 ? packer : more[part - 1], pages);
   });
   for (const NamePacker& names : more) packer.Append(names);
 }
@@ -323,10 +358,12 @@ inline void AddName(std::vector<std::string_view>& names, std::string_view name)
 // line ends came before it. A record starts after line end headerLines + k *
 // linesPerRecord (counted from 1; line end 0 is the start of the text) unless the
 // text ends there. The first lines of records 1 to namesWanted are kept, article
-// stripped when strip is set; makeNames(expected) gives a part its Names.
+// stripped when strip is set; makeNames(expected) gives a part its Names. Pages of
+// `pages` (when not null) are given back as the passes go.
 template <class Names, class MakeNames>
 std::vector<ScanPart<Names>> ScanInParts(std::string_view text, int linesPerRecord, int headerLines, int64_t namesWanted,
-                                         bool strip, size_t parts, const MakeNames& makeNames) {
+                                         bool strip, size_t parts, const MakeNames& makeNames,
+                                         const MappedFile* pages) {
   std::vector<ScanPart<Names>> scan(parts);
   for (size_t part = 0; part < parts; ++part) {
     size_t from = text.size() * part / parts;
@@ -341,7 +378,7 @@ std::vector<ScanPart<Names>> ScanInParts(std::string_view text, int linesPerReco
   std::vector<size_t> marks(parts, text.size());
   RunParts(parts, [&](size_t part) {
     TextReader reader{text.substr(0, scan[part].to), scan[part].from};
-    lines[part] = SkipLines(reader, INT64_MAX);
+    lines[part] = CountLineEnds(reader, pages);
     if (reader.pos < scan[part].to) marks[part] = reader.pos;  // stopped at an end mark
   });
   // The text ends at the first end mark; parts after it hold nothing.
@@ -384,6 +421,7 @@ std::vector<ScanPart<Names>> ScanInParts(std::string_view text, int linesPerReco
       }
     };
     if (h == 0 && part == 0 && !body.empty()) found(0);
+    size_t dropFrom = piece.from;
     int64_t next = line < h ? h : h + ((line - h) / l + 1) * l;
     for (;;) {
       const int64_t want = next - line;
@@ -393,6 +431,7 @@ std::vector<ScanPart<Names>> ScanInParts(std::string_view text, int linesPerReco
       if (reader.pos > piece.to) break;      // that line end belongs to the next part
       if (reader.pos >= body.size()) break;  // no record after the last line end
       found(reader.pos);
+      DropPassed(pages, dropFrom, reader.pos);
     }
   });
   return scan;
@@ -403,7 +442,8 @@ std::vector<ScanPart<Names>> ScanInParts(std::string_view text, int linesPerReco
 // OutputError when it cannot be, the rest done by then), and the first lines of
 // records 1 to namesWanted packed. A large file is scanned in parts side by side.
 void ScanForList(std::string_view text, int linesPerRecord, const std::string& indexFile, std::vector<int64_t>& offsets,
-                 int64_t maxRecords, int64_t namesWanted, bool strip, NamePacker& packer, const std::string& shownAs) {
+                 int64_t maxRecords, int64_t namesWanted, bool strip, NamePacker& packer, const std::string& shownAs,
+                 const MappedFile* pages) {
   const size_t parts = linesPerRecord >= 1 ? PartsFor(text.size(), size_t{4} << 20) : 1;
   if (parts == 1) {
     auto pack = [&](int64_t record, std::string_view line) {
@@ -415,7 +455,7 @@ void ScanForList(std::string_view text, int linesPerRecord, const std::string& i
   IndexWriter index(indexFile);
   auto makeNames = [&](size_t expected) { return NamePacker(text, expected, shownAs); };
   std::vector<ScanPart<NamePacker>> scan =
-      ScanInParts<NamePacker>(text, linesPerRecord, 1, namesWanted, strip, parts, makeNames);
+      ScanInParts<NamePacker>(text, linesPerRecord, 1, namesWanted, strip, parts, makeNames, pages);
   const size_t room = static_cast<size_t>(std::max<int64_t>(maxRecords, 0)) + 1;
   offsets.assign(1, 0);
   offsets.reserve(room);
@@ -449,7 +489,8 @@ int64_t ScanRecordsInParts(std::string_view recordText, int linesPerRecord, int 
                                                            std::vector<std::string_view> names;
                                                            names.reserve(expected);
                                                            return names;
-                                                         });
+                                                         },
+                                                         nullptr);
   for (const auto& part : scan) {
     offsets.insert(offsets.end(), part.offsets.begin(), part.offsets.end());
     firstLines.insert(firstLines.end(), part.names->begin(), part.names->end());
@@ -564,13 +605,13 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
     scanned = !LoadRecordIndex(index.bytes(), size, namesToRead, offsets, maxRecords);
     if (scanned) {
       ScanForList(text, file.linesPerRecord, std::string(), offsets, maxRecords, namesToRead, file.stripArticle, packer,
-                  shown);
+                  shown, &mapped);
     }
   } else {
     indexPath = DirectoryOf(path) + "/" + IndexNameLike(BaseNameOf(path), file.indexFile);
     try {
       ScanForList(text, file.linesPerRecord, indexPath, offsets, maxRecords, namesToRead, file.stripArticle, packer,
-                  shown);
+                  shown, &mapped);
     } catch (const OutputError&) {
       // A folder that takes no index file: this run goes on with the offsets in memory.
     }
@@ -581,7 +622,7 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
   offsets.resize(static_cast<size_t>(maxRecords) + 1, size);
   if (!scanned) {
     const size_t last = std::min(static_cast<size_t>(namesToRead), found);
-    GatherNamesInParallel(text, offsets, last, file.stripArticle, packer, shown);
+    GatherNamesInParallel(text, offsets, last, file.stripArticle, packer, shown, &mapped);
   }
   while (packer.count() < static_cast<size_t>(n)) packer.AddEmpty();
   // The names are copied out: the mapping goes, that of a large file on a thread of

@@ -137,6 +137,16 @@ void MappedFile::Release() {
   mapped_ = false;
 }
 
+void MappedFile::DropPages(size_t from, size_t to) const {
+  if (!mapped_ || to <= from) return;
+  static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t base = reinterpret_cast<uintptr_t>(data_);
+  const uintptr_t first = (base + from + page - 1) & ~(page - 1);
+  const uintptr_t last = (base + std::min(to, size_)) & ~(page - 1);
+  // The mapping is private and never written, so dropped pages hold nothing of ours.
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 // ---------------------------------------------------------------- reading
 
 bool AtTextEnd(const TextReader& reader) {

@@ -31,6 +31,11 @@ class MappedFile {
   const std::string& path() const { return path_; }
   // Unmaps now (pages of a mapped file are given back); bytes() becomes empty.
   void Release();
+  // Gives back the memory of the whole pages within bytes [from, to) of a mapped file
+  // (a long scan keeps only what it is reading in memory). The bytes read the same
+  // afterwards: a page touched again is read back from the file. No-op for a file
+  // held in a heap buffer.
+  void DropPages(size_t from, size_t to) const;
 
  private:
   const char* data_ = nullptr;

@@ -230,35 +230,44 @@ TEST(ListLoaders, EachReadsItsOwnFileWithItsRecordLength) {
 }
 
 // A long list is read a few threads at once (its record file scanned in parts, its
-// names gathered in parts): the list and the index written must be those of the one
-// sequential scan, with the index file and without it.
+// names gathered in parts, the pages passed given back as it goes): the list and the
+// index written must be those of the one sequential scan, with the index file and
+// without it. The second shape is nearly all CR LF pairs, so the stretches the scan
+// counts at a time end between a CR and its LF.
 TEST(ListLoaders, ALongListReadInPartsIsTheListOfOneScan) {
-  TempDir dir;
-  SmallDatabase().WriteTo(dir);
-  std::mt19937 random(3);
-  const int count = 70000;  // more than one thread's share of names, over 8 MB of records
-  std::string text = std::to_string(count) + "\r\n";
-  for (int r = 0; r < count; ++r) {
-    text += r % 97 == 0 ? "Same Name" : "Name " + std::to_string(random() % 50000);
-    text += r % 2 == 0 ? "\r\n" : "\n";
-    for (int line = 1; line < 10; ++line) text += "0123456789ab\r\n";
-  }
-  ASSERT_GT(text.size(), size_t{8} << 20);
-  dir.Write("data/managers.dat", text);
-  std::vector<int64_t> offsets;
-  std::vector<std::string> names;
-  BuildRecordIndex(text, 10, 1, dir / "expected.idx", offsets, count + 2,
-                   [&](int64_t, std::string_view line) { names.emplace_back(line); });
+  struct Shape {
+    int count;
+    std::string filler;  // each of a record's lines after the name
+  };
+  for (const Shape& shape : {Shape{70000, "0123456789ab\r\n"}, Shape{400000, "\r\n"}}) {
+    TempDir dir;
+    SmallDatabase().WriteTo(dir);
+    std::mt19937 random(3);
+    const int count = shape.count;  // more than one thread's share of names, over 8 MB of records
+    std::string text = std::to_string(count) + "\r\n";
+    for (int r = 0; r < count; ++r) {
+      text += r % 97 == 0 ? "Same Name" : "Name " + std::to_string(random() % 50000);
+      text += r % 2 == 0 ? "\r\n" : "\n";
+      for (int line = 1; line < 10; ++line) text += shape.filler;
+    }
+    ASSERT_GT(text.size(), size_t{8} << 20);
+    dir.Write("data/managers.dat", text);
+    std::vector<int64_t> offsets;
+    std::vector<std::string> names;
+    BuildRecordIndex(text, 10, 1, dir / "expected.idx", offsets, count + 2,
+                     [&](int64_t, std::string_view line) { names.emplace_back(line); });
 
-  NameList scanned = LoadManagerList(dir.path(), count);
-  EXPECT_EQ(dir.Read("data/managers.idx"), dir.Read("expected.idx"));
-  NameList loaded = LoadManagerList(dir.path(), count);
-  offsets.resize(count + 3, static_cast<int64_t>(text.size()));
-  EXPECT_EQ(scanned.offsets, offsets);
-  EXPECT_EQ(loaded.offsets, offsets);
-  EXPECT_EQ(scanned.names, loaded.names);
-  EXPECT_EQ(scanned.recordOf, loaded.recordOf);
-  for (int r = 1; r <= count; ++r) ASSERT_EQ(NameOf(loaded, r), names[static_cast<size_t>(r - 1)]) << r;
+    NameList scanned = LoadManagerList(dir.path(), count);
+    // Compared whole (a failed EXPECT_EQ would diff a million lines).
+    EXPECT_TRUE(dir.Read("data/managers.idx") == dir.Read("expected.idx")) << "the index written differs";
+    NameList loaded = LoadManagerList(dir.path(), count);
+    offsets.resize(count + 3, static_cast<int64_t>(text.size()));
+    EXPECT_EQ(scanned.offsets, offsets);
+    EXPECT_EQ(loaded.offsets, offsets);
+    EXPECT_EQ(scanned.names, loaded.names);
+    EXPECT_EQ(scanned.recordOf, loaded.recordOf);
+    for (int r = 1; r <= count; ++r) ASSERT_EQ(NameOf(loaded, r), names[static_cast<size_t>(r - 1)]) << r;
+  }
 }
 
 }  // namespace

@@ -134,6 +134,22 @@ TEST(TextFile, MappedFileReadsBytesAndNamesTheFileOnFailure) {
   EXPECT_THROW(MappedFile::Open(dir.path()), DataError);
 }
 
+// Pages given back read the same afterwards, whole pages or parts of them.
+TEST(TextFile, MappedFileReadsTheSameAfterItsPagesAreGivenBack) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; text.size() < 5 * 4096 + 100; ++i) text += "line " + std::to_string(i) + "\r\n";
+  dir.Write("big.txt", text);
+  MappedFile file = MappedFile::Open(dir / "big.txt");
+  ASSERT_EQ(file.bytes(), text);
+  file.DropPages(0, 3 * 4096 + 17);
+  file.DropPages(4000, text.size());
+  file.DropPages(10, 5);  // an empty range
+  EXPECT_EQ(file.bytes(), text);
+  file.DropPages(0, text.size() * 2);  // past the end: up to the end
+  EXPECT_EQ(file.bytes(), text);
+}
+
 TEST(TextFile, OutputFileReplacesTheTargetOnlyOnCommit) {
   TempDir dir;
   dir.Write("out.txt", "old");
