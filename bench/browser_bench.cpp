@@ -6,12 +6,9 @@
 // The report is the wrestler cross-reference of a sample database, repeated; the
 // file is written in a temporary folder and deleted at the end.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -23,46 +20,22 @@
 #include "database/sample_database.h"
 #include "platform/headless_console.h"
 #include "reports/wrestler_report.h"
+#include "support/bench_timing.h"
 #include "support/temp_dir.h"
 #include "toolkit/kit.h"
 #include "viewers/text_browser.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vex::testing::Clock;
+using vex::testing::Median;
+using vex::testing::ReportAmount;
+using vex::testing::ReportRatio;
+using vex::testing::RunProgram;
+using vex::testing::SecondsBetween;
 
 constexpr size_t kTargetBytes = size_t{1} << 30;
 constexpr char kAbsentText[] = "Masked Marauder";
-
-double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
-
-double Median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-// Runs a program with its output thrown away; returns its time in seconds.
-double RunTimed(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot run %s\n", argv[0]);
-    std::exit(1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double took = Seconds(start, Clock::now());
-  posix_spawn_file_actions_destroy(&actions);
-  return took;
-}
 
 // Writes the report text again and again until the file holds about 1 GB.
 size_t WriteLargeText(const std::string& sample, const std::string& path) {
@@ -85,11 +58,6 @@ size_t WriteLargeText(const std::string& sample, const std::string& path) {
   }
   ::close(fd);
   return written;
-}
-
-bool Report(const char* name, double ratio, const char* goal, bool met, const std::string& detail) {
-  std::printf("%s: %.2f (%s)%s   [%s]\n", name, ratio, goal, met ? "" : "  ** GOAL MISSED **", detail.c_str());
-  return met;
 }
 
 // One browsing session on a fresh headless console; `script` adds the keys and
@@ -134,23 +102,23 @@ int main() {
   char detail[200];
 
   // Warm the page cache for both sides.
-  RunTimed({"wc", "-l", path});
+  RunProgram({"wc", "-l", path});
   Browse(path, [](vex::HeadlessConsole& c) { c.Key("q"); });
 
   // Open and the first screen: from the call until the browser first waits for a key.
   std::vector<double> wcTimes, openTimes;
   for (int i = 0; i < runs; ++i) {
-    wcTimes.push_back(RunTimed({"wc", "-l", path}));
+    wcTimes.push_back(RunProgram({"wc", "-l", path}).seconds);
     Clock::time_point start, shown;
     Browse(path, [&](vex::HeadlessConsole& c) {
       c.Then([&](const vex::Screen&) { shown = Clock::now(); }).Key("q");
       start = Clock::now();
     });
-    openTimes.push_back(Seconds(start, shown));
+    openTimes.push_back(SecondsBetween(start, shown));
   }
   double wc = Median(wcTimes), open = Median(openTimes);
   std::snprintf(detail, sizeof detail, "%.0f ms against wc -l %.0f ms", open * 1e3, wc * 1e3);
-  allMet &= Report("open_first_screen", open / wc, "goal <= 3", open / wc <= 3, detail);
+  allMet &= ReportRatio("open_first_screen", open / wc, 3, detail);
 
   // Each key's redraw: the time from one wait for a key to the next.
   const std::vector<std::pair<const char*, int>> keys = {{"End", 79}, {"PgUp", 73}, {"Home", 71}, {"PgDn", 81}};
@@ -164,16 +132,14 @@ int main() {
       }
       c.Key("q");
     });
-    for (size_t k = 0; k < keys.size(); ++k) keyTimes[k].push_back(Seconds(stamps[k], stamps[k + 1]));
+    for (size_t k = 0; k < keys.size(); ++k) keyTimes[k].push_back(SecondsBetween(stamps[k], stamps[k + 1]));
   }
   for (size_t k = 0; k < keys.size(); ++k) {
     double ms = Median(keyTimes[k]) * 1e3;
     std::string name = std::string("redraw_") + keys[k].first;
     std::snprintf(detail, sizeof detail, "slowest of %d runs %.3f ms", runs,
                   *std::max_element(keyTimes[k].begin(), keyTimes[k].end()) * 1e3);
-    std::printf("%s: %.3f ms (goal <= 5 ms)%s   [%s]\n", name.c_str(), ms, ms <= 5 ? "" : "  ** GOAL MISSED **",
-                detail);
-    allMet &= ms <= 5;
+    allMet &= ReportAmount(name, ms, 3, "ms", 5, detail);
   }
 
   // A search for a text that does not occur: from the wait before "n" to the
@@ -181,8 +147,8 @@ int main() {
   // grep runs in the C locale, its fastest (byte-wise) form, and in the run's own locale.
   std::vector<double> grepTimes, localeGrepTimes, searchTimes;
   for (int i = 0; i < runs; ++i) {
-    grepTimes.push_back(RunTimed({"env", "LC_ALL=C", "grep", "-c", "-i", "-F", kAbsentText, path}));
-    localeGrepTimes.push_back(RunTimed({"grep", "-c", "-i", "-F", kAbsentText, path}));
+    grepTimes.push_back(RunProgram({"env", "LC_ALL=C", "grep", "-c", "-i", "-F", kAbsentText, path}).seconds);
+    localeGrepTimes.push_back(RunProgram({"grep", "-c", "-i", "-F", kAbsentText, path}).seconds);
   }
   Browse(
       path,
@@ -191,7 +157,9 @@ int main() {
           auto start = std::make_shared<Clock::time_point>();
           c.Then([start](const vex::Screen&) { *start = Clock::now(); });
           c.Key("n");
-          c.Then([start, &searchTimes](const vex::Screen&) { searchTimes.push_back(Seconds(*start, Clock::now())); });
+          c.Then([start, &searchTimes](const vex::Screen&) {
+            searchTimes.push_back(SecondsBetween(*start, Clock::now()));
+          });
           c.Key("\r");
         }
         c.Key("q");
@@ -200,6 +168,6 @@ int main() {
   double grep = Median(grepTimes), search = Median(searchTimes);
   std::snprintf(detail, sizeof detail, "%.0f ms against LC_ALL=C grep -c -i -F %.0f ms (%.0f ms in this locale), \"%s\"",
                 search * 1e3, grep * 1e3, Median(localeGrepTimes) * 1e3, kAbsentText);
-  allMet &= Report("search_absent_text", search / grep, "goal <= 2", search / grep <= 2, detail);
+  allMet &= ReportRatio("search_absent_text", search / grep, 2, detail);
   return allMet ? 0 : 1;
 }

@@ -4,18 +4,13 @@
 //   record files (one pass over every byte), both timed as whole processes;
 //   SortByName on 1,000,000 names with 10 % ties against std::sort under the name order;
 //   anonymous memory held by a process that has loaded the large database.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,24 +19,15 @@
 #include "database/database.h"
 #include "database/name_list.h"
 #include "database/sample_database.h"
+#include "support/bench_timing.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(const std::function<void()>& work) {
-  auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double MedianOf(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using vex::testing::Median;
+using vex::testing::ReportAmount;
+using vex::testing::ReportRatio;
+using vex::testing::SecondsOf;
 
 long RssAnonKb() {
   std::ifstream status("/proc/self/status");
@@ -52,47 +38,18 @@ long RssAnonKb() {
   return -1;
 }
 
-// Runs a program to its end, its output discarded or kept in `output`. Returns the
-// seconds from the start until its first output (or its end, without output).
-double Run(std::vector<std::string> args, std::string* output = nullptr) {
-  auto start = Clock::now();
-  double firstOutput = -1;
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fds[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (output) {
-    if (pipe(fds) != 0) std::exit(1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot run %s\n", argv[0]);
+// Runs a program to its end, which must succeed, its output discarded or kept in
+// `output`. Returns the seconds from the start until its first output (or its end,
+// without output).
+double Run(const std::vector<std::string>& args, std::string* output = nullptr) {
+  using vex::testing::ProgramOutput;
+  vex::testing::ProgramRun run = vex::testing::RunProgram(args, output ? ProgramOutput::Capture : ProgramOutput::Discard);
+  if (run.status != 0) {
+    std::fprintf(stderr, "%s failed\n", args[0].c_str());
     std::exit(1);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  if (output) {
-    close(fds[1]);
-    char buffer[256];
-    ssize_t got;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0) {
-      if (firstOutput < 0) firstOutput = std::chrono::duration<double>(Clock::now() - start).count();
-      output->append(buffer, static_cast<size_t>(got));
-    }
-    close(fds[0]);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", argv[0]);
-    std::exit(1);
-  }
-  return firstOutput >= 0 ? firstOutput : std::chrono::duration<double>(Clock::now() - start).count();
+  if (output) output->append(run.output);
+  return run.firstOutputSeconds >= 0 ? run.firstOutputSeconds : run.seconds;
 }
 
 void RemoveIndexes(const std::string& root) {
@@ -130,12 +87,6 @@ std::vector<std::string> TieHeavyNames(size_t n) {
   return names;
 }
 
-bool Report(const char* name, double ratio, double goal, const std::string& detail) {
-  bool met = ratio <= goal;
-  std::printf("%s: %.2f (goal <= %g)%s   [%s]\n", name, ratio, goal, met ? "" : "  ** GOAL MISSED **", detail.c_str());
-  return met;
-}
-
 // This program run again with --load: loads the database and reports at once (the
 // moment start-up is over), with its RssAnon; freeing and exiting come after.
 int LoadOnly(const std::string& root) {
@@ -151,7 +102,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--load") return LoadOnly(argv[2]);
   vex::testing::TempDir dir;
   const std::string root = dir.path();
-  double generate = Seconds([&] { vex::WriteSampleDatabase(root, vex::LargeSampleCounts(), 1); });
+  double generate = SecondsOf([&] { vex::WriteSampleDatabase(root, vex::LargeSampleCounts(), 1); });
   std::printf("large sample database written in %.2f s\n", generate);
 
   std::vector<std::string> wc = {"wc", "-l"};
@@ -178,32 +129,29 @@ int main(int argc, char** argv) {
     coldTimes.push_back(Run(load, &ignored));
     warmTimes.push_back(Run(load, &ignored));
   }
-  const double wcTime = MedianOf(wcTimes);
-  const double cold = MedianOf(coldTimes);
-  const double warm = MedianOf(warmTimes);
+  const double wcTime = Median(wcTimes);
+  const double cold = Median(coldTimes);
+  const double warm = Median(warmTimes);
   std::snprintf(detail, sizeof detail, "%.1f ms against wc -l %.1f ms, medians of %d", cold * 1e3, wcTime * 1e3, runs);
-  allMet &= Report("startup_without_index", cold / wcTime, 3, detail);
+  allMet &= ReportRatio("startup_without_index", cold / wcTime, 3, detail);
   std::snprintf(detail, sizeof detail, "%.1f ms against wc -l %.1f ms, medians of %d", warm * 1e3, wcTime * 1e3, runs);
-  allMet &= Report("startup_with_index", warm / wcTime, 2, detail);
+  allMet &= ReportRatio("startup_with_index", warm / wcTime, 2, detail);
 
   std::string loaded;
   Run(load, &loaded);
   double mb = static_cast<double>(std::strtol(loaded.c_str(), nullptr, 10)) / 1024.0;
-  bool memoryMet = mb <= 24;
-  std::printf("rss_anon_loaded: %.1f MB (goal <= 24 MB)%s   [RssAnon of a process that loaded the large database]\n",
-              mb, memoryMet ? "" : "  ** GOAL MISSED **");
-  allMet &= memoryMet;
+  allMet &= ReportAmount("rss_anon_loaded", mb, 1, "MB", 24, "RssAnon of a process that loaded the large database");
 
   // SortByName against std::sort of the same names under the name order; both
   // timings include copying the names into place.
   const std::vector<std::string> names = TieHeavyNames(1000000);
   std::vector<double> baselineTimes, shellTimes;
   for (int i = 0; i < 5; ++i) {
-    baselineTimes.push_back(Seconds([&] {
+    baselineTimes.push_back(SecondsOf([&] {
       std::vector<std::string> copy = names;
       std::sort(copy.begin(), copy.end(), [](const std::string& a, const std::string& b) { return vex::CompareNames(a, b) < 0; });
     }));
-    shellTimes.push_back(Seconds([&] {
+    shellTimes.push_back(SecondsOf([&] {
       vex::NameList list;
       list.count = static_cast<int32_t>(names.size());
       std::vector<std::string_view> entries(names.size() + 3);
@@ -214,9 +162,9 @@ int main(int argc, char** argv) {
       vex::SortByName(list);
     }));
   }
-  const double baseline = MedianOf(baselineTimes);
-  const double shell = MedianOf(shellTimes);
+  const double baseline = Median(baselineTimes);
+  const double shell = Median(shellTimes);
   std::snprintf(detail, sizeof detail, "%.0f ms against std::sort %.0f ms", shell * 1e3, baseline * 1e3);
-  allMet &= Report("sort_by_name_1m", shell / baseline, 2, detail);
+  allMet &= ReportRatio("sort_by_name_1m", shell / baseline, 2, detail);
   return allMet ? 0 : 1;
 }

@@ -1,57 +1,23 @@
 // Opening the file selector (scan, sort, first draw) on a directory of 100,000
 // files, headless, against `ls -1 DIR > /dev/null` in the same run.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "fileselect/file_selector.h"
 #include "platform/headless_console.h"
+#include "support/bench_timing.h"
 #include "support/temp_dir.h"
 #include "toolkit/kit.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vex::testing::Clock;
+using vex::testing::MedianSeconds;
 
-double Median(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-void RunLs(const std::string& directory) {
-  std::string program = "ls";
-  std::string option = "-1";
-  std::string target = directory;
-  char* argv[] = {program.data(), option.data(), target.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) != 0) {
-    std::fprintf(stderr, "cannot run ls\n");
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(pid, &status, 0);
-}
+void RunLs(const std::string& directory) { vex::testing::RunProgram({"ls", "-1", directory}); }
 
 // Opens the selector and cancels it at once: the scan, the sort and the first draw.
 void OpenSelector(const std::string& directory) {
@@ -83,18 +49,18 @@ int main() {
     }
     ::close(fd);
   }
-  std::printf("%d files written in %.2f s\n", kFiles,
-              std::chrono::duration<double>(Clock::now() - start).count());
+  std::printf("%d files written in %.2f s\n", kFiles, vex::testing::SecondsBetween(start, Clock::now()));
 
   // Warm both once so the directory is cached for each.
   RunLs(root);
   OpenSelector(root);
   constexpr int kRuns = 7;
-  const double ls = Median(kRuns, [&] { RunLs(root); });
-  const double selector = Median(kRuns, [&] { OpenSelector(root); });
+  const double ls = MedianSeconds(kRuns, [&] { RunLs(root); });
+  const double selector = MedianSeconds(kRuns, [&] { OpenSelector(root); });
+  char detail[100];
+  std::snprintf(detail, sizeof detail, "selector %.1f ms, ls %.1f ms", selector * 1000, ls * 1000);
   const double ratio = selector / ls;
-  const bool met = ratio <= 1.0;
-  std::printf("file selector open, 100,000 files, vs ls -1: %.2f (<= 1.00)%s   [selector %.1f ms, ls %.1f ms]\n",
-              ratio, met ? "" : "  ** GOAL MISSED **", selector * 1000, ls * 1000);
+  const bool met = vex::testing::ReportFigure("file selector open, 100,000 files, vs ls -1",
+                                              vex::testing::FormatFixed(ratio, 2), "<= 1.00", ratio <= 1.0, detail);
   return met ? 0 : 1;
 }

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -391,6 +393,42 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file in `directory` with no name yet: if the program dies before the commit, the
+// file system drops it and nothing is left behind. -1 where the file system cannot
+// make one, or where it could not be named later (no /proc to link it through).
+int OpenUnnamedFile(const std::string& directory) {
+#ifdef O_TMPFILE
+  int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::stat(DescriptorPath(fd).c_str(), &st) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+#else
+  (void)directory;
+  return -1;
+#endif
+}
+
+// Gives the unnamed file behind fd a hidden name in `directory`: returns the path, or
+// an empty string (errno set) when it cannot be named.
+std::string NameUnnamedFile(int fd, const std::string& directory) {
+  static std::atomic<unsigned> counter{0};
+  const std::string from = DescriptorPath(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%06x", (static_cast<unsigned>(::getpid()) * 7919u + ++counter) & 0xFFFFFFu);
+    std::string path = directory + "/.vex-tmp-" + suffix;
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return path;
+    if (errno != EEXIST) return std::string();
+  }
+  return std::string();
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -419,7 +457,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   bool regular = !exists || S_ISREG(st.st_mode);
   if (regular) {
     std::string pattern = DirectoryOf(finalPath_) + "/.vex-tmp-XXXXXX";
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    int fd = OpenUnnamedFile(DirectoryOf(finalPath_));
+    unnamed_ = fd >= 0;
+    if (!unnamed_) fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0) {
       mode_t mode;
       if (exists) {
@@ -431,7 +471,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
       }
       ::fchmod(fd, mode);
       fd_ = fd;
-      tempPath_ = pattern;
+      tempPath_ = unnamed_ ? std::string() : pattern;
       buffer_.reserve(kBufferSize);
       return;
     }
@@ -487,6 +527,11 @@ void OutputFile::WriteLine(std::string_view text) {
 void OutputFile::Commit() {
   if (committed_) throw OutputError(path_ + ": closed twice");
   Flush();
+  if (unnamed_) {
+    // Named only now that it is complete, then renamed over the target as below.
+    tempPath_ = NameUnnamedFile(fd_, DirectoryOf(finalPath_));
+    if (tempPath_.empty()) Fail(nullptr);
+  }
   if (ownsFd_) {
     if (::close(fd_) != 0) {
       fd_ = -1;

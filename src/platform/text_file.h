@@ -81,7 +81,8 @@ inline size_t TellText(const TextReader& reader) { return reader.pos; }
 // OutputError "<path>: <system reason>". When the target is a regular file (or does
 // not exist yet) the bytes go to a temporary file beside it that replaces the target
 // only on a successful Commit, so a failed write never leaves a partial file and never
-// destroys the old one. An existing file the user may not write is refused. Other
+// destroys the old one. Where the file system allows, the temporary file has no name
+// until the commit, so a program killed while writing leaves nothing behind. An existing file the user may not write is refused. Other
 // targets (devices, pipes, "-" for standard output), and a writable file in a folder
 // where no temporary file can be made, are written in place.
 class OutputFile {
@@ -102,7 +103,8 @@ class OutputFile {
   void Fail(const char* what);
   std::string path_;
   std::string finalPath_;  // where the temporary file goes on Commit (symbolic links resolved)
-  std::string tempPath_;   // empty when writing in place
+  std::string tempPath_;   // empty when writing in place or while the file has no name
+  bool unnamed_ = false;   // the file has no name until Commit (nothing is left if the program dies)
   int fd_ = -1;
   bool ownsFd_ = true;
   bool committed_ = false;

@@ -7,7 +7,7 @@ folder of their own so the game folder holds only what the program made.
     with ProgramSession(bin_dir, game_dir, "X", "reports") as p:
         p.wait_for_menu()
         p.tmux.send_keys("q")
-        p.finish(0)            # status 0, terminal as it was; returns stderr
+        p.finish(self, 0)      # status 0, terminal as it was; returns stderr
 
 The program runs as sh's child with its own pid written to the state folder,
 so a test can signal it. When the tests run as root (as CI does), permission
@@ -15,6 +15,7 @@ bits stop nobody; `as_user=True` runs the program without the capabilities that
 override them (root's files, root's uid, but modes apply).
 """
 
+import difflib
 import os
 import shutil
 import subprocess
@@ -28,15 +29,23 @@ QUESTION = "Browse the reference ?"
 SAVE_FILE = "Save File"
 BROWSER_HEADER = "Scroll through the text using Cursor Up"
 WAIT = 15.0
+# The pane's modes once the program has gone: main screen, no mouse reporting,
+# cursor shown, autowrap on.
 RESTORED_FLAGS = "#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} #{mouse_standard_flag} " \
                  "#{mouse_sgr_flag} #{cursor_flag} #{wrap_flag}"
+RESTORED_VALUES = "0 0 0 0 0 1 1"
+
+PASTE_PROBE = "xyz"
 
 # sh records the terminal settings, starts the program (an inner sh that writes
 # its pid and execs the program, so the pid is the program's own), records the
-# status, standard error and the settings after, and stays so the pane can be read.
+# status, standard error and the settings after, then reads one line, so that a
+# paste shows whether bracketed paste was turned off again, and stays so the pane
+# can be read. sh itself never touches the terminal's modes.
 _INNER = 'echo $$ > "$VEX_STATE/pid"; exec "$0" "$@"'
 _SCRIPT = ('stty -a > "$VEX_STATE/before"; sh -c \'%s\' "$0" "$@" 2> "$VEX_STATE/err"; '
            'echo $? > "$VEX_STATE/status"; stty -a > "$VEX_STATE/after"; : > "$VEX_STATE/done"; echo DONE; '
+           'IFS= read -r line; printf "%%s" "$line" > "$VEX_STATE/pasted"; : > "$VEX_STATE/pasted.done"; '
            'sleep 60') % _INNER
 
 _SHELL_SIGNAL_LINES = {"Terminated", "Hangup", "Killed"}
@@ -83,6 +92,7 @@ def read(path):
 class ProgramSession:
     def __init__(self, bin_dir, cwd, *args, as_user=False, program="vexref"):
         self.state = tempfile.mkdtemp(prefix="vex-session-")
+        self._paste_sent, self._pasted = False, None
         command = [os.path.join(bin_dir, program), *args]
         if as_user:
             command = as_user_command(command)
@@ -143,10 +153,42 @@ class ProgramSession:
             err = "\n".join(lines[:-2] + [""])
         return err
 
+    def restore_faults(self):
+        """What the program left set in the terminal: settings other than before,
+        the alternate screen, mouse reporting, a hidden cursor, autowrap off, or
+        bracketed paste (tmux has no format for it, so a line is pasted to sh and
+        must arrive without its markers). Empty when the terminal came back."""
+        faults = []
+        before = read(os.path.join(self.state, "before")).decode("utf-8", "replace").splitlines()
+        after = read(os.path.join(self.state, "after")).decode("utf-8", "replace").splitlines()
+        if after != before:
+            faults.append("stty -a differs:\n" + "\n".join(
+                difflib.unified_diff(before, after, "before", "after", lineterm="")))
+        flags = self.tmux.display(RESTORED_FLAGS)
+        if flags != RESTORED_VALUES:
+            faults.append("%s is %r, not %r" % (RESTORED_FLAGS, flags, RESTORED_VALUES))
+        pasted = self.pasted()
+        if pasted != PASTE_PROBE:
+            faults.append("a paste reached sh as %r, not %r (bracketed paste still on?)" % (pasted, PASTE_PROBE))
+        return faults
+
+    def pasted(self):
+        """Pastes PASTE_PROBE and a line end to sh once the program has ended (sh
+        reads one line only); returns the line sh read, None if it read none."""
+        if not self._paste_sent:
+            self._paste_sent = True
+            self.tmux.paste(PASTE_PROBE + "\n")
+            deadline = time.monotonic() + WAIT
+            while not os.path.exists(os.path.join(self.state, "pasted.done")):
+                if time.monotonic() > deadline:
+                    return None
+                time.sleep(0.02)
+            self._pasted = read(os.path.join(self.state, "pasted")).decode("utf-8", "replace")
+        return self._pasted
+
     def terminal_restored(self):
         """The settings are as before and every mode the program set is off again."""
-        same = read(os.path.join(self.state, "after")) == read(os.path.join(self.state, "before"))
-        return same and self.tmux.display(RESTORED_FLAGS) == "0 0 0 0 0 1 1"
+        return not self.restore_faults()
 
     def finish(self, test, expected_status, restored=True):
         """Waits for the end; checks the status and that the terminal came back.
@@ -155,6 +197,8 @@ class ProgramSession:
         err = self.stderr()
         test.assertEqual(self.status(), expected_status, "stderr: %r" % err)
         if restored:
-            test.assertTrue(self.terminal_restored(), "the terminal was not restored; screen:\n%s"
-                            % self.tmux.capture())
+            faults = self.restore_faults()
+            if faults:
+                test.fail("the terminal was not restored:\n%s\nscreen:\n%s"
+                          % ("\n".join(faults), self.tmux.capture()))
         return err

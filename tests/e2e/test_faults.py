@@ -22,11 +22,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, ProgramSession,  # noqa: E402
+from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, WAIT, ProgramSession,  # noqa: E402
                              permissions_apply, read)
 
 BIN = None
-WAIT = 15.0
 
 
 def all_files(root):
@@ -41,6 +40,23 @@ def all_files(root):
 def words(screen):
     """The screen's text as words separated by single blanks, frames left out."""
     return " ".join(re.findall(r"[^\s\u2550-\u256c\u2580-\u2588]+", screen.text()))
+
+
+def writing_into(pid, folder):
+    """Whether the process holds a file open in the folder: the report being written
+    (unnamed until it is complete, or a hidden temporary file)."""
+    fds = "/proc/%d/fd" % pid
+    try:
+        names = os.listdir(fds)
+    except OSError:
+        return False
+    for name in names:
+        try:
+            if os.readlink(os.path.join(fds, name)).startswith(folder + "/"):
+                return True
+        except OSError:
+            pass
+    return False
 
 
 def temporary_files(root):
@@ -170,7 +186,7 @@ class Faults(unittest.TestCase):
             deadline = time.monotonic() + 60
             seen = False
             while process.poll() is None and time.monotonic() < deadline:
-                if any(n.startswith(".vex-tmp-") for n in os.listdir(folder)):
+                if writing_into(process.pid, folder):
                     seen = True
                     shutil.rmtree(folder)
                     break
@@ -368,7 +384,9 @@ class Faults(unittest.TestCase):
                                      "%s after a kill at step %d" % (name, step))
                 else:
                     # Besides the database only the hidden temporary file of an index
-                    # being written can be left, and the next start ignores it.
+                    # being written can be left (where the file system holds no unnamed
+                    # files, or when killed between naming and renaming it), and the next
+                    # start ignores it.
                     self.assertTrue(name in self.clean_data or name.endswith(".dat") or name == "vex.inf"
                                     or name.startswith(".vex-tmp-"), name)
             for name in list(os.listdir(os.path.join(big, "data"))):

@@ -19,27 +19,12 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import Tmux  # noqa: E402
+from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, WAIT,  # noqa: E402
+                             ProgramSession, read)
 
 BIN = None
-MENU = "Please select a cross-reference to generate."
-QUESTION = "Browse the reference ?"
 TITLE = "VEX 7 Database Cross-Reference Utility 1.0"
 REFUSAL = "Sorry... you can't run this from the command line."
-BROWSER_HEADER = "Scroll through the text using Cursor Up"
-WAIT = 10.0
-
-# The program runs under sh, which never touches the terminal itself: the script
-# records the terminal settings before and after, and the exit status and standard
-# error, then stays, so the pane can be inspected once the program has ended.
-SCRIPT = ('stty -a > before; "$0" "$@" 2> err; echo $? > status; stty -a > after; echo DONE; sleep 60')
-RESTORED_FLAGS = "#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} #{mouse_standard_flag} " \
-                 "#{mouse_sgr_flag} #{cursor_flag} #{wrap_flag}"
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def cp437_lines(data):
@@ -71,24 +56,13 @@ class VexrefSession(unittest.TestCase):
         self.reports = os.path.join(self.game, "reports")
 
     def start(self, *args, cwd=None):
-        t = Tmux(["sh", "-c", SCRIPT, os.path.join(BIN, "vexref"), *args], cwd=cwd or self.game)
-        self.addCleanup(t.close)
-        self.cwd = cwd or self.game
-        return t
+        p = ProgramSession(BIN, cwd or self.game, *args)
+        self.addCleanup(p.close)
+        return p
 
     def start_menu(self):
-        t = self.start("X", "reports")
-        return t, t.wait_for_text(MENU, WAIT)
-
-    def finish(self, t, expected_status):
-        """Waits for the program's end; checks its status and that the terminal is as it was."""
-        t.wait_until(lambda s: "DONE" in s, WAIT, "the end of the program")
-        status = int(read(os.path.join(self.cwd, "status")))
-        err = read(os.path.join(self.cwd, "err")).decode()
-        self.assertEqual(status, expected_status, err)
-        self.assertEqual(read(os.path.join(self.cwd, "after")), read(os.path.join(self.cwd, "before")))
-        self.assertEqual(t.display(RESTORED_FLAGS), "0 0 0 0 0 1 1")
-        return err
+        p = self.start("X", "reports")
+        return p, p.wait_for_menu()
 
     def vexreport(self, category, quick=False):
         out = os.path.join(self.tmp, "expected.txt")
@@ -96,22 +70,22 @@ class VexrefSession(unittest.TestCase):
         subprocess.run(args, check=True, timeout=60)
         return read(out)
 
-    def name_report(self, t, name):
+    def name_report(self, p, name):
         """In the selector: the file-name field, the name, Enter."""
-        t.wait_for_text("Save File", WAIT)
-        t.send_keys("f")
-        t.send_text(name)
-        t.send_keys("Enter")
+        p.wait_for(SAVE_FILE)
+        p.tmux.send_keys("f")
+        p.tmux.send_text(name)
+        p.tmux.send_keys("Enter")
 
-    def answer_no(self, t):
-        t.wait_for_text(QUESTION, WAIT)
-        t.send_keys("n")
-        return t.wait_until(lambda s: MENU in s and QUESTION not in s, WAIT, "the menu again")
+    def answer_no(self, p):
+        p.wait_for(QUESTION)
+        p.tmux.send_keys("n")
+        return p.wait_for_menu()
 
-    def click_text(self, t, screen, text, offset=0):
+    def click_text(self, p, screen, text, offset=0):
         where = screen.find(text)
         self.assertIsNotNone(where, "%r not on screen:\n%s" % (text, screen))
-        t.click(where[0], where[1] + offset)
+        p.tmux.click(where[0], where[1] + offset)
 
     def quick_box(self, screen):
         row, column = screen.find("Quick Reference [")
@@ -120,50 +94,51 @@ class VexrefSession(unittest.TestCase):
 
 class TypicalRequest(VexrefSession):
     def test_wrestler_report_written_browsed_searched_then_the_menu_as_it_was(self):
-        t, menu = self.start_menu()
+        p, menu = self.start_menu()
         # The work screen: yellow on blue, the title centred in the red bar of row 25.
         self.assertEqual(menu.row(25), " " * 19 + TITLE + " " * 19)
         self.assertEqual({(c.fg, c.bg) for c in menu.cells[24]}, {(("5", 231), ("5", 124))})
         self.assertEqual((menu.cell(24, 80).fg, menu.cell(24, 80).bg), (("5", 227), ("5", 19)))
-        self.assertEqual(t.display("#{alternate_on} #{mouse_any_flag}"), "1 1")
+        self.assertEqual(p.tmux.display("#{alternate_on} #{mouse_any_flag}"), "1 1")
 
-        t.send_keys("w")
-        screen = t.wait_for_text("Save File", WAIT)
+        p.tmux.send_keys("w")
+        screen = p.wait_for(SAVE_FILE)
         self.assertIn(self.reports, screen)  # the selector starts in the report directory
-        self.name_report(t, "wrestlers.txt")
-        t.wait_for_text(QUESTION, WAIT)
+        self.name_report(p, "wrestlers.txt")
+        p.wait_for(QUESTION)
         report = read(os.path.join(self.reports, "wrestlers.txt"))
         self.assertEqual(report, self.vexreport("wrestlers"))
 
-        t.send_keys("y")
-        screen = t.wait_for_text(BROWSER_HEADER, WAIT)
+        p.tmux.send_keys("y")
+        screen = p.wait_for(BROWSER_HEADER)
         lines = cp437_lines(report)
         self.assertEqual(screen.row(2).rstrip(), lines[0].rstrip())
         self.assertIn("Press 'q' when finished.", screen.row(24))
         self.assertEqual(screen.row(25), menu.row(25))  # the title line stays
-        t.send_keys("NPage", "Down")
-        t.wait_until(lambda s: s.row(2).rstrip() == lines[23].rstrip(), WAIT, "line 24 on top after PgDn, Down")
+        p.tmux.send_keys("NPage", "Down")
+        p.tmux.wait_until(lambda s: s.row(2).rstrip() == lines[23].rstrip(), WAIT,
+                          "line 24 on top after PgDn, Down")
 
         # A search for a line further down, in other letter case: it comes to the top.
         target = next(line.strip() for line in lines[len(lines) // 2:]
                       if 8 <= len(line.strip()) <= 28 and line.isascii()
                       and report.lower().count(line.strip().lower().encode()) == 1)
-        t.send_keys("s")
-        t.wait_for_text("What string do you want to search for ?", WAIT)
-        t.send_text(target.upper())
-        t.send_keys("Enter")
-        t.wait_until(lambda s: target in s.row(2), WAIT, "the search hit %r on top" % target)
+        p.tmux.send_keys("s")
+        p.wait_for("What string do you want to search for ?")
+        p.tmux.send_text(target.upper())
+        p.tmux.send_keys("Enter")
+        p.tmux.wait_until(lambda s: target in s.row(2), WAIT, "the search hit %r on top" % target)
 
-        t.send_keys("q")
-        again = t.wait_for_text(MENU, WAIT)
+        p.tmux.send_keys("q")
+        again = p.wait_for_menu()
         self.assertEqual(cells(again), cells(menu))
 
-        t.send_keys("q")
-        self.assertEqual(self.finish(t, 0), "")
+        p.tmux.send_keys("q")
+        self.assertEqual(p.finish(self, 0), "")
         self.assertEqual(os.listdir(self.reports), ["wrestlers.txt"])
         # Nothing else lands in the game directory: the browser and the selector keep
-        # their lists in memory. (before, after, err and status are the script's.)
-        self.assertEqual(sorted(os.listdir(self.game)), ["after", "before", "data", "err", "reports", "status"])
+        # their lists in memory.
+        self.assertEqual(sorted(os.listdir(self.game)), ["data", "reports"])
 
 
 class MenuChoices(VexrefSession):
@@ -172,61 +147,61 @@ class MenuChoices(VexrefSession):
         old = os.path.join(self.reports, "old.txt")
         with open(old, "wb") as f:
             f.write(b"an older report\r\n")
-        t, menu = self.start_menu()
+        p, menu = self.start_menu()
         self.assertEqual(self.quick_box(menu), "[ ]")
 
         # The check box and the buttons by mouse.
-        self.click_text(t, menu, "Quick Reference [", 16)
-        screen = t.wait_until(lambda s: self.quick_box(s) == "[X]", WAIT, "Quick Reference ticked")
-        self.click_text(t, screen, "Moves", 2)
-        t.wait_for_text("Save File", WAIT)
-        t.click(5, 30)  # the file-name field
-        t.wait_until(lambda s: "\u2588" in s.row(5), WAIT, "the line editor in the file-name field")
-        t.send_text("moves-quick.txt")
-        t.send_keys("Enter")
-        screen = t.wait_for_text(QUESTION, WAIT)
+        self.click_text(p, menu, "Quick Reference [", 16)
+        screen = p.tmux.wait_until(lambda s: self.quick_box(s) == "[X]", WAIT, "Quick Reference ticked")
+        self.click_text(p, screen, "Moves", 2)
+        p.wait_for(SAVE_FILE)
+        p.tmux.click(5, 30)  # the file-name field
+        p.tmux.wait_until(lambda s: "\u2588" in s.row(5), WAIT, "the line editor in the file-name field")
+        p.tmux.send_text("moves-quick.txt")
+        p.tmux.send_keys("Enter")
+        screen = p.wait_for(QUESTION)
         row, _ = screen.find("Yes")
-        t.click(row, screen.row(row).index("No", screen.row(row).index("Yes")) + 1)
-        screen = t.wait_until(lambda s: MENU in s and QUESTION not in s, WAIT, "the menu after No")
+        p.tmux.click(row, screen.row(row).index("No", screen.row(row).index("Yes")) + 1)
+        screen = p.wait_for_menu()
         self.assertEqual(self.quick_box(screen), "[X]")  # kept for the next showing
         self.assertEqual(read(os.path.join(self.reports, "moves-quick.txt")), self.vexreport("moves", quick=True))
 
         # Cancel, by mouse: straight back to the menu, no question, no file.
-        self.click_text(t, screen, "Dives", 2)
-        screen = t.wait_for_text("Save File", WAIT)
-        self.click_text(t, screen, "Cancel", 1)
-        screen = t.wait_until(lambda s: MENU in s, WAIT, "the menu after Cancel")
+        self.click_text(p, screen, "Dives", 2)
+        screen = p.wait_for(SAVE_FILE)
+        self.click_text(p, screen, "Cancel", 1)
+        screen = p.wait_for_menu()
         self.assertNotIn(QUESTION, screen)
 
         # The overwrite question: No leaves the file as it was and the selector open; Yes replaces it.
-        t.send_keys("m")
-        self.name_report(t, "old.txt")
-        t.wait_for_text("Are you sure you wish to overwrite", WAIT)
-        t.send_keys("n")
-        t.wait_until(lambda s: "Save File" in s and "overwrite" not in s, WAIT, "the selector again")
+        p.tmux.send_keys("m")
+        self.name_report(p, "old.txt")
+        p.wait_for("Are you sure you wish to overwrite")
+        p.tmux.send_keys("n")
+        p.tmux.wait_until(lambda s: SAVE_FILE in s and "overwrite" not in s, WAIT, "the selector again")
         self.assertEqual(read(old), b"an older report\r\n")
-        t.send_keys("f", "Enter")  # the field still holds the name
-        t.wait_for_text("Are you sure you wish to overwrite", WAIT)
-        t.send_keys("y")
-        self.answer_no(t)
+        p.tmux.send_keys("f", "Enter")  # the field still holds the name
+        p.wait_for("Are you sure you wish to overwrite")
+        p.tmux.send_keys("y")
+        self.answer_no(p)
         self.assertEqual(read(old), self.vexreport("moves", quick=True))
 
         # The other categories: teams and stables still quick, then managers and dives in full.
         for key, category, quick in [("t", "teams", True), ("s", "stables", True), ("u", None, None),
                                      ("a", "managers", False), ("d", "dives", False)]:
-            t.send_keys(key)
+            p.tmux.send_keys(key)
             if category is None:
-                screen = t.wait_until(lambda s: self.quick_box(s) == "[ ]", WAIT, "Quick Reference off")
+                screen = p.tmux.wait_until(lambda s: self.quick_box(s) == "[ ]", WAIT, "Quick Reference off")
                 continue
-            self.name_report(t, category + ".txt")
-            screen = self.answer_no(t)
+            self.name_report(p, category + ".txt")
+            screen = self.answer_no(p)
             self.assertEqual(self.quick_box(screen), "[X]" if quick else "[ ]")
             self.assertEqual(read(os.path.join(self.reports, category + ".txt")),
                              self.vexreport(category, quick=quick), category)
 
         # Quit, by mouse.
-        self.click_text(t, screen, "Quit", 2)
-        self.assertEqual(self.finish(t, 0), "")
+        self.click_text(p, screen, "Quit", 2)
+        self.assertEqual(p.finish(self, 0), "")
         self.assertEqual(sorted(os.listdir(self.reports)),
                          sorted(["moves-quick.txt", "old.txt", "teams.txt", "stables.txt", "managers.txt",
                                  "dives.txt"]))
@@ -241,34 +216,25 @@ class Endings(VexrefSession):
             self.assertEqual(result.stdout, (REFUSAL + "\n").encode())
             self.assertEqual(result.stderr, b"")
         # In a terminal: written where the cursor is, on the screen as it was.
-        t = self.start("X")
-        screen = t.wait_for_text("DONE", WAIT)
+        p = self.start("X")
+        screen = p.wait_for("DONE")
         self.assertEqual(screen.row(1).rstrip(), REFUSAL)
-        self.assertEqual(self.finish(t, 1), "")
+        self.assertEqual(p.finish(self, 1), "")
         self.assertFalse(os.path.exists(self.reports))
         self.assertFalse(os.path.exists(os.path.join(self.game, "data", "wrestlrs.idx")))
 
     def test_missing_database_gives_its_message_and_status_one(self):
         empty = os.path.join(self.tmp, "empty")
         os.makedirs(empty)
-        t = self.start("X", "reports", cwd=empty)
-        self.assertEqual(self.finish(t, 1), "data/vex.inf: file not found\n")
+        p = self.start("X", "reports", cwd=empty)
+        self.assertEqual(p.finish(self, 1), "data/vex.inf: file not found\n")
 
     def test_sigterm_at_the_menu_restores_the_terminal(self):
-        t, _ = self.start_menu()
-        shell = t.pane_pid()
-        children = [int(p) for p in os.listdir("/proc") if p.isdigit() and self.parent_of(p) == shell]
-        self.assertEqual(len(children), 1, children)
-        os.kill(children[0], signal.SIGTERM)
-        self.finish(t, 128 + signal.SIGTERM)
-
-    @staticmethod
-    def parent_of(pid):
-        try:
-            with open("/proc/%s/stat" % pid) as f:
-                return int(f.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            return None
+        p, _ = self.start_menu()
+        # The signal goes to the program itself, not to the shell around it.
+        self.assertEqual(os.path.realpath("/proc/%d/exe" % p.pid()), os.path.realpath(os.path.join(BIN, "vexref")))
+        p.signal(signal.SIGTERM)
+        self.assertEqual(p.finish(self, 128 + signal.SIGTERM), "")
 
 
 if __name__ == "__main__":

@@ -1,10 +1,12 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -168,6 +170,35 @@ TEST(TextFile, OutputFileReplacesTheTargetOnlyOnCommit) {
   int files = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 1);
+}
+
+// While a file is written nothing shows in its folder where the file system can hold a
+// file without a name, so a program killed while writing leaves nothing behind.
+TEST(TextFile, OutputFileShowsNoTemporaryFileWhileWriting) {
+  TempDir dir;
+  int probe = ::open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system keeps no unnamed files";
+  ::close(probe);
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    return names;
+  };
+  dir.Write("old.txt", "old");
+  {
+    OutputFile created(dir / "new.txt");
+    OutputFile replaced(dir / "old.txt");
+    created.Write(std::string(100000, 'n'));
+    replaced.Write("replaced");
+    EXPECT_EQ(entries(), std::vector<std::string>{"old.txt"});
+    created.Commit();
+    replaced.Commit();
+  }
+  std::vector<std::string> names = entries();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"new.txt", "old.txt"}));
+  EXPECT_EQ(dir.Read("new.txt"), std::string(100000, 'n'));
+  EXPECT_EQ(dir.Read("old.txt"), "replaced");
 }
 
 // Runs the checks as an ordinary user: permissions do not bind root, so under root
