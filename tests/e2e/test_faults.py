@@ -10,7 +10,6 @@ can run, and a next start that works as if nothing had happened.
 
 Run as: python3 test_faults.py --bin BUILD/bin
 """
-import argparse
 import os
 import re
 import shutil
@@ -22,6 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from suite_main import bin_folder  # noqa: E402
 from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, WAIT, ProgramSession,  # noqa: E402
                              permissions_apply, read)
 
@@ -400,11 +400,5 @@ class Faults(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    args, rest = parser.parse_known_args()
-    BIN = os.path.abspath(args.bin)
-    for program in ("vexref", "vexreport", "vexsample"):
-        if not os.path.exists(os.path.join(BIN, program)):
-            sys.exit("%s not built in %s" % (program, BIN))
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    BIN = bin_folder("vexref", "vexreport", "vexsample")
+    unittest.main(argv=sys.argv, verbosity=2)

@@ -5,7 +5,6 @@ attributes in each colour mode, centring and the enlarge notice, and the
 terminal restored after a normal end, kill -TERM, kill -SEGV and a suspension.
 """
 
-import argparse
 import os
 import signal
 import sys
@@ -14,6 +13,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from suite_main import bin_folder  # noqa: E402
+from program_session import ProgramSession  # noqa: E402
 from tmux_harness import Tmux  # noqa: E402
 
 BIN = None
@@ -266,34 +267,18 @@ class Colours(VexkeysCase):
 
 
 class Restore(unittest.TestCase):
-    """The program runs under sh (which never touches the terminal itself); the
-    script records stty before and after, then waits to read one pasted line."""
-
-    SCRIPT = ('stty -a > before; "$0" --pid pid; echo $? > status; stty -a > after; echo DONE; '
-              'IFS= read -r line; printf "%s" "$line" > pasted; echo PASTED; sleep 60')
+    """vexkeys set up and then ended each way: the terminal comes back as it was."""
 
     def run_and_end(self, end, expected_status):
         tmp = tempfile.TemporaryDirectory(prefix="vexrestore-")
         self.addCleanup(tmp.cleanup)
-        t = Tmux(["sh", "-c", self.SCRIPT, os.path.join(BIN, "vexkeys")], cwd=tmp.name)
-        self.addCleanup(t.close)
-        t.wait_for_text("vexkeys:")
-        self.assertEqual(t.display("#{alternate_on} #{mouse_any_flag} #{cursor_flag} #{wrap_flag}"), "1 1 0 0")
-        with open(os.path.join(tmp.name, "pid")) as f:
-            pid = int(f.read())
-        end(t, pid)
-        screen = t.wait_for_text("DONE")
-        self.assertNotIn("vexkeys:", screen)  # back on the normal screen
-        read = lambda name: open(os.path.join(tmp.name, name)).read()
-        self.assertEqual(read("status").strip(), str(expected_status))
-        self.assertEqual(read("after"), read("before"))
-        flags = "#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} #{mouse_standard_flag} " \
-                "#{mouse_sgr_flag} #{cursor_flag} #{wrap_flag}"
-        self.assertEqual(t.display(flags), "0 0 0 0 0 1 1")
-        # Bracketed paste is off again: the pasted line arrives without its markers.
-        t.paste("xyz\n")
-        t.wait_for_text("PASTED")
-        self.assertEqual(read("pasted"), "xyz")
+        p = ProgramSession(BIN, tmp.name, program="vexkeys")
+        self.addCleanup(p.close)
+        p.wait_for("vexkeys:")
+        self.assertEqual(p.tmux.display("#{alternate_on} #{mouse_any_flag} #{cursor_flag} #{wrap_flag}"), "1 1 0 0")
+        end(p.tmux, p.pid())
+        p.finish(self, expected_status)
+        self.assertNotIn("vexkeys:", p.wait_for("DONE"))  # back on the normal screen
 
     def test_normal_end(self):
         self.run_and_end(lambda t, pid: t.send_keys("C-x", "C-x"), 0)
@@ -320,10 +305,5 @@ class Restore(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    args, rest = parser.parse_known_args()
-    BIN = os.path.abspath(args.bin)
-    if not os.path.exists(os.path.join(BIN, "vexkeys")):
-        sys.exit("vexkeys not built in %s" % BIN)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    BIN = bin_folder("vexkeys")
+    unittest.main(argv=sys.argv, verbosity=2)

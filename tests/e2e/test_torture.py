@@ -22,7 +22,6 @@ that takes no new files (the index files are then kept in memory).
 
 Run as: python3 test_torture.py --bin BUILD/bin
 """
-import argparse
 import os
 import shutil
 import subprocess
@@ -31,6 +30,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from suite_main import bin_folder  # noqa: E402
 from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, ProgramSession,  # noqa: E402
                              as_user_command, permissions_apply, read)
 
@@ -324,11 +324,5 @@ class ThroughTheProgram(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    args, rest = parser.parse_known_args()
-    BIN = os.path.abspath(args.bin)
-    for program in ("vexref", "vexreport"):
-        if not os.path.exists(os.path.join(BIN, program)):
-            sys.exit("%s not built in %s" % (program, BIN))
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    BIN = bin_folder("vexref", "vexreport")
+    unittest.main(argv=sys.argv, verbosity=2)

@@ -9,7 +9,6 @@ missing database and SIGTERM, each leaving the terminal as it was.
 
 Run as: python3 test_vexref.py --bin BUILD/bin
 """
-import argparse
 import os
 import shutil
 import signal
@@ -19,6 +18,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from suite_main import bin_folder  # noqa: E402
 from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, WAIT,  # noqa: E402
                              ProgramSession, read)
 
@@ -238,11 +238,5 @@ class Endings(VexrefSession):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    args, rest = parser.parse_known_args()
-    BIN = os.path.abspath(args.bin)
-    for program in ("vexref", "vexreport", "vexsample"):
-        if not os.path.exists(os.path.join(BIN, program)):
-            sys.exit("%s not built in %s" % (program, BIN))
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    BIN = bin_folder("vexref", "vexreport", "vexsample")
+    unittest.main(argv=sys.argv, verbosity=2)

@@ -4,13 +4,15 @@
 
 Run as: python3 test_vexreport.py --bin BUILD/bin
 """
-import argparse
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from suite_main import bin_folder  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "reports", "fixtures")
@@ -129,14 +131,6 @@ class VexReport(unittest.TestCase):
         self.assertTrue(result.stdout.startswith(b"vexreport "), result.stdout)
 
 
-def main():
-    global BIN
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    args, rest = parser.parse_known_args()
-    BIN = os.path.abspath(args.bin)
-    unittest.main(argv=[sys.argv[0]] + rest)
-
-
 if __name__ == "__main__":
-    main()
+    BIN = bin_folder("vexreport")
+    unittest.main(argv=sys.argv)

@@ -3,13 +3,15 @@
 
 Run as: python3 test_vexsample.py --bin BUILD/bin
 """
-import argparse
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from suite_main import bin_folder  # noqa: E402
 
 BIN = None
 FILES = ["dives.dat", "managers.dat", "moves.dat", "stables.dat", "teams.dat", "vex.inf", "wrestlrs.dat"]
@@ -76,8 +78,5 @@ class VexSample(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    args, rest = parser.parse_known_args()
-    BIN = os.path.abspath(args.bin)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    BIN = bin_folder("vexsample")
+    unittest.main(argv=sys.argv, verbosity=2)
