@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -68,9 +67,8 @@ std::string Field(const Screen& s) { return TrimRight(Chars(s, 5, 25, 68)); }
 std::string DirectoryRow(const Screen& s) { return TrimRight(Chars(s, 20, 14, 52)); }
 
 std::string Numbered(int k) {
-  char name[16];
-  std::snprintf(name, sizeof name, "f%02d.txt", k);
-  return name;
+  std::string digits = std::to_string(k);
+  return "f" + std::string(digits.size() < 2 ? 2 - digits.size() : 0, '0') + digits + ".txt";
 }
 
 struct SelectorTest : ::testing::Test {
