@@ -70,6 +70,7 @@ enum : uint8_t {
   kIsWeightClass = 4,
   kForeignObject = 8,
   kSpecialDive = 16,
+  kManagersLine = 32,  // some manager reference is above 0 (a negative one alone shows no line)
 };
 
 constexpr size_t kLongText = 255;  // a length byte of 255: the length follows in full
@@ -174,6 +175,7 @@ const char* Pack(PackedArena& arena, const WrestlerRecord& record) {
   for (uint32_t manager : record.managers) {
     managers[head.managerCount] = manager;
     head.managerCount = static_cast<uint8_t>(head.managerCount + (manager != 0));
+    if (static_cast<int32_t>(manager) > 0) head.flags |= kManagersLine;
   }
   for (size_t i = 0; i < kStyleCount; ++i) head.styles = static_cast<uint16_t>(head.styles | (record.styles[i] << i));
   for (size_t i = 0; i < 3; ++i) head.counters[i] = static_cast<uint16_t>(record.finisherCounters[i]);
@@ -581,7 +583,7 @@ void WriteEntry(Pieces& to, const EntryText& t, const ReferencedNames& lists, co
     Put(out, head.flags & kForeignObject ? t.foreignObject : t.specialDive);
     Put(out, item);
   }
-  if (head.managerCount != 0) {
+  if (head.flags & kManagersLine) {
     // Not wrapped.
     Put(out, t.managers);
     const Names first = ViewOf(lists.managers);

@@ -114,6 +114,35 @@ TEST(WrestlerReport, ReferencesOutsideTheirListsShowEmptyNames) {
   EXPECT_NE(report.find(Pad("Managers: ", 20) + ", Big Manny\r\n"), std::string::npos) << report;
 }
 
+TEST(WrestlerReport, TheManagersLineNeedsAReferenceAboveZero) {
+  // The line is written only when some reference is above 0; it then names every
+  // reference that is not 0, a negative one by the empty name.
+  struct Case {
+    std::vector<std::string> lines;  // lines 61 to 64
+    std::string shown;               // the Managers value; empty: no line
+  } cases[] = {
+      {{"0", "2", "0", "1"}, "Doc Harmon, Big Manny"},
+      {{"-1", "0", "0", "0"}, ""},
+      {{"4294967295", "", "", ""}, ""},  // the same 32 bits
+      {{"-1", "1", "0", "0"}, ", Big Manny"},
+      {{"0", "0", "0", "0"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines[0] + " " + c.lines[1] + " " + c.lines[2] + " " + c.lines[3]);
+    TempDir dir;
+    ReportDatabase db;
+    db.wrestlers = {{{1, "W"}, {61, c.lines[0]}, {62, c.lines[1]}, {63, c.lines[2]}, {64, c.lines[3]}}};
+    db.managers = NamedRecords({"Big Manny", "Doc Harmon"});
+    db.WriteTo(dir);
+    std::string report = RunReport(dir, "wrestlers", 1);
+    if (c.shown.empty()) {
+      EXPECT_EQ(report.find("Managers:"), std::string::npos) << report;
+    } else {
+      EXPECT_NE(report.find(Pad("Managers: ", 20) + c.shown + "\r\n\r\n"), std::string::npos) << report;
+    }
+  }
+}
+
 TEST(WrestlerReport, AnEntryWithNoRecordBehindItIsAnEmptyRecord) {
   // vex.inf counts two wrestlers, the file holds one: the second entry keeps record
   // number 0 and an empty name, and sorts first.

@@ -85,12 +85,14 @@ void PlainEntry(ReportWriter& w, const Database& db, const WrestlerRecord& r) {
   if (r.specialItemKind == SpecialItemKind::SpecialDive) Line(w, "Special Dive: ", r.specialItem);
   std::string managers;
   bool anyManager = false;
+  bool someAboveZero = false;
   for (uint32_t manager : r.managers) {
+    if (static_cast<int32_t>(manager) > 0) someAboveZero = true;
     if (manager == 0) continue;
     managers.append(anyManager ? ", " : "").append(ManagerName(db, manager));  // an empty name still takes its place
     anyManager = true;
   }
-  if (anyManager) Line(w, "Managers: ", managers);
+  if (someAboveZero) Line(w, "Managers: ", managers);
   EndLine(w);
 }
 
