@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/cp437.h"
 
@@ -12,6 +13,10 @@ namespace {
 constexpr size_t kIncomplete = static_cast<size_t>(-1);
 constexpr size_t kMaxSequence = 64;  // longer sequences are dropped up to their final byte
 constexpr uint8_t kEsc = 0x1B;
+// The kitty protocol's codes for the keypad: KP_0 ... KP_9, the operators, KP_Enter,
+// then the navigation keys, up to KP_Begin.
+constexpr long kKittyKeypadFirst = 57399;
+constexpr long kKittyKeypadLast = 57427;
 
 enum Modifier { kShift = 1, kAlt = 2, kCtrl = 4 };
 
@@ -197,15 +202,31 @@ class Emitter {
       if (d_.inPaste) return;
       return Text(c);
     }
-    if (code >= 0xE000 && code <= 0xF8FF) return;  // the protocol's own codes for keypad and lock keys
+    if (code >= kKittyKeypadFirst && code <= kKittyKeypadLast) return KeypadKey(code, mods);
+    if (code >= 0xE000 && code <= 0xF8FF) return;  // the protocol's own codes for lock and modifier keys
     if (d_.inPaste) return;
     if (auto ch = UnicodeToCp437(static_cast<char32_t>(code))) return Text(*ch);
     Refuse();
   }
 
+  // The keypad as the kitty protocol reports it (its own codes, even for the
+  // digits): the same key as on the main keyboard; Begin (5 without Num Lock)
+  // has none.
+  void KeypadKey(long code, int mods) {
+    static constexpr char kText[] = "0123456789./*-+\r=,";
+    static constexpr Named kNavigation[] = {Named::Left,   Named::Right,    Named::Up,   Named::Down,
+                                            Named::PageUp, Named::PageDown, Named::Home, Named::End,
+                                            Named::Insert, Named::Delete};
+    auto index = static_cast<size_t>(code - kKittyKeypadFirst);
+    if (index < sizeof kText - 1) return CharKey(static_cast<uint8_t>(kText[index]), mods);
+    index -= sizeof kText - 1;
+    if (index < std::size(kNavigation)) return NamedKey(kNavigation[index], mods);
+  }
+
   // A mouse report: b as the terminal encodes it, (x, y) from 1. X10 and urxvt
   // reports name no button on release; SGR ones say which.
   void MouseReport(int b, int x, int y, bool sgr, bool sgrRelease) {
+    if (b & 128) return;  // buttons 8 to 11 (back, forward): not a click of any button
     if (b & 64) {
       if (b & 2) return;                // horizontal wheel: nothing to do
       if (sgr && sgrRelease) return;

@@ -401,13 +401,9 @@ void TerminalConsole::Vanished() {
 void TerminalConsole::HandleSignals() {
   TerminalSignals signals = TakeTerminalSignals();
   if (!signals.resized && !signals.redraw) return;
-  // Either way the terminal's content is unknown now: draw everything again.
-  if (signals.resized) {
-    UpdateSize();
-  } else {
-    PlaceScreen(render_, render_.terminalRows, render_.terminalColumns);
-    noticeShown_ = false;
-  }
+  // Either way the terminal's content is unknown now: draw everything again. A
+  // stopped job hears of no resize, so the size is read afresh after a stop too.
+  UpdateSize();
   Draw();
 }
 

@@ -30,6 +30,7 @@ struct Session {
   std::atomic<int> entered{0};  // the terminal is in the program's mode right now
   std::atomic<int> resized{0};
   std::atomic<int> redraw{0};
+  std::atomic<int> continues{0};  // SIGCONTs seen, so a stop can tell whether it stopped
   int wakeRead = -1;
   int wakeWrite = -1;
 };
@@ -37,7 +38,18 @@ struct Session {
 Session session;
 std::terminate_handler previousTerminate = nullptr;
 
-constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+// Every signal whose default action ends the process (the real-time ones aside,
+// which libraries keep for themselves): each must leave the terminal restored.
+constexpr int kFatalSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGABRT,   SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,
+    SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGPOLL,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 void WriteAllRaw(int fd, const char* data, size_t length) {
   int attempts = 0;
@@ -114,16 +126,23 @@ void OnFatalSignal(int sig) {
 
 void OnStop(int sig) {
   int saved = errno;
+  int continuesBefore = session.continues.load();
   RestoreNow();
   SetHandler(sig, SIG_DFL);
   UnblockSignal(sig);
   raise(sig);  // stops here; SIGCONT sets the terminal up again
+  // The system ignores this stop in a process group no shell could continue (a
+  // program started by a script), which would leave the program running with the
+  // terminal restored under it. Only a kill sends this signal (the terminal's own
+  // suspend key is a key here), so the sender can continue it: stop for certain.
+  if (session.continues.load() == continuesBefore && session.active.load() != 0) raise(SIGSTOP);
   SetHandler(sig, OnStop);
   errno = saved;
 }
 
 void OnContinue(int) {
   int saved = errno;
+  session.continues.fetch_add(1);
   if (session.active.load() != 0) {
     EnterNow();
     session.redraw.store(1);

@@ -4,11 +4,13 @@
 // A terminal session keeps, ready-made, the saved termios and a restore string
 // (mouse, key protocols, bracketed paste, attributes, autowrap, cursor, alternate
 // screen). They are written back from the guard object, from atexit, from
-// std::set_terminate, and from handlers for HUP, INT, QUIT, TERM, PIPE, ABRT,
-// SEGV, BUS, ILL and FPE, which restore and then re-raise the signal with its
+// std::set_terminate, and from handlers for every signal whose default action
+// ends the process (HUP, INT, QUIT, TERM, PIPE, ABRT, SEGV, BUS, ILL, FPE, ALRM,
+// USR1, USR2, XCPU, XFSZ, ...), which restore and then re-raise the signal with its
 // default action: the process ends as that signal would end it, so a parent
-// sees status 128 + signal. SIGTSTP restores before the program stops; SIGCONT
-// sets the terminal up again and asks for a redraw. SIGWINCH asks for one too.
+// sees status 128 + signal. SIGTSTP restores before the program stops (it stops
+// even where the system would ignore the stop); SIGCONT sets the terminal up
+// again and asks for a redraw. SIGWINCH asks for one too.
 // Handlers and the console meet through a self-pipe, so a console sleeping in
 // poll() wakes at once.
 //

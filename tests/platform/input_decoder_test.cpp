@@ -68,7 +68,7 @@ struct KeyForms {
 // screen-256color and the Linux console send (their terminfo entries and what
 // tmux sends inside), plus the rxvt, kitty and modifyOtherKeys forms.
 const std::vector<KeyForms> kKeyTable = {
-    {"k:13", {"\r", "\x1bOM", "\x1b[13u"}},
+    {"k:13", {"\r", "\x1bOM", "\x1b[13u", "\x1b[57414u"}},
     {"k:10", {"\n", "\x1b[13;5u", "\x1b[27;5;13~"}},
     {"k:9", {"\t"}},
     {"k:0,15", {"\x1b[Z", "\x1b\t", "\x1b[9;2u", "\x1b[27;2;9~"}},
@@ -86,22 +86,22 @@ const std::vector<KeyForms> kKeyTable = {
     {"k:0,50", {"\x1bm", "\x1b[109;3u"}},
     {"k:0,120", {"\x1b" "1", "\x1b[49;3u"}},
     {"k:0,129", {"\x1b" "0"}},
-    {"k:0,71", {"\x1b[H", "\x1bOH", "\x1b[1~", "\x1b[7~", "\x1b[1;2H"}},
+    {"k:0,71", {"\x1b[H", "\x1bOH", "\x1b[1~", "\x1b[7~", "\x1b[1;2H", "\x1b[57423u"}},
     {"k:0,79", {"\x1b[F", "\x1bOF", "\x1b[4~", "\x1b[8~"}},
-    {"k:0,72", {"\x1b[A", "\x1bOA", "\x1b[1;2A", "\x1b[a"}},
+    {"k:0,72", {"\x1b[A", "\x1bOA", "\x1b[1;2A", "\x1b[a", "\x1b[57419u"}},
     {"k:0,80", {"\x1b[B", "\x1bOB", "\x1b[b"}},
     {"k:0,75", {"\x1b[D", "\x1bOD", "\x1b[d"}},
     {"k:0,77", {"\x1b[C", "\x1bOC", "\x1b[c"}},
     {"k:0,73", {"\x1b[5~", "\x1b[5;2~"}},
     {"k:0,81", {"\x1b[6~"}},
     {"k:0,82", {"\x1b[2~", "\x1b[2$"}},
-    {"k:0,83", {"\x1b[3~"}},
-    {"k:0,115", {"\x1b[1;5D", "\x1bOd", "\x1bO5D"}},
+    {"k:0,83", {"\x1b[3~", "\x1b[57426;129u"}},
+    {"k:0,115", {"\x1b[1;5D", "\x1bOd", "\x1bO5D", "\x1b[57417;5u"}},
     {"k:0,116", {"\x1b[1;5C", "\x1bOc"}},
     {"k:0,119", {"\x1b[1;5H", "\x1b[7^", "\x1b[1;6H"}},
     {"k:0,117", {"\x1b[1;5F", "\x1b[8^"}},
     {"k:0,132", {"\x1b[5;5~", "\x1b[5^"}},
-    {"k:0,118", {"\x1b[6;5~", "\x1b[6^"}},
+    {"k:0,118", {"\x1b[6;5~", "\x1b[6^", "\x1b[57422;5u"}},
     {"k:0,141", {"\x1b[1;5A", "\x1bOa"}},
     {"k:0,145", {"\x1b[1;5B", "\x1bOb"}},
     {"k:0,146", {"\x1b[2;5~", "\x1b[2^"}},
@@ -154,6 +154,8 @@ TEST(InputDecoder, ModifiedFunctionAndCursorKeys) {
       {"\x1b\r", "k:0,28"},       {"\x1b\x7f", "k:0,14"},    {"\x1b-", "k:0,130"},
       {"\x1b[32;5u", "k:0,3"},    {"\x00", "k:0,3"},         {"\x1b[97;2u", "k:65"},
       {"\x1b[104;5u", "k:8"},     {"\x1b[97;69u", "k:1"},    {"\x1b[233u", "k:130"},
+      {"\x1b[57399u", "k:48"},   {"\x1b[57408;129u", "k:57"}, {"\x1b[57411u", "k:42"},
+      {"\x1b[57414;5u", "k:10"}, {"\x1b[57416u", "k:44"},     {"\x1b[57419;3u", "k:0,152"},
   };
   for (const Case& c : cases) {
     std::string bytes = c.bytes[0] ? std::string(c.bytes) : std::string(1, '\0');
@@ -223,7 +225,8 @@ TEST(InputDecoder, UnknownSequencesAreSwallowedWhole) {
       {"\x1b[?2026;2$yx", "k:120"},   // mode report
       {"\x1bOzx", "k:120"},           // unknown SS3
       {"\x1b[[Zx", "k:120"},          // unknown Linux-console form
-      {"\x1b[57399ux", "k:120"},      // kitty keypad code
+      {"\x1b[57427ux", "k:120"},      // kitty keypad Begin: no key of its own
+      {"\x1b[57441ux", "k:120"},      // kitty code of a modifier key
       {"\x1b[1;5\x01x", "k:1 k:120"}, // a control byte breaks a sequence and is read anew
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.events) << testing::PrintToString(c.bytes);
@@ -265,6 +268,7 @@ TEST(InputDecoder, MouseReports) {
       {"\x1b[M\"'%\x1b[M@(%\x1b[M#(%", "press:2@5,7 move@5,8 release:2@5,8"},
       {"\x1b[M`!!\x1b[Ma!!", "k:0,72 k:0,80"},
       {"\x1b[32;7;5M\x1b[35;7;5M", "press:0@5,7 release:0@5,7"},
+      {"\x1b[<128;3;3M\x1b[<128;3;3m\x1b[<129;3;3M\x1b[M\xa0!!", ""},  // side buttons click nothing
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.events) << testing::PrintToString(c.bytes);
   EXPECT_EQ(DecodeByteByByte("\x1b[<0;12;3M\x1b[M '%"), "press:0@3,12 press:0@5,7");

@@ -1,8 +1,11 @@
 #include "platform/terminal_console.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,44 @@ int WaitStatus(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
   return status;
+}
+
+// Reads what the program writes to the terminal until `needle` appears after
+// `from`; false when it does not come within the time or the terminal closes.
+bool ReadUntil(int master, std::string& seen, std::string_view needle, size_t from = 0, int timeoutMs = 5000) {
+  char buffer[4096];
+  while (seen.find(needle, from) == std::string::npos) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// A program on a terminal of 25 x 80: it shows a blue screen and waits for keys
+// until "q".
+pid_t StartScreenProgram(int& master, bool ignoreResizes = false) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid != 0) return pid;
+  alarm(10);
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  TerminalConsole console;
+  if (ignoreResizes) signal(SIGWINCH, SIG_IGN);
+  Screen screen;
+  ClearScreen(screen, Attr(14, 1));
+  console.Present(screen, PointerOverlay{});
+  while (true) {
+    auto event = console.Poll(-1);
+    if (event && event->key == "q") break;
+  }
+  console.Restore();
+  _exit(0);
 }
 
 TEST(TerminalConsole, WithoutATerminalConstructionFailsWithAMessage) {
@@ -126,6 +167,64 @@ TEST(TerminalConsole, KeysArriveAndEscapeWaitsForItsDelay) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(seen.find("\x1b[?1049l"), std::string::npos);  // left the alternate screen
+}
+
+// A stop restores the terminal and a continue sets it up again, drawn in full
+// at the size the terminal has now: a job stopped in a shell hears of no resize
+// (resizes are ignored here to stand for that). The program runs in a session of
+// its own, a process group the system would not stop: it stops all the same.
+TEST(TerminalConsole, StopRestoresAndContinueSetsUpAgainAtTheNewSize) {
+  int master = -1;
+  pid_t pid = StartScreenProgram(master, true);
+  ASSERT_GE(pid, 0);
+  std::string seen;
+  ASSERT_TRUE(ReadUntil(master, seen, "\x1b[?2026l"));  // the first frame
+  size_t setUp = seen.size();
+  kill(pid, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?1049l", setUp, 3000));
+  winsize size{};
+  size.ws_row = 31;
+  size.ws_col = 100;
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+  size_t continued = seen.size();
+  kill(pid, SIGCONT);
+  EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?1049h", continued, 3000));
+  // Row 1, column 1 of the screen now sits at terminal row 4, column 11.
+  EXPECT_TRUE(ReadUntil(master, seen, "\x1b[4;11H", continued, 3000));
+  ASSERT_EQ(write(master, "q", 1), 1);
+  ReadUntil(master, seen, "\x1b[6n", continued);
+  ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
+  status = WaitStatus(pid);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Every signal whose default ends the process leaves the terminal restored,
+// and the process still ends by that signal.
+TEST(TerminalConsole, SignalsThatEndTheProgramRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP}) {
+    SCOPED_TRACE(strsignal(sig));
+    int master = -1;
+    pid_t pid = StartScreenProgram(master);
+    ASSERT_GE(pid, 0);
+    std::string seen;
+    ASSERT_TRUE(ReadUntil(master, seen, "\x1b[?2026l"));
+    size_t setUp = seen.size();
+    kill(pid, sig);
+    bool left = ReadUntil(master, seen, "\x1b[?1049l", setUp, 3000);
+    int status = WaitStatus(pid);
+    close(master);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(left) << "the alternate screen was not left";
+    if (!left) continue;
+    std::string restored = seen.substr(setUp);
+    for (std::string_view mode : {"\x1b[?1003l", "\x1b[?2004l", "\x1b[>4m", "\x1b[<u", "\x1b[?25h", "\x1b[?7h"}) {
+      EXPECT_NE(restored.find(mode), std::string::npos) << testing::PrintToString(std::string(mode));
+    }
+  }
 }
 
 }  // namespace
