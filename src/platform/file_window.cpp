@@ -23,7 +23,9 @@ constexpr size_t kMinimumRead = 256;
 FileWindow FileWindow::Open(const std::string& path, const std::string& shownAs, bool map) {
   FileWindow file;
   file.shownAs_ = shownAs.empty() ? path : shownAs;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a named pipe would otherwise wait for a writer (it is
+  // refused below).
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     int error = errno;
     throw DataError(file.shownAs_ + ": " + (error == ENOENT ? std::string("file not found") : std::strerror(error)));

@@ -29,8 +29,8 @@ constexpr char kEndOfFile = 0x1A;
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// Reads a whole descriptor that cannot be mapped (a pipe, a device, a file on a
-// file system without mmap) into one heap buffer.
+// Reads a whole file that cannot be mapped (on a file system without mmap) into one
+// heap buffer.
 bool ReadAll(int fd, std::string& out) {
   char chunk[65536];
   for (;;) {
@@ -50,7 +50,8 @@ bool ReadAll(int fd, std::string& out) {
 
 MappedFile MappedFile::Open(const std::string& path, const std::string& shownAs) {
   const std::string& name = shownAs.empty() ? path : shownAs;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a named pipe would otherwise wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     int error = errno;
     throw DataError(name + ": " + (error == ENOENT ? std::string("file not found") : Reason(error)));
@@ -67,25 +68,28 @@ MappedFile MappedFile::Open(const std::string& path, const std::string& shownAs)
     ::close(fd);
     throw DataError(name + ": is a directory, not a file");
   }
-  if (S_ISREG(st.st_mode)) {
-    if (st.st_size == 0) {
-      ::close(fd);
-      return file;
-    }
-    if (static_cast<uint64_t>(st.st_size) > SIZE_MAX / 2) {
-      ::close(fd);
-      throw DataError(name + ": file too large");
-    }
-    size_t size = static_cast<size_t>(st.st_size);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map != MAP_FAILED) {
-      ::madvise(map, size, MADV_WILLNEED);  // start reading ahead what is not cached yet
-      ::close(fd);
-      file.data_ = static_cast<const char*>(map);
-      file.size_ = size;
-      file.mapped_ = true;
-      return file;
-    }
+  if (!S_ISREG(st.st_mode)) {
+    // A pipe, socket or device: it may never end (or never begin).
+    ::close(fd);
+    throw DataError(name + ": not a regular file");
+  }
+  if (st.st_size == 0) {
+    ::close(fd);
+    return file;
+  }
+  if (static_cast<uint64_t>(st.st_size) > SIZE_MAX / 2) {
+    ::close(fd);
+    throw DataError(name + ": file too large");
+  }
+  size_t size = static_cast<size_t>(st.st_size);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (map != MAP_FAILED) {
+    ::madvise(map, size, MADV_WILLNEED);  // start reading ahead what is not cached yet
+    ::close(fd);
+    file.data_ = static_cast<const char*>(map);
+    file.size_ = size;
+    file.mapped_ = true;
+    return file;
   }
   std::string buffer;
   if (!ReadAll(fd, buffer)) {
@@ -478,8 +482,15 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (!exists) throw OutputError(path_ + ": " + Reason(errno));
     // An existing writable file in a folder that takes no new files: written in place.
   }
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw OutputError(path_ + ": " + Reason(errno));
+  // Not blocking while opening: a named pipe with no reader would wait for one for
+  // ever; it is refused at once instead. Writes block as usual afterwards.
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd_ < 0) {
+    if (errno == ENXIO && exists && S_ISFIFO(st.st_mode)) throw OutputError(path_ + ": no program reads this pipe");
+    throw OutputError(path_ + ": " + Reason(errno));
+  }
+  int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   buffer_.reserve(kBufferSize);
 }
 

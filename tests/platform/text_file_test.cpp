@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
@@ -134,6 +136,14 @@ TEST(TextFile, MappedFileReadsBytesAndNamesTheFileOnFailure) {
     EXPECT_STREQ(e.what(), "data/none.dat: file not found");
   }
   EXPECT_THROW(MappedFile::Open(dir.path()), DataError);
+  // A named pipe would wait for a writer, and may never end: refused at once.
+  ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0600), 0);
+  try {
+    MappedFile::Open(dir / "pipe.dat", "data/pipe.dat");
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_STREQ(e.what(), "data/pipe.dat: not a regular file");
+  }
 }
 
 // Pages given back read the same afterwards, whole pages or parts of them.
@@ -251,6 +261,47 @@ TEST(TextFile, OutputFileRefusesWhatItCannotWrite) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(dir.Read("ro.txt"), "keep");
   EXPECT_EQ(dir.Read("sub/w.txt"), "new");
+}
+
+// A named pipe is written in place when a program reads it, and refused at once
+// (never waited on) when none does.
+TEST(TextFile, OutputFileWritesIntoAPipeOnlyWhileSomethingReadsIt) {
+  TempDir dir;
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  try {
+    OutputFile out(pipe);
+    FAIL() << "opened a pipe nobody reads";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(std::string(e.what()), pipe + ": no program reads this pipe");
+  }
+  int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::string text(200000, 'p');  // more than the pipe holds: writes must wait, not fail
+  std::string got;
+  std::thread drain([&] {
+    char chunk[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {  // never waits for ever on a failed writer
+      ssize_t n = ::read(reader, chunk, sizeof chunk);
+      if (n > 0) {
+        got.append(chunk, static_cast<size_t>(n));
+      } else if (n == 0 && got.size() >= text.size()) {
+        break;
+      } else {
+        ::usleep(1000);
+      }
+    }
+  });
+  {
+    OutputFile out(pipe);
+    out.Write(text);
+    out.Commit();
+  }
+  drain.join();
+  ::close(reader);
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_EQ(got, text);
 }
 
 TEST(TextFile, OutputFileReportsAFullDevice) {

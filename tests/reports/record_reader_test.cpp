@@ -5,6 +5,7 @@
 #include "database/record_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -110,13 +111,24 @@ TEST(RecordReader, RecordsOnBothSidesOfTheMappedPartReadTheSame) {
   }
 }
 
-TEST(RecordReader, AMissingFileIsAnErrorNamingIt) {
-  NameList list;
-  try {
-    OpenRecordReader("/nonexistent/wrestlrs.dat", "data/wrestlrs.dat", list);
-    FAIL() << "no error";
-  } catch (const DataError& error) {
-    EXPECT_STREQ(error.what(), "data/wrestlrs.dat: file not found");
+TEST(RecordReader, AMissingFileOrAPipeIsAnErrorNamingIt) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {"/nonexistent/wrestlrs.dat", "data/wrestlrs.dat: file not found"},
+      {dir / "pipe.dat", "data/wrestlrs.dat: not a regular file"},  // at once, not waiting for a writer
+  };
+  for (const Case& c : cases) {
+    NameList list;
+    try {
+      OpenRecordReader(c.path, "data/wrestlrs.dat", list);
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const DataError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
   }
 }
 
