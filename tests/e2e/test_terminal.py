@@ -266,6 +266,12 @@ class Colours(VexkeysCase):
                 t.close()
 
 
+def process_state(pid):
+    """The state letter of a process (R, S, T, ...), from /proc."""
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
 class Restore(unittest.TestCase):
     """vexkeys set up and then ended each way: the terminal comes back as it was."""
 
@@ -297,6 +303,10 @@ class Restore(unittest.TestCase):
             os.kill(pid, signal.SIGTSTP)
             t.wait_until(lambda s: "vexkeys:" not in s, what="normal screen while stopped")
             self.assertEqual(t.display("#{alternate_on} #{mouse_any_flag}"), "0 0")
+            deadline = time.monotonic() + 10
+            while process_state(pid) != "T" and time.monotonic() < deadline:
+                time.sleep(0.02)
+            self.assertEqual(process_state(pid), "T", "really stopped, not running on")
             os.kill(pid, signal.SIGCONT)
             t.wait_for_text("vexkeys:")  # set up again and redrawn
             self.assertEqual(t.display("#{alternate_on} #{mouse_any_flag}"), "1 1")
