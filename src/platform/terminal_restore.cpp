@@ -112,7 +112,7 @@ void SetHandler(int sig, void (*handler)(int)) {
   struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
   sigaction(sig, &action, nullptr);
 }
 
@@ -175,6 +175,13 @@ void InstallOnce() {
     session.wakeRead = fds[0];
     session.wakeWrite = fds[1];
   }
+  // The handlers run on a stack of their own, so that a stack overflow (SIGSEGV on
+  // the exhausted stack) still restores the terminal.
+  alignas(16) static char handlerStack[64 * 1024];
+  stack_t stack{};
+  stack.ss_sp = handlerStack;
+  stack.ss_size = sizeof handlerStack;
+  sigaltstack(&stack, nullptr);
   for (int sig : kFatalSignals) SetHandler(sig, OnFatalSignal);
   SetHandler(SIGTSTP, OnStop);
   SetHandler(SIGCONT, OnContinue);

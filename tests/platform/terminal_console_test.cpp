@@ -40,6 +40,17 @@ bool ReadUntil(int master, std::string& seen, std::string_view needle, size_t fr
 
 // A program on a terminal of 25 x 80: it shows a blue screen and waits for keys
 // until "q".
+// Recurses until the stack runs out (the guard keeps compilers from seeing an
+// endless recursion, or turning it into a loop).
+volatile bool keepRecursing = true;
+int RecurseForEver(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (!keepRecursing) return frame[0];
+  return RecurseForEver(depth + 1) + frame[0];
+}
+
+// A program showing one screen until "q" ends it ("o" overflows its stack).
 pid_t StartScreenProgram(int& master, bool ignoreResizes = false) {
   winsize size{};
   size.ws_row = 25;
@@ -57,6 +68,7 @@ pid_t StartScreenProgram(int& master, bool ignoreResizes = false) {
   while (true) {
     auto event = console.Poll(-1);
     if (event && event->key == "q") break;
+    if (event && event->key == "o") RecurseForEver(0);
   }
   console.Restore();
   _exit(0);
@@ -225,6 +237,22 @@ TEST(TerminalConsole, SignalsThatEndTheProgramRestoreTheTerminal) {
       EXPECT_NE(restored.find(mode), std::string::npos) << testing::PrintToString(std::string(mode));
     }
   }
+}
+
+// A stack overflow restores the terminal too: the handler has a stack of its own.
+TEST(TerminalConsole, AStackOverflowRestoresTheTerminal) {
+  int master = -1;
+  pid_t pid = StartScreenProgram(master);
+  ASSERT_GE(pid, 0);
+  std::string seen;
+  ASSERT_TRUE(ReadUntil(master, seen, "\x1b[?2026l"));
+  size_t setUp = seen.size();
+  ASSERT_EQ(write(master, "o", 1), 1);
+  bool left = ReadUntil(master, seen, "\x1b[?1049l", setUp, 5000);
+  int status = WaitStatus(pid);
+  close(master);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+  EXPECT_TRUE(left) << "the alternate screen was not left";
 }
 
 }  // namespace
