@@ -214,22 +214,29 @@ TEST(TerminalConsole, StopRestoresAndContinueSetsUpAgainAtTheNewSize) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-// Every signal whose default ends the process leaves the terminal restored,
-// and the process still ends by that signal.
+// Every signal whose default ends the process leaves the terminal restored, and
+// the process still ends by that signal; so does a stack overflow (the handler has
+// a stack of its own). A negative number: the overflow, ending by SIGSEGV.
 TEST(TerminalConsole, SignalsThatEndTheProgramRestoreTheTerminal) {
-  for (int sig : {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP}) {
-    SCOPED_TRACE(strsignal(sig));
+  constexpr int kOverflow = -1;
+  for (int sig : {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, kOverflow}) {
+    SCOPED_TRACE(sig == kOverflow ? "stack overflow" : strsignal(sig));
     int master = -1;
     pid_t pid = StartScreenProgram(master);
     ASSERT_GE(pid, 0);
     std::string seen;
     ASSERT_TRUE(ReadUntil(master, seen, "\x1b[?2026l"));
     size_t setUp = seen.size();
-    kill(pid, sig);
-    bool left = ReadUntil(master, seen, "\x1b[?1049l", setUp, 3000);
+    if (sig == kOverflow) {
+      ASSERT_EQ(write(master, "o", 1), 1);
+    } else {
+      kill(pid, sig);
+    }
+    bool left = ReadUntil(master, seen, "\x1b[?1049l", setUp, 5000);
     int status = WaitStatus(pid);
     close(master);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    const int endedBy = sig == kOverflow ? SIGSEGV : sig;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == endedBy) << status;
     EXPECT_TRUE(left) << "the alternate screen was not left";
     if (!left) continue;
     std::string restored = seen.substr(setUp);
@@ -237,22 +244,6 @@ TEST(TerminalConsole, SignalsThatEndTheProgramRestoreTheTerminal) {
       EXPECT_NE(restored.find(mode), std::string::npos) << testing::PrintToString(std::string(mode));
     }
   }
-}
-
-// A stack overflow restores the terminal too: the handler has a stack of its own.
-TEST(TerminalConsole, AStackOverflowRestoresTheTerminal) {
-  int master = -1;
-  pid_t pid = StartScreenProgram(master);
-  ASSERT_GE(pid, 0);
-  std::string seen;
-  ASSERT_TRUE(ReadUntil(master, seen, "\x1b[?2026l"));
-  size_t setUp = seen.size();
-  ASSERT_EQ(write(master, "o", 1), 1);
-  bool left = ReadUntil(master, seen, "\x1b[?1049l", setUp, 5000);
-  int status = WaitStatus(pid);
-  close(master);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
-  EXPECT_TRUE(left) << "the alternate screen was not left";
 }
 
 }  // namespace
