@@ -34,7 +34,7 @@ constexpr const char* kHelp =
     "  --quick      Quick Reference: the names only (the stable report is always full)\n"
     "  --utf8       convert the text from code page 437 to UTF-8\n"
     "  --lf         end lines with LF instead of CR LF\n"
-    "  --help       show this help and exit\n"
+    "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
     "Exit status: 0 when the report is written, 1 on a data or output error, 2 on a\n"

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vexsample [--seed N] [--size small|large] [--wrestlers N] [--moves N] [--managers N]\n"
-    "                 [--dives N] [--teams N] [--stables N] DIR\n"
+    "                 [--dives N] [--teams N] [--stables N] [--] DIR\n"
     "Writes DIR/data/vex.inf and the six record files of an invented database.\n";
 
 int Usage(const std::string& problem) {
@@ -41,13 +41,18 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   std::string dir;
   bool haveDir = false;
+  bool optionsEnded = false;  // after "--" every argument is a folder name
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && (arg == "--help" || arg == "-h")) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (arg.size() > 2 && arg.substr(0, 2) == "--") {
+    if (!optionsEnded && arg.size() > 2 && arg.substr(0, 2) == "--") {
       if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
       const char* value = argv[++i];
       uint64_t number = 0;
@@ -80,6 +85,7 @@ int main(int argc, char** argv) {
       *target = static_cast<int64_t>(number);
       continue;
     }
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') return Usage("unknown option " + std::string(arg));
     if (haveDir) return Usage("more than one folder given");
     dir = argv[i];
     haveDir = true;

@@ -61,7 +61,8 @@ class VexSample(unittest.TestCase):
                            (("--wrestlers", "-1", "d"), '"-1" is not a count'),
                            (("--moves", "10000001", "d"), "is not a count from 0 to 10000000"),
                            (("--colour", "red", "d"), "unknown option --colour"),
-                           (("--seed",), "--seed needs a value"), (("a", "b"), "more than one folder")]:
+                           (("--seed",), "--seed needs a value"), (("a", "b"), "more than one folder"),
+                           (("-x", "d"), "unknown option -x"), (("--",), "no folder given")]:
             result = self.run_sample(*args)
             self.assertEqual(result.returncode, 2, args)
             self.assertIn(text, result.stderr.decode(), args)
