@@ -38,8 +38,10 @@ struct Session {
 Session session;
 std::terminate_handler previousTerminate = nullptr;
 
-// Every signal whose default action ends the process (the real-time ones aside,
-// which libraries keep for themselves): each must leave the terminal restored.
+// Every signal whose default action ends the process: each must leave the
+// terminal restored. The real-time signals SIGRTMIN to SIGRTMAX end it too and
+// are added at run time (their numbers are not constants); the C library keeps
+// the ones below SIGRTMIN for itself.
 constexpr int kFatalSignals[] = {
     SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGABRT,   SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,
     SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGPOLL,
@@ -183,6 +185,7 @@ void InstallOnce() {
   stack.ss_size = sizeof handlerStack;
   sigaltstack(&stack, nullptr);
   for (int sig : kFatalSignals) SetHandler(sig, OnFatalSignal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) SetHandler(sig, OnFatalSignal);
   SetHandler(SIGTSTP, OnStop);
   SetHandler(SIGCONT, OnContinue);
   SetHandler(SIGWINCH, OnResize);

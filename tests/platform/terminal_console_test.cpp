@@ -219,7 +219,8 @@ TEST(TerminalConsole, StopRestoresAndContinueSetsUpAgainAtTheNewSize) {
 // a stack of its own). A negative number: the overflow, ending by SIGSEGV.
 TEST(TerminalConsole, SignalsThatEndTheProgramRestoreTheTerminal) {
   constexpr int kOverflow = -1;
-  for (int sig : {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, kOverflow}) {
+  for (int sig : {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGRTMIN,
+                  SIGRTMAX, kOverflow}) {
     SCOPED_TRACE(sig == kOverflow ? "stack overflow" : strsignal(sig));
     int master = -1;
     pid_t pid = StartScreenProgram(master);
