@@ -237,6 +237,34 @@ std::optional<MappedFile> OpenText(const std::string& fileName, std::string& rea
   }
 }
 
+// The file as it was mapped: its identity and size.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  size_t size = 0;
+};
+
+FileIdentity IdentityOf(const std::string& fileName, size_t size) {
+  FileIdentity identity;
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) == 0) {
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+  }
+  identity.size = size;
+  return identity;
+}
+
+// Whether the mapped file has been cut short in place (an editor saving over it,
+// a shell redirection): reading the mapping past its new end would end the
+// program with SIGBUS. A file replaced by another keeps the old one readable.
+bool ShortenedInPlace(const std::string& fileName, const FileIdentity& identity) {
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0) return false;
+  return st.st_dev == identity.device && st.st_ino == identity.inode &&
+         static_cast<uint64_t>(st.st_size) < identity.size;
+}
+
 }  // namespace
 
 std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int bottomRow,
@@ -254,6 +282,7 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
 
   Browser b;
   b.text = file->bytes();
+  const FileIdentity identity = IdentityOf(fileName, b.text.size());
   b.index = BuildLineIndex(b.text);
   b.lineCount = LineCount(b.index);
   b.textTopRow = topRow + 1;
@@ -274,6 +303,12 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
     if (redraw) RedrawTextRows(ui, b);
     DrawStatus(ui, b);
     key = WaitKey(ui);
+    if (ShortenedInPlace(fileName, identity)) {
+      file->Release();
+      ShowInfo(ui, "Cannot read " + fileName + ": it became shorter while it was shown");
+      CopyScreen(ui, kBrowserSlot, 0);
+      return "q";
+    }
     const int64_t oldTop = b.topLine;
     const int64_t oldOffset = b.horizontalOffset;
     switch (CommandOf(key)) {

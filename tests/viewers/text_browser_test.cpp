@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -440,6 +441,24 @@ TEST_F(TextBrowserTest, WideLineNumbersAreShownInFull) {
   });
   console.Key("q");
   Browse(text);
+  ExpectRestored();
+}
+
+// A file cut short in place while it is shown (an editor saving over it) ends
+// browsing with a message; reading the rest would end the program.
+TEST_F(TextBrowserTest, FileShortenedWhileShownEndsBrowsingWithAMessage) {
+  const std::string text = NumberedLines(5000, [](int k) { return "line " + std::to_string(k) + std::string(60, 'x'); });
+  console.Then([&](const Screen&) { ASSERT_EQ(::truncate((dir / "report.txt").c_str(), 0), 0); });
+  console.Ext(kEnd);
+  console.Then([](const Screen& s) {
+    std::string all;
+    for (int r = 1; r <= 25; ++r) all += Chars(s, r, 1, 80) + "\n";
+    EXPECT_NE(all.find("Cannot read"), std::string::npos) << all;
+    EXPECT_NE(all.find("shorter"), std::string::npos) << all;
+  });
+  console.Key("\r");
+  EXPECT_EQ(Browse(text), "q");
+  EXPECT_TRUE(console.ScriptDone());
   ExpectRestored();
 }
 
