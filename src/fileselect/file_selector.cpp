@@ -208,8 +208,10 @@ void TryAccept(Selector& s, const std::string& path) {
     return;
   }
   if (kind == kPathMissing || kind == kPathInvalid) {
-    if (HasWildcard(path)) {
-      SplitParts parts = SplitPath(path);
+    // A "?" or "*" in a folder name is part of that name (Linux allows it); only
+    // one in the last part makes the text a mask.
+    SplitParts parts = SplitPath(path);
+    if (HasWildcard(parts.name)) {
       std::string directory = parts.directory;
       while (!directory.empty() && directory.back() == '/') directory.pop_back();
       if (!AnyFileMatches(directory, parts.name)) {

@@ -114,6 +114,14 @@ bool GlobMatch(std::string_view name, std::string_view mask) {
   return m == mask.size();
 }
 
+bool HasControlCharacter(std::string_view name) {
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int PathKind(const std::string& path) {
@@ -130,7 +138,10 @@ int PathKind(const std::string& path) {
     case ENOTDIR:
       return kPathDirectoryMissing;
     case ENOENT:
-      return IsDirectory(ContainingDirectory(path)) ? kPathMissing : kPathDirectoryMissing;
+      if (!IsDirectory(ContainingDirectory(path))) return kPathDirectoryMissing;
+      // A new name may not hold control characters (Escape, Ctrl+letters typed into
+      // the field): the file would be made with a name no listing shows as typed.
+      return HasControlCharacter(path.substr(path.rfind('/') + 1)) ? kPathInvalid : kPathMissing;
     default:
       return kPathMissing;
   }

@@ -12,7 +12,8 @@ inline constexpr int kPathIsDirectory = 1;
 inline constexpr int kPathIsReadOnly = 2;
 inline constexpr int kPathMissing = -1;           // does not exist, or any other failure
 inline constexpr int kPathDirectoryMissing = -2;  // the directory it would be in does not exist
-inline constexpr int kPathInvalid = -3;           // empty, holds a NUL, or longer than the system allows
+inline constexpr int kPathInvalid = -3;           // empty, holds a NUL, longer than the system allows,
+                                                  // or a new name with a control character
 
 // Bit 0: a directory; bit 1: a file the user may not write. Or one of the
 // negative values above.

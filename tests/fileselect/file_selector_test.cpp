@@ -213,6 +213,7 @@ TEST_F(SelectorTest, TypedMasksNarrowTheFilesList) {
 TEST_F(SelectorTest, TypedPathsRelativeAbsoluteAndDirectories) {
   tmp.Write("here/keep.txt", "");
   tmp.Write("elsewhere/x.txt", "");
+  tmp.Write("what?/keep.txt", "");
   struct Case {
     std::string typed;
     std::string result;
@@ -221,6 +222,7 @@ TEST_F(SelectorTest, TypedPathsRelativeAbsoluteAndDirectories) {
       {"new.txt", tmp / "here/new.txt"},                  // a new file in save mode: at once
       {"../elsewhere/new.txt", tmp / "elsewhere/new.txt"},  // relative, ".." resolved
       {tmp / "elsewhere/abs.txt", tmp / "elsewhere/abs.txt"},  // absolute
+      {"../what?/new.txt", tmp / "what?/new.txt"},  // only a wildcard in the name makes a mask
   };
   for (const Case& c : cases) {
     console.Key("f").Keys(c.typed).Key("\r");
@@ -244,6 +246,15 @@ TEST_F(SelectorTest, PathWhoseDirectoryIsMissingIsRefused) {
   Inspect([&](const Screen& s) { EXPECT_TRUE(ScreenHas(s, "Path " + (tmp / "nodir/x.txt") + " not found !")); });
   console.Key("\r").Key("c");
   EXPECT_EQ(RunAll(tmp.path(), 1), "");
+}
+
+TEST_F(SelectorTest, EscapeTypedIntoTheNameIsNotAValidFileName) {
+  // Escape is typed into the field like any character; Enter must not make a file of it.
+  console.Key("f").Key("\x1b").Key("\r");
+  Inspect([&](const Screen& s) { EXPECT_TRUE(ScreenHas(s, (tmp / "?") + " is not a valid file name.")); });
+  console.Key("\r").Key("c");
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 
 TEST_F(SelectorTest, ExistingFileAsksBeforeOverwritingWithThePathAsItIs) {

@@ -17,6 +17,7 @@ using testing::TempDir;
 TEST(PathKind, ClassifiesWhatIsOnDisk) {
   TempDir tmp;
   tmp.Write("file.txt", "x");
+  tmp.Write("old\x1b", "x");
   std::filesystem::create_directories(tmp / "sub");
   struct Case {
     std::string path;
@@ -35,6 +36,12 @@ TEST(PathKind, ClassifiesWhatIsOnDisk) {
       {tmp / std::string("a\0b", 3), kPathInvalid},
       {tmp / std::string(256, 'n'), kPathInvalid},
       {"/" + std::string(5000, 'p'), kPathInvalid},
+      // A new name with a control character cannot be made; an existing one is still a file.
+      {tmp / "r.txt\x1b", kPathInvalid},
+      {tmp / "\x01", kPathInvalid},
+      {tmp / "del\x7f", kPathInvalid},
+      {tmp / "old\x1b", 0},
+      {tmp / "\x1b/x.txt", kPathDirectoryMissing},
   };
   for (const Case& c : cases) EXPECT_EQ(PathKind(c.path), c.kind) << c.path.substr(0, 80);
 }
