@@ -19,12 +19,14 @@ bool ApplyEvent(Ui& ui, const InputEvent& event) {
       if (!kit.mouseAvailable) return false;
       kit.mouseRow = event.row;
       kit.mouseColumn = event.column;
+      kit.mousePositionKnown = true;
       return false;
     case InputEvent::Kind::MousePress:
     case InputEvent::Kind::MouseRelease: {
       if (!kit.mouseAvailable) return false;
       kit.mouseRow = event.row;
       kit.mouseColumn = event.column;
+      kit.mousePositionKnown = true;
       bool press = event.kind == InputEvent::Kind::MousePress;
       if (event.button != 0 && event.button != 2) return false;  // the middle button is not used
       bool& held = event.button == 0 ? kit.leftHeld : kit.rightHeld;
@@ -136,7 +138,9 @@ void PumpInput(Ui& ui) { Drain(ui); }
 
 void PresentScreen(Ui& ui) {
   PointerOverlay pointer;
-  pointer.visible = ui.kit.pointerShown && ui.kit.mouseAvailable;
+  // A terminal tells where the mouse is only once it moves: until then a pointer
+  // drawn anywhere would mark a cell the mouse is not on.
+  pointer.visible = ui.kit.pointerShown && ui.kit.mouseAvailable && ui.kit.mousePositionKnown;
   pointer.row = ui.kit.mouseRow;
   pointer.column = ui.kit.mouseColumn;
   pointer.screenMask = ui.kit.screenMask;

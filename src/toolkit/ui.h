@@ -33,6 +33,7 @@ struct KitState {
   uint16_t pointerMask = 0x7700;
   int mouseRow = 1;
   int mouseColumn = 1;
+  bool mousePositionKnown = false;  // no mouse report yet: the pointer is not drawn
   bool leftHeld = false;
   bool rightHeld = false;
   MouseButtonLatch left, right;

@@ -31,6 +31,21 @@ TEST(Kit, KeyCodes) {
   EXPECT_EQ(KeyCode(ExtendedKey(72)), -72);
 }
 
+TEST(Kit, PointerIsDrawnOnlyWhereTheMouseWasReported) {
+  HeadlessConsole console;
+  Ui ui(console);
+  KitInitialise(ui);
+  MouseShow(ui);
+  PresentScreen(ui);
+  EXPECT_FALSE(console.presentedPointer().visible);  // no report yet: no stray pointer at 1,1
+  console.Move(12, 40);
+  PumpInput(ui);
+  PresentScreen(ui);
+  EXPECT_TRUE(console.presentedPointer().visible);
+  EXPECT_EQ(console.presentedPointer().row, 12);
+  EXPECT_EQ(console.presentedPointer().column, 40);
+}
+
 TEST(Kit, NoMouseReportsNoButton) {
   HeadlessConsole console(false);
   Ui ui(console);
