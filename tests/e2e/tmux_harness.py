@@ -282,12 +282,20 @@ class Tmux:
         return parse_capture(text, self.rows, self.columns)
 
     def wait_until(self, predicate, timeout=5.0, what="condition"):
-        """Captures until predicate(screen) is true; returns that screen."""
+        """Captures until predicate(screen) is true and the screen has settled (a
+        large frame reaches the terminal in pieces, so the text looked for can show
+        before the rest of the frame); returns that screen."""
         deadline = time.monotonic() + timeout
+        settled = None  # the last capture that met the predicate
         while True:
             screen = self.capture()
             if predicate(screen):
-                return screen
+                if screen == settled or time.monotonic() > deadline:
+                    return screen
+                settled = screen
+                time.sleep(0.03)
+                continue
+            settled = None
             if time.monotonic() > deadline:
                 raise TimeoutError("%s not reached within %ss; screen:\n%s" % (what, timeout, screen))
             time.sleep(0.02)
