@@ -56,6 +56,7 @@ struct NameList {
   NameBlock names;                   // by sorted position 0..n+2; 1..n sorted
   std::vector<int32_t> recordOf;     // by sorted position
   std::vector<int32_t> positionOf;   // by record number 0..n
+  int64_t recordFileSize = -1;       // the record file's size when the list was read; -1: none
 };
 
 // The name order: bytes compared with only a-z folded to A-Z, a prefix first.

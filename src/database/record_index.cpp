@@ -588,6 +588,7 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
   state->maxRecords = maxRecords;
   NameList& list = state->list;
   list.count = static_cast<int32_t>(n);
+  list.recordFileSize = size;
 
   // The names are packed into one block, in record order (in the file they lie a
   // record apart, each on a page of its own); they are sorted there and only then
@@ -603,6 +604,7 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
     // rebuilt in memory and the file on disk is left alone.
     MappedFile index = MappedFile::Open(indexPath, ShownName(root, indexPath));
     scanned = !LoadRecordIndex(index.bytes(), size, namesToRead, offsets, maxRecords);
+    index.CheckUnchanged();
     if (scanned) {
       ScanForList(text, file.linesPerRecord, std::string(), offsets, maxRecords, namesToRead, file.stripArticle, packer,
                   shown, &mapped);
@@ -625,6 +627,7 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
     GatherNamesInParallel(text, offsets, last, file.stripArticle, packer, shown, &mapped);
   }
   while (packer.count() < static_cast<size_t>(n)) packer.AddEmpty();
+  mapped.CheckUnchanged();  // names read as zeros are no names
   // The names are copied out: the mapping goes, that of a large file on a thread of
   // its own while the sort runs (taking down its page tables can take a while).
   constexpr size_t kLargeFile = size_t{8} << 20;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/mapping_guard.h"
 
 namespace vex {
 
@@ -54,6 +55,7 @@ FileWindow FileWindow::Open(const std::string& path, const std::string& shownAs,
       ::madvise(mapped, length, MADV_RANDOM);  // reads jump about: no read-ahead
       file.map_ = static_cast<const char*>(mapped);
       file.mapped_ = length;
+      file.guard_ = GuardMapping(mapped, length);
     }
   }
   return file;
@@ -65,11 +67,14 @@ FileWindow::FileWindow(FileWindow&& other) noexcept
       shownAs_(std::move(other.shownAs_)),
       map_(other.map_),
       mapped_(other.mapped_),
+      guard_(other.guard_),
+      shrank_(other.shrank_),
       buffer_(std::move(other.buffer_)),
       bufferStart_(other.bufferStart_) {
   other.fd_ = -1;
   other.size_ = 0;
   other.map_ = nullptr;
+  other.guard_ = -1;
   other.buffer_.clear();
 }
 
@@ -81,11 +86,14 @@ FileWindow& FileWindow::operator=(FileWindow&& other) noexcept {
     shownAs_ = std::move(other.shownAs_);
     map_ = other.map_;
     mapped_ = other.mapped_;
+    guard_ = other.guard_;
+    shrank_ = other.shrank_;
     buffer_ = std::move(other.buffer_);
     bufferStart_ = other.bufferStart_;
     other.fd_ = -1;
     other.size_ = 0;
     other.map_ = nullptr;
+    other.guard_ = -1;
     other.buffer_.clear();
   }
   return *this;
@@ -94,6 +102,8 @@ FileWindow& FileWindow::operator=(FileWindow&& other) noexcept {
 FileWindow::~FileWindow() { Close(); }
 
 void FileWindow::Close() {
+  UnguardMapping(guard_);
+  guard_ = -1;
   if (map_) ::munmap(const_cast<char*>(map_), mapped_);
   map_ = nullptr;
   mapped_ = 0;
@@ -137,8 +147,15 @@ size_t FileWindow::ReadAt(int64_t offset, char* into, size_t length) {
     if (n == 0) break;  // the file shrank under us: what is there is all there is
     got += static_cast<size_t>(n);
   }
-  if (got < length && offset + static_cast<int64_t>(got) < size_) size_ = std::max<int64_t>(offset, 0) + static_cast<int64_t>(got);
+  if (got < length && offset + static_cast<int64_t>(got) < size_) {
+    size_ = std::max<int64_t>(offset, 0) + static_cast<int64_t>(got);
+    shrank_ = true;
+  }
   return got;
+}
+
+void FileWindow::CheckUnchanged() const {
+  if (shrank_ || MappingFaulted(guard_)) throw DataError(shownAs_ + ": the file changed while it was read");
 }
 
 void FileWindow::AdviseSequential() const {

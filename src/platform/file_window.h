@@ -52,6 +52,10 @@ class FileWindow {
   void AdviseSequential() const;
   int64_t size() const { return size_; }
   const std::string& shownAs() const { return shownAs_; }
+  // Throws DataError "<shownAs>: the file changed while it was read" when another
+  // program cut the file short while it was read (mapped pages past the new end
+  // read as end marks 1Ah, reads beyond it found nothing).
+  void CheckUnchanged() const;
 
  private:
   void Close();
@@ -60,6 +64,8 @@ class FileWindow {
   std::string shownAs_;
   const char* map_ = nullptr;  // the file's first mapped_ bytes, or null
   size_t mapped_ = 0;
+  int guard_ = -1;             // the mapping's guard token (see mapping_guard.h)
+  bool shrank_ = false;        // a read found the file shorter than when it was opened
   std::string buffer_;         // beyond the map: the bytes of the last read
   int64_t bufferStart_ = 0;    // file offset of buffer_[0]
 };

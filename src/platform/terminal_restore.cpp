@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "platform/mapping_guard.h"
+
 namespace vex {
 
 namespace {
@@ -126,6 +128,13 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
+// A read of a mapped file that another program cut short is not fatal: the page
+// is replaced by end marks and the reader reports the change (see mapping_guard.h).
+void OnBusError(int sig, siginfo_t* info, void*) {
+  if (info && RescueMappedRead(info->si_addr)) return;
+  OnFatalSignal(sig);
+}
+
 void OnStop(int sig) {
   int saved = errno;
   int continuesBefore = session.continues.load();
@@ -186,6 +195,11 @@ void InstallOnce() {
   sigaltstack(&stack, nullptr);
   for (int sig : kFatalSignals) SetHandler(sig, OnFatalSignal);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) SetHandler(sig, OnFatalSignal);
+  struct sigaction bus{};
+  bus.sa_sigaction = OnBusError;
+  sigemptyset(&bus.sa_mask);
+  bus.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+  sigaction(SIGBUS, &bus, nullptr);
   SetHandler(SIGTSTP, OnStop);
   SetHandler(SIGCONT, OnContinue);
   SetHandler(SIGWINCH, OnResize);

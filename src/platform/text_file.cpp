@@ -20,6 +20,7 @@
 #endif
 
 #include "platform/errors.h"
+#include "platform/mapping_guard.h"
 
 namespace vex {
 
@@ -58,6 +59,7 @@ MappedFile MappedFile::Open(const std::string& path, const std::string& shownAs)
   }
   MappedFile file;
   file.path_ = path;
+  file.shownAs_ = name;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int error = errno;
@@ -89,6 +91,7 @@ MappedFile MappedFile::Open(const std::string& path, const std::string& shownAs)
     file.data_ = static_cast<const char*>(map);
     file.size_ = size;
     file.mapped_ = true;
+    file.guard_ = GuardMapping(map, size);
     return file;
   }
   std::string buffer;
@@ -108,10 +111,16 @@ MappedFile MappedFile::Open(const std::string& path, const std::string& shownAs)
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : data_(other.data_), size_(other.size_), mapped_(other.mapped_), path_(std::move(other.path_)) {
+    : data_(other.data_),
+      size_(other.size_),
+      mapped_(other.mapped_),
+      guard_(other.guard_),
+      path_(std::move(other.path_)),
+      shownAs_(std::move(other.shownAs_)) {
   other.data_ = nullptr;
   other.size_ = 0;
   other.mapped_ = false;
+  other.guard_ = -1;
 }
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
@@ -120,10 +129,13 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     data_ = other.data_;
     size_ = other.size_;
     mapped_ = other.mapped_;
+    guard_ = other.guard_;
     path_ = std::move(other.path_);
+    shownAs_ = std::move(other.shownAs_);
     other.data_ = nullptr;
     other.size_ = 0;
     other.mapped_ = false;
+    other.guard_ = -1;
   }
   return *this;
 }
@@ -133,6 +145,8 @@ MappedFile::~MappedFile() { Release(); }
 void MappedFile::Release() {
   if (data_) {
     if (mapped_) {
+      UnguardMapping(guard_);
+      guard_ = -1;
       ::munmap(const_cast<char*>(data_), size_);
     } else {
       delete[] data_;
@@ -141,6 +155,12 @@ void MappedFile::Release() {
   data_ = nullptr;
   size_ = 0;
   mapped_ = false;
+}
+
+bool MappedFile::Changed() const { return MappingFaulted(guard_); }
+
+void MappedFile::CheckUnchanged() const {
+  if (Changed()) throw DataError(shownAs_ + ": the file changed while it was read");
 }
 
 void MappedFile::DropPages(size_t from, size_t to) const {

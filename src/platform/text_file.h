@@ -36,12 +36,20 @@ class MappedFile {
   // afterwards: a page touched again is read back from the file. No-op for a file
   // held in a heap buffer.
   void DropPages(size_t from, size_t to) const;
+  // Throws DataError "<shownAs>: the file changed while it was read" when another
+  // program cut the file short while it was mapped, so that part of what was read is
+  // not the file (such pages read as end marks 1Ah instead of ending the program).
+  void CheckUnchanged() const;
+  // Whether that happened (the check without the error).
+  bool Changed() const;
 
  private:
   const char* data_ = nullptr;
   size_t size_ = 0;
   bool mapped_ = false;  // false: data_ is a heap buffer (or null)
+  int guard_ = -1;       // the mapping's guard token (see mapping_guard.h)
   std::string path_;
+  std::string shownAs_;
 };
 
 // Sequential reading over bytes in memory with byte positions.

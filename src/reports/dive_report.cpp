@@ -33,6 +33,7 @@ void WriteDiveReport(const Database& db, const std::string& path, int32_t detail
     if (record.secondCounter != 0) LabelledLine(writer, "Counter 2: ", MoveName(db, record.secondCounter));
     EndLine(writer);
   }
+  records.file.CheckUnchanged();  // cut short while read: the report would not be the file's
   CloseReport(writer);
 }
 

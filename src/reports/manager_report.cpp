@@ -33,6 +33,7 @@ void WriteManagerReport(const Database& db, const std::string& path, int32_t det
     LabelledLine(writer, "Toughness Rating: ", Decimal(record.toughness));
     EndLine(writer);
   }
+  records.file.CheckUnchanged();  // cut short while read: the report would not be the file's
   CloseReport(writer);
 }
 

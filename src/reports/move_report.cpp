@@ -78,6 +78,7 @@ void WriteMoveReport(const Database& db, const std::string& path, int32_t detail
     ReadMoveRecord(records, list.recordOf[static_cast<size_t>(i)], record);
     WriteEntry(writer, db, name, record);
   }
+  records.file.CheckUnchanged();  // cut short while read: the report would not be the file's
   CloseReport(writer);
 }
 

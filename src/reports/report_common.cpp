@@ -8,12 +8,28 @@
 
 namespace vex {
 
-RecordReader OpenReportRecords(const Database& db, const std::string& path, const NameList& list) {
-  return OpenRecordReader(path, ShownName(db.root, path), list);
+namespace {
+
+// The offsets of the list are the file's as it was loaded: a file of another size
+// since (the game saved over it) would give records cut apart at the wrong places.
+void CheckLoadedSize(const FileWindow& file, const NameList& list) {
+  if (list.recordFileSize >= 0 && file.size() != list.recordFileSize) {
+    throw DataError(file.shownAs() + ": the file changed since the database was loaded");
+  }
 }
 
-SequentialRecords OpenSequentialReportRecords(const Database& db, const std::string& path) {
-  return OpenSequentialRecords(path, ShownName(db.root, path));
+}  // namespace
+
+RecordReader OpenReportRecords(const Database& db, const std::string& path, const NameList& list) {
+  RecordReader reader = OpenRecordReader(path, ShownName(db.root, path), list);
+  CheckLoadedSize(reader.file, list);
+  return reader;
+}
+
+SequentialRecords OpenSequentialReportRecords(const Database& db, const std::string& path, const NameList& list) {
+  SequentialRecords records = OpenSequentialRecords(path, ShownName(db.root, path));
+  CheckLoadedSize(records.file, list);
+  return records;
 }
 
 void WriteLabelledLine(ReportWriter& writer, int32_t valueColumn, std::string_view label, std::string_view value) {

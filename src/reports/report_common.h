@@ -13,9 +13,11 @@
 namespace vex {
 
 // Opens one of the four indexed record files for reading by the offsets of its list.
+// Throws DataError naming the file when it cannot be opened, or when its size is no
+// longer the one the list was read from (it changed since the database was loaded).
 RecordReader OpenReportRecords(const Database& db, const std::string& path, const NameList& list);
-// Opens one for reading front to back.
-SequentialRecords OpenSequentialReportRecords(const Database& db, const std::string& path);
+// Opens one for reading front to back, checked as above.
+SequentialRecords OpenSequentialReportRecords(const Database& db, const std::string& path, const NameList& list);
 // Starts loading the record offset of sorted entry k, which a report reaches soon:
 // a table this size is seldom in the caches.
 inline void PrefetchOffset(const NameList& list, int64_t k) {

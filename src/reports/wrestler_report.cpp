@@ -930,7 +930,7 @@ void WriteWrestlerReport(const Database& db, const std::string& path, int32_t de
   b.list = &db.wrestlers;
   b.threads = limits.threads;
   b.workers.resize(PackWorkersFor(static_cast<size_t>(std::max(db.wrestlers.count, 0)), limits.threads));
-  for (PackWorker& worker : b.workers) worker.records = OpenSequentialReportRecords(db, db.wrestlerFile);
+  for (PackWorker& worker : b.workers) worker.records = OpenSequentialReportRecords(db, db.wrestlerFile, db.wrestlers);
   ReportWriter writer(path, format);
   b.namesOnly = detail == 0;
   b.budget = limits.packedBudget;
@@ -958,6 +958,8 @@ void WriteWrestlerReport(const Database& db, const std::string& path, int32_t de
     for (int32_t r : b.order) b.packed[static_cast<size_t>(r)] = nullptr;
     first = last + 1;
   }
+  // Cut short while read: the report would not be the file's.
+  for (const PackWorker& worker : b.workers) worker.records.file.CheckUnchanged();
   CloseReport(writer);
 }
 

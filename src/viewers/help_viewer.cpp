@@ -54,6 +54,7 @@ void ShowHelp(Ui& ui, long long topicOffset) {
   try {
     MappedFile file = MappedFile::Open(path, ui.toolkit.helpFile);
     topic = ReadTopic(file.bytes(), topicOffset);
+    file.CheckUnchanged();
   } catch (const DataError& error) {
     ShowInfo(ui, error.what());
     return;

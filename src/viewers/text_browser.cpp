@@ -297,18 +297,23 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
   std::vector<std::string> exitSet = SplitKeys(exitKeys);
   exitSet.emplace_back("q");
 
+  // Cut short in place: before a key is acted on (so nothing reads past the new end),
+  // or during a search or redraw (what was read there came out as end marks).
+  auto shortened = [&] { return file->Changed() || ShortenedInPlace(fileName, identity); };
+  auto leaveShortened = [&] {
+    file->Release();
+    ShowInfo(ui, "Cannot read " + fileName + ": it became shorter while it was shown");
+    CopyScreen(ui, kBrowserSlot, 0);
+    return std::string("q");
+  };
   std::string key;
   bool redraw = true;
   for (;;) {
     if (redraw) RedrawTextRows(ui, b);
     DrawStatus(ui, b);
+    if (file->Changed()) return leaveShortened();
     key = WaitKey(ui);
-    if (ShortenedInPlace(fileName, identity)) {
-      file->Release();
-      ShowInfo(ui, "Cannot read " + fileName + ": it became shorter while it was shown");
-      CopyScreen(ui, kBrowserSlot, 0);
-      return "q";
-    }
+    if (shortened()) return leaveShortened();
     const int64_t oldTop = b.topLine;
     const int64_t oldOffset = b.horizontalOffset;
     switch (CommandOf(key)) {
@@ -346,6 +351,7 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
       default:
         break;
     }
+    if (file->Changed()) return leaveShortened();
     if (!key.empty() && std::find(exitSet.begin(), exitSet.end(), key) != exitSet.end()) break;
     redraw = b.topLine != oldTop || b.horizontalOffset != oldOffset;
   }

@@ -296,20 +296,42 @@ TEST(GroupReports, AMissingOrHeaderlessFileIsAnErrorAndNoReportIsWritten) {
   }
 }
 
-TEST(IndexedReports, ARecordFileGoneBeforeTheReportIsAnErrorNamingIt) {
-  TempDir dir;
-  ReportDatabase db;
-  db.wrestlers = NamedRecords({"Rex Rey"});
-  db.WriteTo(dir);
-  Database loaded = LoadDatabase(dir.path());
-  std::filesystem::remove(dir / "data/wrestlrs.dat");
-  try {
-    FindReportCategory("wrestlers")->write(loaded, dir / "report.txt", 1, {});
-    FAIL() << "no error";
-  } catch (const DataError& error) {
-    EXPECT_EQ(std::string(error.what()), "data/wrestlrs.dat: file not found");
+// A record file gone, or of another size (the game saved over it), between loading
+// the database and writing the report: an error naming it, and no report (the
+// offsets of the list would cut the new records apart at the wrong places).
+TEST(IndexedReports, ARecordFileGoneOrChangedBeforeTheReportIsAnErrorNamingIt) {
+  struct Case {
+    const char* category;
+    const char* file;
+    bool removed;  // or grown by one byte
+    const char* message;
+  } cases[] = {
+      {"wrestlers", "data/wrestlrs.dat", true, "data/wrestlrs.dat: file not found"},
+      {"wrestlers", "data/wrestlrs.dat", false, "data/wrestlrs.dat: the file changed since the database was loaded"},
+      {"moves", "data/moves.dat", false, "data/moves.dat: the file changed since the database was loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    ReportDatabase db;
+    db.wrestlers = NamedRecords({"Rex Rey"});
+    db.moves = NamedRecords({"Arm Drag"});
+    db.counts = "1\r\n1\r\n0\r\n";
+    db.WriteTo(dir);
+    Database loaded = LoadDatabase(dir.path());
+    if (c.removed) {
+      std::filesystem::remove(dir / c.file);
+    } else {
+      dir.Write(c.file, dir.Read(c.file) + "x");
+    }
+    try {
+      FindReportCategory(c.category)->write(loaded, dir / "report.txt", 1, {});
+      ADD_FAILURE() << "no error";
+    } catch (const DataError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));
   }
-  EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));
 }
 
 TEST(TeamReport, FormatFinisherOnTheMoveCountBoundaries) {

@@ -1,0 +1,24 @@
+#pragma once
+// Mapped files that another program cuts short while they are read (the game saving
+// its database over the old one, an editor writing a report in place): the pages past
+// the file's new end are gone, and touching one raises SIGBUS, which would end the
+// program. A guarded mapping gets a page of end marks (1Ah) at that place instead, so
+// text readers stop there, and is marked, so that its reader can tell afterwards that
+// what it read is not the file, and say so.
+#include <cstddef>
+
+namespace vex {
+
+// Guards a mapping; returns its token, or -1 when it cannot be guarded (every slot
+// taken), in which case such a read still ends the program.
+int GuardMapping(const void* begin, size_t length);
+// Before the mapping goes away.
+void UnguardMapping(int token);
+// Whether a read of the guarded mapping found its page gone (and read end marks there).
+bool MappingFaulted(int token);
+// For a SIGBUS handler: when address lies in a guarded mapping, maps a page of end
+// marks over it, marks the mapping and returns true (the faulting read can then go on).
+// Safe in a signal handler.
+bool RescueMappedRead(void* address);
+
+}  // namespace vex
