@@ -4,10 +4,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace vex {
 
@@ -23,6 +25,15 @@ struct Slot {
 constexpr int kSlots = 64;
 Slot slots[kSlots];
 uintptr_t pageSize = 4096;
+// Pages of end marks in memory of their own, made once: mapping them over vanished
+// pages puts finished pages there in one step, so threads faulting on the same page at
+// once never see it half-made, and a page given back (MADV_DONTNEED) reads the end
+// marks again instead of zeros. A fault maps a run of them (every page after a
+// vanished one has gone too), so a file read on to its end takes one mapping per run
+// and not one per page (a process may hold only so many). -1 where no such memory
+// could be made.
+constexpr uintptr_t kEndMarkPages = 64;
+int endMarkFd = -1;
 struct sigaction previousBusAction {};
 
 // Hands the signal on as it would have been handled without the guard.
@@ -32,10 +43,15 @@ void PassOn(int sig, siginfo_t* info, void* context) {
     if (previous.sa_sigaction) previous.sa_sigaction(sig, info, context);
     return;
   }
+  // A signal sent by another program (kill) rather than raised by a read: it does not
+  // come again by itself when the handler returns.
+  const bool sent = info && info->si_code <= 0;
+  if (previous.sa_handler == SIG_IGN && sent) return;
   if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) {
     // The faulting read runs again on return and ends the program by the signal
-    // (ignoring it would only repeat the fault for ever).
+    // (ignoring it would only repeat the fault for ever); a sent one is sent again.
     signal(sig, SIG_DFL);
+    if (sent) raise(sig);
     return;
   }
   previous.sa_handler(sig);
@@ -46,8 +62,43 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
   PassOn(sig, info, context);
 }
 
+void MakeEndMarkPages() {
+  int fd = ::memfd_create("vex-end-marks", MFD_CLOEXEC);
+  if (fd < 0) return;
+  const size_t size = kEndMarkPages * pageSize;
+  std::vector<char> marks(size, 0x1A);
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0 ||
+      ::pwrite(fd, marks.data(), size, 0) != static_cast<ssize_t>(size)) {
+    ::close(fd);
+    return;
+  }
+  endMarkFd = fd;
+}
+
+// Puts end marks over the pages from page (page-aligned) to before end, at least the
+// first. Safe in a signal handler.
+bool MapEndMarks(uintptr_t page, uintptr_t end) {
+  if (endMarkFd >= 0) {
+    const uintptr_t length = std::min(end - page, kEndMarkPages * pageSize);
+    return ::mmap(reinterpret_cast<void*>(page), length, PROT_READ, MAP_FIXED | MAP_PRIVATE, endMarkFd, 0) !=
+           MAP_FAILED;
+  }
+  // Without them: one page filled aside, then moved into place whole.
+  void* scratch = ::mmap(nullptr, pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (scratch == MAP_FAILED) return false;
+  std::memset(scratch, 0x1A, pageSize);
+  ::mprotect(scratch, pageSize, PROT_READ);
+  if (::mremap(scratch, pageSize, pageSize, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(page)) ==
+      MAP_FAILED) {
+    ::munmap(scratch, pageSize);
+    return false;
+  }
+  return true;
+}
+
 void InstallHandler() {
   pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  MakeEndMarkPages();
   struct sigaction action {};
   action.sa_sigaction = OnBusError;
   sigemptyset(&action.sa_mask);
@@ -87,14 +138,12 @@ bool RescueMappedRead(void* address) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(address);
   for (Slot& slot : slots) {
     const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-    if (begin == 0 || at < begin || at - begin >= slot.length.load()) continue;
+    const uintptr_t length = slot.length.load();
+    if (begin == 0 || at < begin || at - begin >= length) continue;
     // A page of end marks (1Ah): every text reader takes the text as ending there,
     // as it now does, instead of running on through pages of anything else.
-    void* page = reinterpret_cast<void*>(at & ~(pageSize - 1));
-    void* fill = ::mmap(page, pageSize, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (fill == MAP_FAILED) return false;
-    std::memset(fill, 0x1A, pageSize);
-    ::mprotect(fill, pageSize, PROT_READ);
+    const uintptr_t end = (begin + length + pageSize - 1) & ~(pageSize - 1);
+    if (!MapEndMarks(at & ~(pageSize - 1), end)) return false;
     slot.faulted.store(1);
     return true;
   }

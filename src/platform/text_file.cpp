@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
@@ -453,6 +454,36 @@ std::string NameUnnamedFile(int fd, const std::string& directory) {
   return std::string();
 }
 
+// The process's umask, read without changing it: umask() can only be read by setting
+// it, and while it is briefly 0 any file another thread creates (an OutputFile on a
+// parallel loader reading it the same way) would be made open to everyone, and the
+// 0 could even be left in place.
+mode_t CurrentUmask() {
+  int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[4096];
+    ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got > 0) {
+      std::string_view status(text, static_cast<size_t>(got));
+      size_t at = status.find("\nUmask:");
+      if (at != std::string_view::npos) {
+        at += 7;
+        while (at < status.size() && (status[at] == '\t' || status[at] == ' ')) ++at;
+        unsigned mask = 0;
+        auto [end, error] = std::from_chars(status.data() + at, status.data() + status.size(), mask, 8);
+        if (error == std::errc() && end != status.data() + at) return static_cast<mode_t>(mask & 0777);
+      }
+    }
+  }
+  // No /proc: read it the only other way, one thread at a time.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -489,9 +520,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
       if (exists) {
         mode = st.st_mode & 07777;
       } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~CurrentUmask();
       }
       ::fchmod(fd, mode);
       fd_ = fd;

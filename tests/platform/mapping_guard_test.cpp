@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/file_window.h"
@@ -77,6 +82,93 @@ TEST(MappingGuard, AnUnmappedWindowCutShortSaysSo) {
   EXPECT_EQ(ChangedMessage(window), "data/w.dat: the file changed while it was read");
 }
 
+// Parallel loaders read one file on several threads: when it is cut short, several of
+// them fault on the same vanished page at once. Each must go on reading end marks:
+// never a half-made page (zeros, or a crash on a page another thread just sealed).
+TEST(MappingGuard, ThreadsFaultingOnOnePageAllReadEndMarks) {
+  TempDir dir;
+  const std::string text = Pages(64);
+  constexpr int kThreads = 6;
+  std::atomic<int> wrongReads{0};
+  for (int round = 0; round < 40; ++round) {
+    const std::string name = "r" + std::to_string(round) + ".dat";
+    dir.Write(name, text);
+    MappedFile file = MappedFile::Open(dir / name);
+    std::filesystem::resize_file(dir / name, 0);
+    const char* bytes = file.bytes().data();
+    std::atomic<int> ready{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kThreads; ++t) {
+      readers.emplace_back([&, t] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) {
+        }
+        // Every thread walks the same pages, each starting one page further on.
+        for (size_t k = 0; k < 64; ++k) {
+          const size_t page = (k + static_cast<size_t>(t)) % 64;
+          const volatile char* at = bytes + page * kPage + (k * 131) % kPage;
+          if (*at != '\x1a') wrongReads.fetch_add(1);
+        }
+      });
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_TRUE(file.Changed());
+  }
+  EXPECT_EQ(wrongReads.load(), 0);
+}
+
+// The mappings in [begin, end) as the system lists them.
+int MappingsWithin(const char* begin, const char* end) {
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  std::string line;
+  while (std::getline(maps, line)) {
+    uintptr_t from = 0;
+    uintptr_t to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) != 2) continue;
+    if (from < reinterpret_cast<uintptr_t>(end) && to > reinterpret_cast<uintptr_t>(begin)) ++count;
+  }
+  return count;
+}
+
+// A file cut short and then read on to its end (a report taking every record) must
+// not cost a mapping for each page read: a process may hold only some 65,000, and
+// past that the next such read would end the program.
+TEST(MappingGuard, AFileCutShortAndReadThroughStaysFewMappings) {
+  TempDir dir;
+  constexpr size_t kPages = 2048;
+  dir.Write("long.dat", Pages(kPages));
+  MappedFile file = MappedFile::Open(dir / "long.dat");
+  std::filesystem::resize_file(dir / "long.dat", kPage / 2);
+  const char* bytes = file.bytes().data();
+  size_t marks = 0;
+  for (size_t page = 1; page < kPages; ++page) marks += bytes[page * kPage + 9] == '\x1a';
+  EXPECT_EQ(marks, kPages - 1);
+  EXPECT_TRUE(file.Changed());
+  EXPECT_LE(MappingsWithin(bytes, bytes + kPages * kPage), static_cast<int>(kPages / 16));
+}
+
+// Giving back pages already replaced by end marks keeps them end marks.
+TEST(MappingGuard, DroppedEndMarkPagesStayEndMarks) {
+  TempDir dir;
+  dir.Write("d.dat", Pages(4));
+  MappedFile file = MappedFile::Open(dir / "d.dat");
+  std::filesystem::resize_file(dir / "d.dat", 0);
+  EXPECT_EQ(file.bytes()[2 * kPage + 7], '\x1a');
+  file.DropPages(0, 4 * kPage);
+  EXPECT_EQ(file.bytes()[2 * kPage + 7], '\x1a');
+  EXPECT_EQ(file.bytes()[3 * kPage], '\x1a');
+  EXPECT_TRUE(file.Changed());
+}
+
+void ExpectEndedByBusError(int status) {
+  // By the signal, or by the handler that was there before (a sanitizer's reports
+  // the fault and exits): either way the read did not go on.
+  const bool bySignal = WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
+  const bool byEarlierHandler = WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 2;
+  EXPECT_TRUE(bySignal || byEarlierHandler) << status;
+}
+
 // A bus error anywhere else still ends the program by the signal.
 TEST(MappingGuard, OtherBusErrorsStillEndTheProgram) {
   TempDir dir;
@@ -96,11 +188,18 @@ TEST(MappingGuard, OtherBusErrorsStillEndTheProgram) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  // By the signal, or by the handler that was there before (a sanitizer's reports
-  // the fault and exits): either way the read did not go on.
-  const bool bySignal = WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
-  const bool byEarlierHandler = WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 2;
-  EXPECT_TRUE(bySignal || byEarlierHandler) << status;
+  ExpectEndedByBusError(status);
+
+  // One sent by another program ends it too, as it would without the guard.
+  child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(10);
+    ::kill(::getpid(), SIGBUS);
+    _exit(0);
+  }
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ExpectEndedByBusError(status);
 }
 
 }  // namespace

@@ -304,6 +304,35 @@ TEST(TextFile, OutputFileWritesIntoAPipeOnlyWhileSomethingReadsIt) {
   EXPECT_EQ(got, text);
 }
 
+// Index files are written by several loaders at once: each new file gets the mode the
+// user's umask allows, whatever the other threads are doing.
+TEST(TextFile, OutputFilesWrittenTogetherGetTheUsersMode) {
+  TempDir dir;
+  const mode_t mask = ::umask(022);
+  constexpr int kThreads = 6;
+  constexpr int kFiles = 150;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < kFiles; ++i) {
+        OutputFile out(dir / ("w" + std::to_string(t) + "_" + std::to_string(i) + ".ndx"));
+        out.Write("1\r\n");
+        out.Commit();
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  const mode_t after = ::umask(mask);
+  EXPECT_EQ(after, 022);
+  int wrong = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+    struct stat st;
+    ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+    if ((st.st_mode & 07777) != 0644) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(TextFile, OutputFileReportsAFullDevice) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP();
   EXPECT_THROW(
