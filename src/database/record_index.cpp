@@ -603,8 +603,8 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
     // An index that exists is trusted unless it cannot be right; then the offsets are
     // rebuilt in memory and the file on disk is left alone.
     MappedFile index = MappedFile::Open(indexPath, ShownName(root, indexPath));
-    scanned = !LoadRecordIndex(index.bytes(), size, namesToRead, offsets, maxRecords);
-    index.CheckUnchanged();
+    // One cut short while it was read is no better than a wrong one.
+    scanned = !LoadRecordIndex(index.bytes(), size, namesToRead, offsets, maxRecords) || index.Changed();
     if (scanned) {
       ScanForList(text, file.linesPerRecord, std::string(), offsets, maxRecords, namesToRead, file.stripArticle, packer,
                   shown, &mapped);

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "platform/errors.h"
 
 namespace vex {
 
@@ -77,6 +80,29 @@ bool FileReadable(const std::string& path) {
   bool isFile = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   ::close(fd);
   return isFile;
+}
+
+int OpenRegularFile(const std::string& path, const std::string& shownAs, int64_t* size) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    int error = errno;
+    throw DataError(shownAs + ": " + (error == ENOENT ? std::string("file not found") : std::strerror(error)));
+  }
+  struct stat st;
+  std::string problem;
+  if (::fstat(fd, &st) != 0) {
+    problem = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    problem = "is a directory, not a file";
+  } else if (!S_ISREG(st.st_mode)) {
+    problem = "not a regular file";
+  }
+  if (!problem.empty()) {
+    ::close(fd);
+    throw DataError(shownAs + ": " + problem);
+  }
+  *size = static_cast<int64_t>(st.st_size);
+  return fd;
 }
 
 }  // namespace vex

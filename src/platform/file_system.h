@@ -1,5 +1,6 @@
 #pragma once
 // File-system probes shared by the database, the help viewer and the shell.
+#include <cstdint>
 #include <string>
 
 namespace vex {
@@ -13,5 +14,11 @@ std::string FindPathIgnoringCase(const std::string& base, const std::string& rel
 // True if a file of that name can be opened for reading (opened and closed at once).
 // An empty name gives false.
 bool FileReadable(const std::string& path);
+
+// Opens a regular file for reading without waiting (opening a named pipe would wait
+// for a writer). Returns the descriptor (close-on-exec) and sets *size. Throws
+// DataError "<shownAs>: <reason>": "file not found", "is a directory, not a file",
+// "not a regular file" (pipes, devices: they may never end), or the system's reason.
+int OpenRegularFile(const std::string& path, const std::string& shownAs, int64_t* size);
 
 }  // namespace vex

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/mapping_guard.h"
 
 namespace vex {
@@ -24,33 +24,11 @@ constexpr size_t kMinimumRead = 256;
 FileWindow FileWindow::Open(const std::string& path, const std::string& shownAs, bool map) {
   FileWindow file;
   file.shownAs_ = shownAs.empty() ? path : shownAs;
-  // Not blocking: opening a named pipe would otherwise wait for a writer (it is
-  // refused below).
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    int error = errno;
-    throw DataError(file.shownAs_ + ": " + (error == ENOENT ? std::string("file not found") : std::strerror(error)));
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int error = errno;
-    ::close(fd);
-    throw DataError(file.shownAs_ + ": " + std::strerror(error));
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw DataError(file.shownAs_ + ": is a directory, not a file");
-  }
-  if (!S_ISREG(st.st_mode)) {
-    // Offsets mean nothing on a pipe or a device.
-    ::close(fd);
-    throw DataError(file.shownAs_ + ": not a regular file");
-  }
-  file.fd_ = fd;
-  file.size_ = static_cast<int64_t>(st.st_size);
+  // Only a regular file: offsets mean nothing on a pipe or a device.
+  file.fd_ = OpenRegularFile(path, file.shownAs_, &file.size_);
   size_t length = std::min(static_cast<size_t>(file.size_), kResidentBudget);
   if (map && length > 0) {
-    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd_, 0);
     if (mapped != MAP_FAILED) {
       ::madvise(mapped, length, MADV_RANDOM);  // reads jump about: no read-ahead
       file.map_ = static_cast<const char*>(mapped);
@@ -155,7 +133,7 @@ size_t FileWindow::ReadAt(int64_t offset, char* into, size_t length) {
 }
 
 void FileWindow::CheckUnchanged() const {
-  if (shrank_ || MappingFaulted(guard_)) throw DataError(shownAs_ + ": the file changed while it was read");
+  if (shrank_ || MappingFaulted(guard_)) ThrowChangedWhileRead(shownAs_);
 }
 
 void FileWindow::AdviseSequential() const {

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace vex {
 
 namespace {
@@ -148,6 +150,10 @@ bool RescueMappedRead(void* address) {
     return true;
   }
   return false;
+}
+
+void ThrowChangedWhileRead(const std::string& shownAs) {
+  throw DataError(shownAs + ": the file changed while it was read");
 }
 
 }  // namespace vex

@@ -6,6 +6,7 @@
 // text readers stop there, and is marked, so that its reader can tell afterwards that
 // what it read is not the file, and say so.
 #include <cstddef>
+#include <string>
 
 namespace vex {
 
@@ -21,5 +22,9 @@ bool MappingFaulted(int token);
 // mapping and returns true (the faulting read can then go on).
 // Safe in a signal handler.
 bool RescueMappedRead(void* address);
+
+// Throws DataError "<shownAs>: the file changed while it was read", what a reader says
+// when its file was cut short under it.
+[[noreturn]] void ThrowChangedWhileRead(const std::string& shownAs);
 
 }  // namespace vex

@@ -21,6 +21,7 @@
 #endif
 
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/mapping_guard.h"
 
 namespace vex {
@@ -52,39 +53,20 @@ bool ReadAll(int fd, std::string& out) {
 
 MappedFile MappedFile::Open(const std::string& path, const std::string& shownAs) {
   const std::string& name = shownAs.empty() ? path : shownAs;
-  // Not blocking: opening a named pipe would otherwise wait for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    int error = errno;
-    throw DataError(name + ": " + (error == ENOENT ? std::string("file not found") : Reason(error)));
-  }
+  int64_t fileSize = 0;
+  int fd = OpenRegularFile(path, name, &fileSize);
   MappedFile file;
   file.path_ = path;
   file.shownAs_ = name;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int error = errno;
-    ::close(fd);
-    throw DataError(name + ": " + Reason(error));
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw DataError(name + ": is a directory, not a file");
-  }
-  if (!S_ISREG(st.st_mode)) {
-    // A pipe, socket or device: it may never end (or never begin).
-    ::close(fd);
-    throw DataError(name + ": not a regular file");
-  }
-  if (st.st_size == 0) {
+  if (fileSize == 0) {
     ::close(fd);
     return file;
   }
-  if (static_cast<uint64_t>(st.st_size) > SIZE_MAX / 2) {
+  if (static_cast<uint64_t>(fileSize) > SIZE_MAX / 2) {
     ::close(fd);
     throw DataError(name + ": file too large");
   }
-  size_t size = static_cast<size_t>(st.st_size);
+  size_t size = static_cast<size_t>(fileSize);
   void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (map != MAP_FAILED) {
     ::madvise(map, size, MADV_WILLNEED);  // start reading ahead what is not cached yet
@@ -161,7 +143,7 @@ void MappedFile::Release() {
 bool MappedFile::Changed() const { return MappingFaulted(guard_); }
 
 void MappedFile::CheckUnchanged() const {
-  if (Changed()) throw DataError(shownAs_ + ": the file changed while it was read");
+  if (Changed()) ThrowChangedWhileRead(shownAs_);
 }
 
 void MappedFile::DropPages(size_t from, size_t to) const {

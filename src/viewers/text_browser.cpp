@@ -1,13 +1,7 @@
 #include "viewers/text_browser.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -207,26 +201,9 @@ char CommandOf(const std::string& key) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Opens the file, or says why it cannot be opened. Only regular files are shown:
-// opening a pipe or a device could wait for ever.
+// Opens the file, or says why it cannot be opened (only regular files are shown:
+// opening a pipe or a device could wait for ever).
 std::optional<MappedFile> OpenText(const std::string& fileName, std::string& reason) {
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat st {};
-  const bool statOk = ::fstat(fd, &st) == 0;
-  const int statError = errno;
-  ::close(fd);
-  if (!statOk) {
-    reason = std::strerror(statError);
-    return std::nullopt;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    reason = S_ISDIR(st.st_mode) ? "is a directory, not a file" : "not a regular file";
-    return std::nullopt;
-  }
   try {
     return MappedFile::Open(fileName);
   } catch (const DataError& error) {
@@ -235,34 +212,6 @@ std::optional<MappedFile> OpenText(const std::string& fileName, std::string& rea
     if (reason.rfind(fileName + ": ", 0) == 0) reason.erase(0, fileName.size() + 2);
     return std::nullopt;
   }
-}
-
-// The file as it was mapped: its identity and size.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  size_t size = 0;
-};
-
-FileIdentity IdentityOf(const std::string& fileName, size_t size) {
-  FileIdentity identity;
-  struct stat st {};
-  if (::stat(fileName.c_str(), &st) == 0) {
-    identity.device = st.st_dev;
-    identity.inode = st.st_ino;
-  }
-  identity.size = size;
-  return identity;
-}
-
-// Whether the mapped file has been cut short in place (an editor saving over it,
-// a shell redirection): reading the mapping past its new end would end the
-// program with SIGBUS. A file replaced by another keeps the old one readable.
-bool ShortenedInPlace(const std::string& fileName, const FileIdentity& identity) {
-  struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0) return false;
-  return st.st_dev == identity.device && st.st_ino == identity.inode &&
-         static_cast<uint64_t>(st.st_size) < identity.size;
 }
 
 }  // namespace
@@ -282,7 +231,6 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
 
   Browser b;
   b.text = file->bytes();
-  const FileIdentity identity = IdentityOf(fileName, b.text.size());
   b.index = BuildLineIndex(b.text);
   b.lineCount = LineCount(b.index);
   b.textTopRow = topRow + 1;
@@ -297,9 +245,8 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
   std::vector<std::string> exitSet = SplitKeys(exitKeys);
   exitSet.emplace_back("q");
 
-  // Cut short in place: before a key is acted on (so nothing reads past the new end),
-  // or during a search or redraw (what was read there came out as end marks).
-  auto shortened = [&] { return file->Changed() || ShortenedInPlace(fileName, identity); };
+  // The file cut short in place while shown (an editor saving over it): what a redraw
+  // or a search read past its new end came out as end marks, so browsing ends.
   auto leaveShortened = [&] {
     file->Release();
     ShowInfo(ui, "Cannot read " + fileName + ": it became shorter while it was shown");
@@ -313,7 +260,6 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
     DrawStatus(ui, b);
     if (file->Changed()) return leaveShortened();
     key = WaitKey(ui);
-    if (shortened()) return leaveShortened();
     const int64_t oldTop = b.topLine;
     const int64_t oldOffset = b.horizontalOffset;
     switch (CommandOf(key)) {

@@ -84,6 +84,13 @@ def permissions_apply():
     return _permissions_apply
 
 
+def write_sample(bin_dir, folder, *options):
+    """Writes a vexsample database into folder (`--size small` unless options say
+    otherwise)."""
+    subprocess.run([os.path.join(bin_dir, "vexsample"), *(options or ("--size", "small")), folder], check=True,
+                   stdout=subprocess.DEVNULL, timeout=300)
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()

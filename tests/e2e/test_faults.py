@@ -23,7 +23,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from suite_main import bin_folder  # noqa: E402
 from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, WAIT, ProgramSession,  # noqa: E402
-                             permissions_apply, read)
+                             permissions_apply, read, write_sample)
 
 BIN = None
 
@@ -67,8 +67,7 @@ class Faults(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.sample = tempfile.mkdtemp(prefix="vex-faults-sample.")
-        subprocess.run([os.path.join(BIN, "vexsample"), "--size", "small", cls.sample], check=True,
-                       stdout=subprocess.DEVNULL, timeout=120)
+        write_sample(BIN, cls.sample)
         # The index files a clean start writes, to compare with after every fault.
         run = subprocess.run([os.path.join(BIN, "vexreport"), "-C", cls.sample, "wrestlers", "-"],
                              stdout=subprocess.PIPE, timeout=120, check=True)
@@ -173,9 +172,8 @@ class Faults(unittest.TestCase):
 
     def test_output_folder_removed_while_the_report_is_written(self):
         big = os.path.join(self.tmp, "big")
-        subprocess.run([os.path.join(BIN, "vexsample"), "--seed", "3", "--wrestlers", "30000", "--moves", "3000",
-                        "--managers", "500", "--dives", "500", "--teams", "10", "--stables", "10", big],
-                       check=True, stdout=subprocess.DEVNULL, timeout=300)
+        write_sample(BIN, big, "--seed", "3", "--wrestlers", "30000", "--moves", "3000", "--managers", "500",
+                     "--dives", "500", "--teams", "10", "--stables", "10")
         self.assertEqual(self.vexreport("--quick", "moves", "-", cwd=big).returncode, 0)  # index files now there
         for attempt in range(5):
             folder = os.path.join(self.tmp, "out%d" % attempt)
@@ -360,9 +358,8 @@ class Faults(unittest.TestCase):
 
     def test_kill_while_the_index_files_are_written(self):
         big = os.path.join(self.tmp, "big")
-        subprocess.run([os.path.join(BIN, "vexsample"), "--seed", "5", "--wrestlers", "30000", "--moves", "20000",
-                        "--managers", "5000", "--dives", "5000", "--teams", "10", "--stables", "10", big],
-                       check=True, stdout=subprocess.DEVNULL, timeout=300)
+        write_sample(BIN, big, "--seed", "5", "--wrestlers", "30000", "--moves", "20000", "--managers", "5000",
+                     "--dives", "5000", "--teams", "10", "--stables", "10")
         reference = os.path.join(self.tmp, "reference")
         shutil.copytree(big, reference)
         started = time.monotonic()

@@ -20,7 +20,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from suite_main import bin_folder  # noqa: E402
 from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, WAIT,  # noqa: E402
-                             ProgramSession, read)
+                             ProgramSession, read, write_sample)
 
 BIN = None
 TITLE = "VEX 7 Database Cross-Reference Utility 1.0"
@@ -41,8 +41,7 @@ class VexrefSession(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.sample = tempfile.mkdtemp(prefix="vexref-e2e-sample.")
-        subprocess.run([os.path.join(BIN, "vexsample"), "--size", "small", cls.sample], check=True,
-                       stdout=subprocess.DEVNULL, timeout=60)
+        write_sample(BIN, cls.sample)
 
     @classmethod
     def tearDownClass(cls):

@@ -113,6 +113,7 @@ TEST(TerminalConsole, VanishedTerminalEndsTheProgramInsteadOfSpinning) {
     try {
       TerminalConsole console;
       signal(SIGHUP, SIG_IGN);  // as under nohup: only end of input tells
+      if (write(STDOUT_FILENO, "READY", 5) != 5) _exit(3);  // the hang-up may come now
       while (true) console.Poll(-1);
     } catch (const ProgramExit& exit) {
       _exit(exit.status == 129 ? 42 : 1);
@@ -120,10 +121,11 @@ TEST(TerminalConsole, VanishedTerminalEndsTheProgramInsteadOfSpinning) {
       _exit(2);
     }
   }
-  // Wait until the console has set the terminal up, then hang up.
+  // Wait until the console has set the terminal up and hang-ups are ignored, then
+  // hang up.
   std::string seen;
   char buffer[1024];
-  while (seen.find("\x1b[>1u") == std::string::npos) {
+  while (seen.find("READY") == std::string::npos) {
     ssize_t n = read(master, buffer, sizeof buffer);
     ASSERT_GT(n, 0);
     seen.append(buffer, static_cast<size_t>(n));

@@ -470,7 +470,7 @@ TEST_F(TextBrowserTest, FileThatCannotBeOpened) {
   };
   // A short relative name keeps the whole message on one row.
   const std::vector<Case> cases = {
-      {"gone", "Cannot open gone: No such file or directory"},
+      {"gone", "Cannot open gone: file not found"},
       {dir.path(), "directory,"},
       {dir / "pipe", "regular"},  // never waits for a writer
   };
