@@ -1,15 +1,18 @@
 # Front door: the README's commands. Each build type has its own folder.
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
+# cmake --build runs make again below this one; its "Entering directory" lines say nothing here.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all test bench demo fuzz fuzz-ci clean
+.PHONY: all test bench demo fuzz fuzz-ci package clean
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
 	$(CMAKE) --build build -j $(JOBS)
 
+# make test and CI treat warnings as errors; make, make bench and make package do not.
 test:
-	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVEX_SANITIZE=ON -DVEX_TESTS=ON
+	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVEX_SANITIZE=ON -DVEX_TESTS=ON -DVEX_WERROR=ON
 	$(CMAKE) --build build/asan -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
@@ -31,10 +34,16 @@ fuzz:
 
 # CI also runs every fuzz target for a short while (30 s each, side by side).
 fuzz-ci:
-	$(CMAKE) -S . -B build/fuzz-ci -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVEX_TESTS=OFF \
+	$(CMAKE) -S . -B build/fuzz-ci -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVEX_TESTS=OFF -DVEX_WERROR=ON \
 	  -DVEX_FUZZ=ON -DVEX_FUZZ_IN_TESTS=ON -DVEX_FUZZ_TEST_SECONDS=30
 	$(CMAKE) --build build/fuzz-ci -j $(JOBS)
 	cd build/fuzz-ci && ctest -L fuzz --output-on-failure -j $(JOBS)
+
+# A Debian package of the Release programs, their man pages, README and LICENSE, in build/package.
+package:
+	$(CMAKE) -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
+	$(CMAKE) --build build/package -j $(JOBS)
+	cd build/package && cpack -G DEB
 
 clean:
 	rm -rf build
