@@ -78,7 +78,7 @@ int main() {
   vex::testing::TempDir dir;
   const std::string root = dir.path();
   vex::SampleCounts counts{20000, 4000, 1000, 1000, 4000, 1000};
-  vex::WriteSampleDatabase(root, counts, 1);
+  vex::WriteSampleDatabase(root, counts, 1, false);
   vex::Database db = vex::LoadDatabase(root);
   const std::string reportPath = root + "/sample.txt";
   vex::WriteWrestlerReport(db, reportPath, 1);

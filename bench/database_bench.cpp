@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--load") return LoadOnly(argv[2]);
   vex::testing::TempDir dir;
   const std::string root = dir.path();
-  double generate = SecondsOf([&] { vex::WriteSampleDatabase(root, vex::LargeSampleCounts(), 1); });
+  double generate = SecondsOf([&] { vex::WriteSampleDatabase(root, vex::LargeSampleCounts(), 1, false); });
   std::printf("large sample database written in %.2f s\n", generate);
 
   std::vector<std::string> wc = {"wc", "-l"};

@@ -37,7 +37,7 @@ struct Figure {
 int main() {
   vex::testing::TempDir dir;
   const std::string root = dir.path();
-  vex::WriteSampleDatabase(root, vex::LargeSampleCounts(), 1);
+  vex::WriteSampleDatabase(root, vex::LargeSampleCounts(), 1, false);
   const std::string report = root + "/report.txt";
   long peakKb = 0;
 

@@ -52,7 +52,7 @@ def database_seeds(bin_dir):
                                            if os.path.isfile(os.path.join(data, f))) < 60000:
                 write("fuzz_database", "torture-" + case, pack(data))
     with tempfile.TemporaryDirectory() as tmp:
-        subprocess.run([os.path.join(bin_dir, "vexsample"), "--seed", "7", "--wrestlers", "3", "--moves", "12",
+        subprocess.run([os.path.join(bin_dir, "vexsample"), "--edge-cases", "--seed", "7", "--wrestlers", "3", "--moves", "12",
                         "--managers", "3", "--dives", "3", "--teams", "3", "--stables", "3", tmp], check=True)
         write("fuzz_database", "sample", pack(os.path.join(tmp, "data")))
         subprocess.run([os.path.join(bin_dir, "vexreport"), "-C", tmp, "--quick", "wrestlers", "-"], check=True,

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "database/move_list.h"
@@ -75,6 +76,23 @@ constexpr std::array<std::string_view, 8> kTeamWords = {"Express", "Connection",
                                                         "Crew", "Alliance", "Machine", "Dynasty"};
 constexpr std::array<std::string_view, 8> kStableWords = {"Syndicate", "Order", "Legion", "Clan",
                                                           "Society", "Empire", "Union", "Circle"};
+// The names of the plain database, as a roster of a real game reads; a few in cp437
+// (Jos\x82 is José).
+constexpr size_t kFemaleFirstNames = 12;  // the last ones of the list
+constexpr std::array<std::string_view, 48> kFirstNames = {
+    "Rex", "Duke", "Buck", "Johnny", "Tommy", "Rick", "Jake", "Billy", "Max", "Ace", "Chad", "Hank",
+    "Lars", "Dirk", "Sonny", "Ray", "Marco", "Tony", "Kenji", "Hiro", "Diego", "Pablo", "Jos\x82", "Bj\x94rn",
+    "Ren\x82", "Frankie", "Gus", "Otis", "Clay", "Nick", "Dean", "Troy", "Vic", "Mack", "Cole", "Jesse",
+    "Crystal", "Roxy", "Jade", "Tina", "Lola", "Misty", "Sandy", "Gina", "Nina", "Daisy", "Ruby", "Candy"};
+constexpr std::array<std::string_view, 40> kSurnames = {
+    "Steele", "Thunder", "Cannon", "Blaze", "Stone", "Maddox", "Rourke", "Vance", "Dalton", "Harper",
+    "Knox", "Slater", "Crane", "Wilder", "Mercer", "Castillo", "Romero", "Tanaka", "Sato", "Petrov",
+    "Lindqvist", "Garrison", "Hollister", "Boone", "Cutler", "Fontaine", "Reyes", "Navarro", "Okafor", "McBride",
+    "O'Malley", "Quinn", "Drake", "Ryder", "Sterling", "Falcone", "Moretti", "Dupr\x82", "M\x81ller", "Ba\xA4os"};
+constexpr std::array<std::string_view, 12> kRingAdjectives = {"Iron", "Masked", "Golden", "Crimson", "Silent", "Mad",
+                                                              "Wild", "Big", "Mighty", "Savage", "Black", "Flying"};
+constexpr std::array<std::string_view, 12> kRingNouns = {"Viking", "Samurai", "Bull", "Titan", "Phantom", "Cyclone",
+                                                         "Outlaw", "Hangman", "Cobra", "Rhino", "Warlock", "Bandit"};
 
 std::string Capitalised(std::string word) {
   if (!word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
@@ -92,6 +110,42 @@ std::string PersonName(Random& random) {
   if (random.Chance(15)) return first;
   return first + " " + Word(random, 2 + static_cast<int>(random.Below(2)));
 }
+
+// A name from the roster lists: mostly first name and surname, now and then a ring
+// name ("The Iron Viking"); past what the lists hold, an invented surname.
+std::string RosterName(Random& random, int attempt) {
+  std::string first(random.Pick(kFirstNames));
+  if (attempt >= 4) return first + " " + Word(random, 2 + static_cast<int>(random.Below(2)));
+  if (random.Chance(12)) return "The " + std::string(random.Pick(kRingAdjectives)) + " " + std::string(random.Pick(kRingNouns));
+  return first + " " + std::string(random.Pick(kSurnames));
+}
+
+// Whether a plain name is a woman's: the sex field of the plain database follows it.
+bool FemaleName(std::string_view name) {
+  if (name.starts_with("Lady ") || name.starts_with("Sister ")) return true;
+  std::string_view first = name.substr(0, name.find(' '));
+  for (size_t k = kFirstNames.size() - kFemaleFirstNames; k < kFirstNames.size(); ++k) {
+    if (first == kFirstNames[k]) return true;
+  }
+  return false;
+}
+
+// Names drawn until one is new to the category; a very large database may repeat
+// one after a few tries, as a real one may.
+class UniqueNames {
+ public:
+  std::string Next(Random& random, std::string (*make)(Random&, int)) {
+    std::string name;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+      name = make(random, attempt);
+      if (used_.insert(name).second) break;
+    }
+    return name;
+  }
+
+ private:
+  std::unordered_set<std::string> used_;
+};
 
 // A name beginning with a cp437 letter, such as "Ärik Vosh".
 std::string AccentedName(Random& random) {
@@ -189,9 +243,21 @@ std::string DiveBaseName(Random& random) { return TechniqueName(random, random.P
 std::string ManagerBaseName(Random& random) {
   return random.Chance(60) ? std::string(random.Pick(kTitles)) + Word(random, 2) : PersonName(random);
 }
+std::string PlainMoveName(Random& random, int) { return MoveBaseName(random); }
+std::string PlainDiveName(Random& random, int) { return DiveBaseName(random); }
+std::string PlainManagerName(Random& random, int attempt) {
+  if (attempt < 4 && random.Chance(60)) return std::string(random.Pick(kTitles)) + std::string(random.Pick(kSurnames));
+  return RosterName(random, attempt);
+}
 
-std::vector<std::string> WriteMoves(const std::string& path, const SampleCounts& counts, uint64_t seed) {
+// The plain database keeps only the articles a real one has ("The Bridging Cutter").
+std::string PlainWithArticle(size_t index, std::string name) {
+  return index % 16 == 0 ? "The " + name : name;
+}
+
+std::vector<std::string> WriteMoves(const std::string& path, const SampleCounts& counts, uint64_t seed, bool edge) {
   Random random = RandomFor(seed, 2);
+  UniqueNames unique;
   RecordWriter out(path);
   const int64_t n = counts.moves;
   out.Number(static_cast<uint64_t>(n));
@@ -201,9 +267,9 @@ std::vector<std::string> WriteMoves(const std::string& path, const SampleCounts&
   shown.reserve(static_cast<size_t>(n));
   for (int64_t r = 1; r <= n; ++r) {
     size_t i = static_cast<size_t>(r - 1);
-    std::string name = VariedName(random, i, names, MoveBaseName);
+    std::string name = edge ? VariedName(random, i, names, MoveBaseName) : unique.Next(random, PlainMoveName);
     names.push_back(name);
-    std::string stored = i % 12 == 9 ? name : WithArticle(random, i, name);
+    std::string stored = !edge ? PlainWithArticle(i, name) : i % 12 == 9 ? name : WithArticle(random, i, name);
     shown.push_back(StripLeadingArticle(stored));
     out.Text(stored);
     // Damage below 1024; anything above makes the move blockable.
@@ -237,16 +303,17 @@ std::vector<std::string> WriteMoves(const std::string& path, const SampleCounts&
   return shown;
 }
 
-void WriteDives(const std::string& path, const SampleCounts& counts, uint64_t seed) {
+void WriteDives(const std::string& path, const SampleCounts& counts, uint64_t seed, bool edge) {
   Random random = RandomFor(seed, 4);
+  UniqueNames unique;
   RecordWriter out(path);
   out.Number(static_cast<uint64_t>(counts.dives));
   std::vector<std::string> names;
   for (int64_t r = 1; r <= counts.dives; ++r) {
     size_t i = static_cast<size_t>(r - 1);
-    std::string name = VariedName(random, i, names, DiveBaseName);
+    std::string name = edge ? VariedName(random, i, names, DiveBaseName) : unique.Next(random, PlainDiveName);
     names.push_back(name);
-    out.Text(i % 12 == 9 ? name : WithArticle(random, i, name));
+    out.Text(!edge ? PlainWithArticle(i, name) : i % 12 == 9 ? name : WithArticle(random, i, name));
     out.Number((1 + random.Below(60)) | (random.Chance(30) ? (1 + random.Below(7)) << 10 : 0));
     // Both counters are move numbers, never dive numbers.
     uint64_t first = random.Chance(70) ? Ref(random, counts.moves, 65535) : 0;
@@ -259,30 +326,47 @@ void WriteDives(const std::string& path, const SampleCounts& counts, uint64_t se
   out.Commit();
 }
 
-std::vector<std::string> WriteManagers(const std::string& path, const SampleCounts& counts, uint64_t seed) {
+std::vector<std::string> WriteManagers(const std::string& path, const SampleCounts& counts, uint64_t seed,
+                                       bool edge) {
   Random random = RandomFor(seed, 3);
+  UniqueNames unique;
   RecordWriter out(path);
   out.Number(static_cast<uint64_t>(counts.managers));
   std::vector<std::string> names;
   for (int64_t r = 1; r <= counts.managers; ++r) {
     size_t i = static_cast<size_t>(r - 1);
-    std::string name = VariedName(random, i, names, ManagerBaseName);
+    std::string name = edge ? VariedName(random, i, names, ManagerBaseName) : unique.Next(random, PlainManagerName);
     names.push_back(name);
     out.Text(name);
     out.Text(i % 3 == 1 ? std::string() : std::string(random.Pick(kObjects)));
     // Bit 0 female, interference in bits 1-4, toughness in bits 5-8, noise above.
     uint64_t value = random.Below(2) | random.Below(16) << 1 | random.Below(16) << 5;
     if (random.Chance(25)) value |= (1 + random.Below(31)) << 9;
-    out.Number(i == 0 ? 0 : i == 1 ? 75 : value);
+    if (!edge) value = (value & ~uint64_t{1}) | (FemaleName(name) ? 1 : 0);
+    out.Number(edge && i == 0 ? 0 : edge && i == 1 ? 75 : value);
     out.Numbers(random, 7, 100);
   }
   out.Commit();
   return names;
 }
 
+// A move set of `filled` moves; the plain database repeats no move in one set.
+std::vector<uint32_t> MoveSet(Random& random, int64_t moves, int filled, bool edge) {
+  std::vector<uint32_t> set;
+  for (int slot = 0; slot < filled; ++slot) {
+    uint32_t move = Ref(random, moves, 1023);
+    for (int retry = 0; !edge && retry < 8 && std::find(set.begin(), set.end(), move) != set.end(); ++retry) {
+      move = Ref(random, moves, 1023);
+    }
+    set.push_back(move);
+  }
+  return set;
+}
+
 std::vector<std::string> WriteWrestlers(const std::string& path, const SampleCounts& counts, uint64_t seed,
-                                        const std::vector<std::string>& moveNames) {
+                                        const std::vector<std::string>& moveNames, bool edge) {
   Random random = RandomFor(seed, 1);
+  UniqueNames unique;
   RecordWriter out(path);
   out.Number(static_cast<uint64_t>(counts.wrestlers));
   std::vector<std::string> names;
@@ -290,21 +374,27 @@ std::vector<std::string> WriteWrestlers(const std::string& path, const SampleCou
   const int64_t moves = counts.moves;
   for (int64_t r = 1; r <= counts.wrestlers; ++r) {
     size_t i = static_cast<size_t>(r - 1);
-    std::string name = VariedName(random, i, names, PersonName);
+    std::string name = edge ? VariedName(random, i, names, PersonName) : unique.Next(random, RosterName);
     names.push_back(name);
     out.Text(name);                                   // 1
     out.Number(random.Below(100000));                 // 2
-    // 3-52: the move set, a 10-bit move number a slot, noise above it.
-    int filled = i % 10 == 0 ? 0 : static_cast<int>(1 + random.Below(50));
-    for (int slot = 0; slot < 50; ++slot) {
-      uint64_t value = slot < filled ? Ref(random, moves, 1023) : 0;
-      if (random.Chance(20) || (i % 10 == 5 && slot == 49)) value |= (1 + random.Below(7)) << 10;
-      out.Number(value);
+    // 3-52: the move set, a 10-bit move number a slot, noise above it. The plain
+    // database gives everyone a move set of 8 to 30 moves.
+    if (edge) {
+      int filled = i % 10 == 0 ? 0 : static_cast<int>(1 + random.Below(50));
+      for (int slot = 0; slot < 50; ++slot) {
+        uint64_t value = slot < filled ? Ref(random, moves, 1023) : 0;
+        if (random.Chance(20) || (i % 10 == 5 && slot == 49)) value |= (1 + random.Below(7)) << 10;
+        out.Number(value);
+      }
+    } else {
+      std::vector<uint32_t> set = MoveSet(random, moves, static_cast<int>(8 + random.Below(23)), edge);
+      for (int slot = 0; slot < 50; ++slot) out.Number(slot < static_cast<int>(set.size()) ? set[static_cast<size_t>(slot)] : 0);
     }
     // 53-56: the finisher, its counters and the move it resembles.
     uint32_t similar = i % 6 == 0 || moves == 0 ? 0 : Ref(random, moves, 65535);
     std::string finisher = Word(random, 2) + " " + std::string(random.Pick(kMoveNouns));
-    if (similar != 0 && i % 6 == 1) finisher = OtherCase(moveNames[similar - 1], i % 12 == 1);
+    if (similar != 0 && i % 6 == 1) finisher = edge ? OtherCase(moveNames[similar - 1], i % 12 == 1) : moveNames[similar - 1];
     if (similar != 0 && i % 6 == 2) finisher = moveNames[similar - 1];
     out.Text(finisher);
     uint64_t data = i % 5 == 0 ? 0 : Ref(random, moves, 65535);
@@ -316,12 +406,12 @@ std::vector<std::string> WriteWrestlers(const std::string& path, const SampleCou
     out.Number(high << 16 | low);
     out.Number(similar | (random.Chance(20) ? (1 + random.Below(7)) << 16 : 0));
     // 57-59: work rate, push, charisma; now and then a work rate long enough to reach column 21.
-    out.Text(i % 29 == 7 ? std::string("9 - a rating of the old school") : std::to_string(1 + random.Below(10)));
+    out.Text(edge && i % 29 == 7 ? std::string("9 - a rating of the old school") : std::to_string(1 + random.Below(10)));
     out.Number(1 + random.Below(10));
     out.Number(1 + random.Below(10));
     // 60: the special item: none, a foreign object ("[" and its name) or a special dive.
     switch (i % 4) {
-      case 1: out.Text(i % 40 == 13 ? std::string("[") : std::string("[").append(random.Pick(kObjects))); break;
+      case 1: out.Text(edge && i % 40 == 13 ? std::string("[") : std::string("[").append(random.Pick(kObjects))); break;
       case 2: out.Text(DiveBaseName(random)); break;
       default: out.Text(""); break;
     }
@@ -336,15 +426,23 @@ std::vector<std::string> WriteWrestlers(const std::string& path, const SampleCou
     if (i % 5 < 2) {
       out.Number(1 + random.Below(9));
     } else {
-      out.Number(i % 25 == 2 ? 10 : 150 + random.Below(250));
+      out.Number(edge && i % 25 == 2 ? 10 : 150 + random.Below(250));
     }
     out.Number(random.Below(100));                                      // 68
     out.Number(i % 4 == 0 ? Ref(random, moves) : 0);                    // 69 secondary finisher
     out.Numbers(random, 8, 100);                                        // 70-77
-    out.Text(i % 3 == 0 ? std::string() : "The " + Word(random, 2));    // 78 nickname
-    out.Number(i % 5 == 3 ? 1 : i % 5 == 4 ? 2 : 0);                   // 79 sex
-    out.Text(i % 4 == 1 ? std::string() : Word(random, 2) + std::string(random.Pick(kTownEnds)));  // 80
-    out.Text(i % 17 == 4 ? std::string()
+    if (edge) {
+      out.Text(i % 3 == 0 ? std::string() : "The " + Word(random, 2));  // 78 nickname
+    } else {
+      out.Text(i % 3 == 0 || name.starts_with("The ") ? std::string() : "The " + std::string(random.Pick(kRingNouns)));
+    }
+    if (edge) {
+      out.Number(i % 5 == 3 ? 1 : i % 5 == 4 ? 2 : 0);                 // 79 sex
+    } else {
+      out.Number(FemaleName(name) ? 1 : 0);
+    }
+    out.Text(edge && i % 4 == 1 ? std::string() : Word(random, 2) + std::string(random.Pick(kTownEnds)));  // 80
+    out.Text(edge && i % 17 == 4 ? std::string()
                          : std::to_string(5 + random.Below(2)) + " ft " + std::to_string(random.Below(12)));  // 81
     out.Numbers(random, 2, 100);                                        // 82-83
     for (int slot = 0; slot < 5; ++slot) out.Number(random.Chance(30) ? Ref(random, counts.dives) : 0);  // 84-88
@@ -354,7 +452,7 @@ std::vector<std::string> WriteWrestlers(const std::string& path, const SampleCou
     if (i < 9) styles |= uint64_t{1} << (i + 1);
     if (i % 6 == 0) styles |= 1;
     if (i % 6 == 3) styles |= (1 + random.Below(7)) << 10;
-    out.Number(i % 10 == 0 ? (i % 20 == 0 ? 0 : 1) : styles);
+    out.Number(edge && i % 10 == 0 ? (i % 20 == 0 ? 0 : 1) : styles);
     out.Numbers(random, 30, 100);                                       // 91-120
   }
   out.Commit();
@@ -368,7 +466,7 @@ std::string CodeOf(const std::string& member) {
 }
 
 void WriteTeams(const std::string& path, const SampleCounts& counts, uint64_t seed,
-                const std::vector<std::string>& wrestlerNames) {
+                const std::vector<std::string>& wrestlerNames, bool edge) {
   Random random = RandomFor(seed, 5);
   RecordWriter out(path);
   out.Number(static_cast<uint64_t>(counts.teams));
@@ -378,13 +476,15 @@ void WriteTeams(const std::string& path, const SampleCounts& counts, uint64_t se
   const int64_t moves = counts.moves;
   for (int64_t t = 1; t <= counts.teams; ++t) {
     size_t i = static_cast<size_t>(t - 1);
-    std::string first = i % 50 == 7 ? std::string("Q") : member();
+    std::string first = edge && i % 50 == 7 ? std::string("Q") : member();
     std::string second = member();
+    for (int retry = 0; !edge && retry < 8 && second == first; ++retry) second = member();
     out.Text(first);
     out.Text(second);
     out.Text(i % 3 == 0 ? std::string() : "The " + Word(random, 2) + " " + std::string(random.Pick(kTeamWords)));
     // The double-team form: "!" first "-" second, then "/" and a code or nothing.
-    const std::string doubleTeam = std::string("!").append(std::to_string(i % 24 == 13 ? 0 : Ref(random, moves))).append("-");
+    const std::string doubleTeam =
+        std::string("!").append(std::to_string(edge && i % 24 == 13 ? 0 : Ref(random, moves))).append("-");
     const std::string two = std::to_string(Ref(random, moves));
     std::string finisher;
     switch (i % 12) {
@@ -396,7 +496,9 @@ void WriteTeams(const std::string& path, const SampleCounts& counts, uint64_t se
       case 5: finisher = doubleTeam + Word(random, 2) + " Stomp/" + CodeOf(first); break;
       case 6: finisher = doubleTeam + "the Big " + std::string(random.Pick(kMoveNouns)); break;
       case 7: finisher = doubleTeam + "3D " + std::string(random.Pick(kMoveNouns)); break;  // a leading number
-      case 8: finisher = doubleTeam + std::to_string(moves + 5) + " Degree Spin"; break;    // beyond the moves
+      case 8:  // beyond the moves
+        finisher = edge ? doubleTeam + std::to_string(moves + 5) + " Degree Spin" : doubleTeam + Word(random, 2) + " Spin";
+        break;
       case 9: finisher = std::string("&").append(Word(random, 2)).append(" Device/").append(CodeOf(first)); break;
       case 10: finisher = std::string("&").append(Word(random, 2)).append(" ").append(random.Pick(kMoveNouns)); break;
       default:
@@ -410,16 +512,25 @@ void WriteTeams(const std::string& path, const SampleCounts& counts, uint64_t se
   out.Commit();
 }
 
-void WriteStables(const std::string& path, const SampleCounts& counts, uint64_t seed) {
+void WriteStables(const std::string& path, const SampleCounts& counts, uint64_t seed, bool edge) {
   Random random = RandomFor(seed, 6);
   RecordWriter out(path);
   out.Number(static_cast<uint64_t>(counts.stables));
   for (int64_t s = 1; s <= counts.stables; ++s) {
     size_t i = static_cast<size_t>(s - 1);
-    out.Text(i % 20 == 5 ? std::string() : Word(random, 2) + " " + std::string(random.Pick(kStableWords)));
-    int64_t members = i % 5 == 0 || counts.wrestlers == 0 ? 0 : static_cast<int64_t>(1 + random.Below(6));
+    out.Text(edge && i % 20 == 5 ? std::string() : Word(random, 2) + " " + std::string(random.Pick(kStableWords)));
+    int64_t members = (edge && i % 5 == 0) || counts.wrestlers == 0 ? 0 : static_cast<int64_t>(1 + random.Below(6));
     out.Number(static_cast<uint64_t>(members));
-    for (int64_t m = 0; m < members; ++m) out.Number(Ref(random, counts.wrestlers));
+    std::vector<uint32_t> chosen;
+    for (int64_t m = 0; m < members; ++m) {
+      uint32_t wrestler = Ref(random, counts.wrestlers);
+      for (int retry = 0; !edge && retry < 8 && std::find(chosen.begin(), chosen.end(), wrestler) != chosen.end();
+           ++retry) {
+        wrestler = Ref(random, counts.wrestlers);
+      }
+      chosen.push_back(wrestler);
+      out.Number(wrestler);
+    }
     for (int slot = 0; slot < 4; ++slot) {
       bool used = i % 10 == 0 ? false : i % 10 == 1 ? slot == 2 : random.Chance(40);
       out.Number(used ? Ref(random, counts.managers) : 0);
@@ -447,7 +558,7 @@ std::string ExistingOrNew(const std::string& folder, const std::string& name) {
 SampleCounts SmallSampleCounts() { return {60, 80, 12, 15, 15, 8}; }
 SampleCounts LargeSampleCounts() { return {100000, 20000, 5000, 5000, 20000, 5000}; }
 
-void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed) {
+void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed, bool edgeCases) {
   for (int64_t count : {counts.wrestlers, counts.moves, counts.managers, counts.dives, counts.teams, counts.stables}) {
     if (count < 0 || count > kMaxSampleCount) {
       throw OutputError("sample database: every count must lie between 0 and " + std::to_string(kMaxSampleCount));
@@ -461,14 +572,14 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
     std::string old = FindPathIgnoringCase(folder, index);
     if (!old.empty() && ::unlink(old.c_str()) != 0) throw OutputError(old + ": " + std::strerror(errno));
   }
-  std::vector<std::string> moveNames = WriteMoves(ExistingOrNew(folder, "moves.dat"), counts, seed);
+  std::vector<std::string> moveNames = WriteMoves(ExistingOrNew(folder, "moves.dat"), counts, seed, edgeCases);
   std::vector<std::string> wrestlerNames =
-      WriteWrestlers(ExistingOrNew(folder, "wrestlrs.dat"), counts, seed, moveNames);
+      WriteWrestlers(ExistingOrNew(folder, "wrestlrs.dat"), counts, seed, moveNames, edgeCases);
   moveNames = {};
-  WriteManagers(ExistingOrNew(folder, "managers.dat"), counts, seed);
-  WriteDives(ExistingOrNew(folder, "dives.dat"), counts, seed);
-  WriteTeams(ExistingOrNew(folder, "teams.dat"), counts, seed, wrestlerNames);
-  WriteStables(ExistingOrNew(folder, "stables.dat"), counts, seed);
+  WriteManagers(ExistingOrNew(folder, "managers.dat"), counts, seed, edgeCases);
+  WriteDives(ExistingOrNew(folder, "dives.dat"), counts, seed, edgeCases);
+  WriteTeams(ExistingOrNew(folder, "teams.dat"), counts, seed, wrestlerNames, edgeCases);
+  WriteStables(ExistingOrNew(folder, "stables.dat"), counts, seed, edgeCases);
   RecordWriter inf(ExistingOrNew(folder, "vex.inf"));
   inf.Number(static_cast<uint64_t>(counts.wrestlers));
   inf.Number(static_cast<uint64_t>(counts.moves));

@@ -1,9 +1,11 @@
 #pragma once
 // An invented sample database of any size: the demo's database and the workload of
-// the benchmarks. Every field kind and decoding path of the record layouts occurs in
-// it (articles, case-only duplicates, cp437 letters, empty names, bits above each
-// field's mask, every finisher notation, stables without members, ...). The same seed
-// and counts always give the same bytes.
+// the benchmarks. Plain, it reads like a real game's roster: every entry named, no
+// name twice where the lists allow, full records. With the edge cases, every field
+// kind and decoding path of the record layouts occurs in it (articles, case-only
+// duplicates, cp437 letters, empty names, bits above each field's mask, every
+// finisher notation, stables without members, ...), for the tests. The same seed,
+// counts and choice always give the same bytes.
 #include <cstdint>
 #include <string>
 
@@ -28,6 +30,6 @@ inline constexpr int64_t kMaxSampleCount = 10'000'000;
 // Writes dir/data/vex.inf and the six record files (CR LF line ends), creating the
 // folders as needed and removing index files left from an earlier database there.
 // Throws OutputError naming the file that could not be written.
-void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed);
+void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed, bool edgeCases);
 
 }  // namespace vex

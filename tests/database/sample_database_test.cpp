@@ -50,9 +50,9 @@ std::vector<std::string> FolderFiles(const std::string& folder) {
 
 TEST(SampleDatabase, TheSameSeedGivesTheSameBytes) {
   TempDir a, b, c;
-  WriteSampleDatabase(a.path(), SmallSampleCounts(), 7);
-  WriteSampleDatabase(b.path(), SmallSampleCounts(), 7);
-  WriteSampleDatabase(c.path(), SmallSampleCounts(), 8);
+  WriteSampleDatabase(a.path(), SmallSampleCounts(), 7, true);
+  WriteSampleDatabase(b.path(), SmallSampleCounts(), 7, true);
+  WriteSampleDatabase(c.path(), SmallSampleCounts(), 8, true);
   EXPECT_EQ(FolderFiles(a / "data"), (std::vector<std::string>{"dives.dat", "managers.dat", "moves.dat",
                                                                 "stables.dat", "teams.dat", "vex.inf", "wrestlrs.dat"}));
   for (const std::string& file : FolderFiles(a / "data")) {
@@ -64,7 +64,7 @@ TEST(SampleDatabase, TheSameSeedGivesTheSameBytes) {
 
 TEST(SampleDatabase, TheSmallDatabaseHoldsEveryFieldKind) {
   TempDir dir;
-  WriteSampleDatabase(dir.path(), SmallSampleCounts(), 1);
+  WriteSampleDatabase(dir.path(), SmallSampleCounts(), 1, true);
   Database db = LoadDatabase(dir.path());
   EXPECT_EQ(db.wrestlers.count, 60);
   EXPECT_EQ(db.dives.count, 15);
@@ -178,13 +178,50 @@ TEST(SampleDatabase, TheSmallDatabaseHoldsEveryFieldKind) {
   EXPECT_GT(withoutMembers, 0);
 }
 
+// The demo's database: what a new user reads first must look like a real game's.
+TEST(SampleDatabase, ThePlainDatabaseReadsLikeARealRoster) {
+  TempDir plain, edge;
+  WriteSampleDatabase(plain.path(), SmallSampleCounts(), 1, false);
+  WriteSampleDatabase(edge.path(), SmallSampleCounts(), 1, true);
+  EXPECT_NE(plain.Read("data/wrestlrs.dat"), edge.Read("data/wrestlrs.dat"));
+  Database db = LoadDatabase(plain.path());
+  EXPECT_EQ(db.wrestlers.count, 60);
+  struct File {
+    const char* name;
+    int linesPerRecord;
+  } files[] = {{"wrestlrs.dat", 120}, {"moves.dat", 27}, {"managers.dat", 10}, {"dives.dat", 10}};
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    std::vector<std::string> seen;
+    for (const Lines& r : Records(plain.Read(std::string("data/") + f.name), f.linesPerRecord)) {
+      EXPECT_FALSE(r[0].empty());
+      EXPECT_EQ(std::find(seen.begin(), seen.end(), Lower(r[0])), seen.end()) << r[0];  // not even in another case
+      seen.push_back(Lower(r[0]));
+    }
+  }
+  for (const Lines& r : Records(plain.Read("data/wrestlrs.dat"), 120)) {
+    SCOPED_TRACE(r[0]);
+    std::vector<uint64_t> moveSet;
+    for (int l = 3; l <= 52; ++l) {
+      if (V(r, l) == 0) continue;
+      EXPECT_EQ(std::find(moveSet.begin(), moveSet.end(), V(r, l)), moveSet.end());
+      moveSet.push_back(V(r, l));
+    }
+    EXPECT_GE(moveSet.size(), 8u);
+    EXPECT_FALSE(r[79].empty());  // hometown
+    EXPECT_FALSE(r[80].empty());  // height
+    EXPECT_NE(V(r, 90) >> 1 & 511, 0u);  // at least one style
+  }
+  for (const Lines& r : Records(plain.Read("data/teams.dat"), 10)) EXPECT_NE(r[0], r[1]);
+}
+
 TEST(SampleDatabase, AnyCountsLoadAndOldIndexesGo) {
   TempDir dir;
-  WriteSampleDatabase(dir.path(), {5, 0, 0, 0, 3, 2}, 3);
+  WriteSampleDatabase(dir.path(), {5, 0, 0, 0, 3, 2}, 3, true);
   Database empty = LoadDatabase(dir.path());
   EXPECT_EQ(empty.moves.count, 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "data/moves.idx"));
-  WriteSampleDatabase(dir.path(), {2000, 1500, 20, 30, 40, 50}, 3);
+  WriteSampleDatabase(dir.path(), {2000, 1500, 20, 30, 40, 50}, 3, true);
   EXPECT_FALSE(std::filesystem::exists(dir / "data/moves.idx"));
   Database db = LoadDatabase(dir.path());
   EXPECT_EQ(db.moves.count, 1500);
@@ -193,7 +230,7 @@ TEST(SampleDatabase, AnyCountsLoadAndOldIndexesGo) {
     ASSERT_LE(V(r, 6) >> 18, 1500u);
     for (int l = 7; l <= 15; ++l) ASSERT_LE(V(r, l) >> 12 & 4095, 1500u);
   }
-  EXPECT_THROW(WriteSampleDatabase(dir.path(), {-1, 0, 0, 0, 0, 0}, 1), OutputError);
+  EXPECT_THROW(WriteSampleDatabase(dir.path(), {-1, 0, 0, 0, 0, 0}, 1, true), OutputError);
 }
 
 }  // namespace

@@ -85,9 +85,10 @@ def permissions_apply():
 
 
 def write_sample(bin_dir, folder, *options):
-    """Writes a vexsample database into folder (`--size small` unless options say
-    otherwise)."""
-    subprocess.run([os.path.join(bin_dir, "vexsample"), *(options or ("--size", "small")), folder], check=True,
+    """Writes a vexsample database with its edge cases into folder (`--size small`
+    unless options say otherwise)."""
+    subprocess.run([os.path.join(bin_dir, "vexsample"), "--edge-cases", *(options or ("--size", "small")), folder],
+                   check=True,
                    stdout=subprocess.DEVNULL, timeout=300)
 
 

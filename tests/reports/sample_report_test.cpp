@@ -128,7 +128,7 @@ TEST(WrestlerReport, EveryBatchSizeThreadCountAndFormGivesThePlainRendering) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteSampleDatabase(dir.path(), c.counts, 7);
+    WriteSampleDatabase(dir.path(), c.counts, 7, true);
     // Fewer moves and managers than their files hold: references beyond the lists.
     dir.Write("data/vex.inf", std::to_string(c.counts.wrestlers) + "\r\n" + std::to_string(c.counts.moves / 2) + "\r\n" +
                                   std::to_string(c.counts.managers / 2) + "\r\n");

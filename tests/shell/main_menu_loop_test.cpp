@@ -69,7 +69,7 @@ void NameReport(HeadlessConsole& c, std::string_view name) { c.Key("f").Keys(nam
 class MainMenuLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteSampleDatabase(tmp.path(), SmallSampleCounts(), 11);
+    WriteSampleDatabase(tmp.path(), SmallSampleCounts(), 11, true);
     fs::create_directory(reports);
     db = LoadDatabase(tmp.path());
   }
