@@ -1,5 +1,7 @@
 // vexref: the interactive program. Run in the game's directory as `vexref WORD REPORTDIR`.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -8,16 +10,45 @@
 #include "platform/terminal_console.h"
 #include "shell/startup.h"
 
+#ifndef VEX_VERSION
+#define VEX_VERSION "1.0.0"
+#endif
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: vexref WORD REPORTDIR\n"
+    "       vexref --help | --version\n"
+    "Run in the game's directory (the folder that holds data/vex.inf). Choose a category\n"
+    "in the menu to write its cross-reference report into REPORTDIR, then read it.\n"
+    "WORD is not looked at (a launcher passes it); REPORTDIR is all the text after the\n"
+    "first blank, blanks included, and is created when it does not exist.\n"
+    "See man vexref for the keys.\n";
+
+// What was printed counts: a failed write to standard output is an error.
+int PrintAndExit(const char* text) {
+  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "vexref: standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace vex;
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  auto reportDirectory = ReportDirectoryOf(CommandTail(arguments));
+  std::string commandTail = CommandTail(arguments);
+  // A launcher always passes two words, so a lone --help or --version is a person asking.
+  if (commandTail == "--help") return PrintAndExit(kHelp);
+  if (commandTail == "--version") return PrintAndExit("vexref " VEX_VERSION "\n");
+  auto reportDirectory = ReportDirectoryOf(commandTail);
   if (!reportDirectory) {
     // Refused before the terminal is touched and before any file is made.
     std::printf("%s\n", kRefusalText);
     return 1;
   }
-  CreateReportDirectory(*reportDirectory);
 
   std::unique_ptr<TerminalConsole> console;
   try {

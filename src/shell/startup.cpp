@@ -61,6 +61,9 @@ RunOutcome RunProgram(Console& console, const std::string& root, const std::stri
     DrawWorkScreen(ui);
     PresentScreen(ui);  // the title shows while the lists load
     Database db = LoadDatabase(root);
+    // Only once the database is there: started in the wrong folder, the program
+    // leaves no report directory behind.
+    CreateReportDirectory(reportDirectory);
     RunMainMenuLoop(ui, db, reportDirectory);
     PresentScreen(ui);
   } catch (const ProgramExit& e) {
@@ -68,7 +71,7 @@ RunOutcome RunProgram(Console& console, const std::string& root, const std::stri
     outcome.output = e.message;
   } catch (const DataError& e) {
     outcome.status = 1;
-    outcome.error = e.what();
+    outcome.error = std::string("vexref: ") + e.what();
   } catch (const std::exception& e) {
     outcome.status = 1;
     outcome.error = std::string("vexref: ") + e.what();

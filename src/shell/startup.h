@@ -33,7 +33,8 @@ struct RunOutcome {
 };
 
 // Everything after the command-line check: the kit, the work screen and its title
-// line, the database below root, then the main menu loop until Quit. Every way the
+// line, the database below root, the report directory (created only once the
+// database has loaded), then the main menu loop until Quit. Every way the
 // run can end becomes an outcome, so the caller restores the terminal before it
 // prints anything.
 RunOutcome RunProgram(Console& console, const std::string& root, const std::string& reportDirectory);

@@ -243,12 +243,15 @@ class ThroughTheProgram(unittest.TestCase):
                 with ProgramSession(BIN, game.dir, "X", "reports") as p:
                     if case in FATAL:
                         err = p.finish(self, 1)
-                        self.assertEqual(err, FATAL[case] + "\n")
+                        self.assertEqual(err, "vexref: " + FATAL[case] + "\n")
                     else:
                         p.wait_for_menu()
                         p.tmux.send_keys("q")
                         self.assertEqual(p.finish(self, 0), "")
-                self.assertEqual(os.listdir(game.path("reports")), [])
+                if case in FATAL:
+                    self.assertFalse(os.path.exists(game.path("reports")))  # made only once the database loads
+                else:
+                    self.assertEqual(os.listdir(game.path("reports")), [])
 
     def report_through_menu(self, case, category, expected_message=None):
         game = Game(self, case)

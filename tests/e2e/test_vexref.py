@@ -226,7 +226,23 @@ class Endings(VexrefSession):
         empty = os.path.join(self.tmp, "empty")
         os.makedirs(empty)
         p = self.start("X", "reports", cwd=empty)
-        self.assertEqual(p.finish(self, 1), "data/vex.inf: file not found\n")
+        self.assertEqual(p.finish(self, 1), "vexref: data/vex.inf: file not found\n")
+        self.assertEqual(os.listdir(empty), [])  # no report directory left behind
+
+    def test_help_and_version_alone_on_the_line(self):
+        def run(*args):
+            return subprocess.run([os.path.join(BIN, "vexref"), *args], cwd=self.tmp, capture_output=True,
+                                  stdin=subprocess.DEVNULL, timeout=10)
+        result = run("--help")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertIn(b"usage: vexref WORD REPORTDIR", result.stdout)
+        result = run("--version")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"vexref 1.0.0\n", b""))
+        # Any other word alone is refused; with a blank, --help is a launcher's first word.
+        for args in [["-h"], ["--helpme"], ["--version=1"]]:
+            result = run(*args)
+            self.assertEqual((result.returncode, result.stdout), (1, (REFUSAL + "\n").encode()), args)
+        self.assertEqual(os.listdir(self.tmp), ["game"])
 
     def test_sigterm_at_the_menu_restores_the_terminal(self):
         p, _ = self.start_menu()

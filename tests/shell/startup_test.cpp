@@ -118,7 +118,7 @@ TEST(WorkScreen, YellowOnBlueWithTheRedTitleBarOnRowTwentyFive) {
 // A game directory with the small sample database and a report directory.
 struct Game {
   Game() {
-    WriteSampleDatabase(tmp.path(), SmallSampleCounts(), 7);
+    WriteSampleDatabase(tmp.path(), SmallSampleCounts(), 7, true);
     fs::create_directory(reports);
   }
   TempDir tmp;
@@ -137,6 +137,7 @@ bool AllBlankOnBlack(const Screen& s) {
 TEST(RunProgram, BuildsMissingIndexFilesBeforeTheMenuAndQuitsWithStatusZero) {
   Game game;
   fs::remove(game.tmp / "data/wrestlrs.idx");
+  fs::remove(game.reports);  // made again once the database is loaded
   HeadlessConsole console;
   bool menuShown = false;
   console
@@ -175,9 +176,12 @@ TEST(RunProgram, ABadDatabaseEndsWithStatusOneAndAMessageNamingTheFile) {
     Game game;
     c.spoil(game.tmp);
     HeadlessConsole console;  // no script: the run must end before it waits for input
-    RunOutcome outcome = RunProgram(console, game.tmp.path(), game.reports);
+    std::string reports = game.tmp / "new reports";
+    RunOutcome outcome = RunProgram(console, game.tmp.path(), reports);
     EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.error.rfind("vexref: ", 0), 0u) << outcome.error;
     EXPECT_NE(outcome.error.find(c.message), std::string::npos) << outcome.error;
+    EXPECT_FALSE(fs::exists(reports));  // the database comes first: no folder left behind
     EXPECT_EQ(outcome.error.find('\n'), std::string::npos) << outcome.error;
     EXPECT_EQ(outcome.output, "");
     EXPECT_GE(console.presents(), 1);  // the title line showed while the lists loaded
