@@ -1,5 +1,5 @@
 // vexreport: the reports without the menu, for scripts.
-//   vexreport [-C DIR] [--quick] [--utf8] [--lf] CATEGORY OUTPUT
+//   vexreport [-C DIR | --directory=DIR] [--quick] [--utf8] [--lf] CATEGORY OUTPUT
 // Exit status: 0 done, 1 a data or output error (one line on stderr naming the file
 // and the problem), 2 a usage error.
 #include <unistd.h>
@@ -30,7 +30,8 @@ constexpr const char* kHelp =
     "\n"
     "  CATEGORY     wrestlers, moves, managers, dives, teams or stables\n"
     "  OUTPUT       the report file, or - for standard output\n"
-    "  -C DIR       run in DIR as the current directory (OUTPUT is then relative to DIR)\n"
+    "  -C DIR, --directory=DIR\n"
+    "               run in DIR as the current directory (OUTPUT is then relative to DIR)\n"
     "  --quick      Quick Reference: the names only (the stable report is always full)\n"
     "  --utf8       convert the text from code page 437 to UTF-8\n"
     "  --lf         end lines with LF instead of CR LF\n"
@@ -73,6 +74,12 @@ int main(int argc, char** argv) {
       operands.emplace_back(arg);
     } else if (arg == "--") {
       optionsDone = true;
+    } else if (arg.starts_with("--directory=")) {
+      directory = std::string(arg.substr(std::string_view("--directory=").size()));
+    } else if (arg.starts_with("--") && arg.find('=') != std::string_view::npos) {
+      std::string name(arg.substr(0, arg.find('=')));
+      bool known = name == "--help" || name == "--version" || name == "--quick" || name == "--utf8" || name == "--lf";
+      return UsageError(known ? "option " + name + " takes no value" : "unknown option " + name);
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::fputs(kHelp, stdout);
@@ -86,8 +93,8 @@ int main(int argc, char** argv) {
       format.utf8 = true;
     } else if (arg == "--lf") {
       format.lfLineEnds = true;
-    } else if (arg == "-C") {
-      if (i + 1 >= argc) return UsageError("option -C needs a directory");
+    } else if (arg == "-C" || arg == "--directory") {
+      if (i + 1 >= argc) return UsageError("option " + std::string(arg) + " needs a directory");
       directory = argv[++i];
     } else if (arg.size() > 2 && arg.substr(0, 2) == "-C") {
       directory = std::string(arg.substr(2));

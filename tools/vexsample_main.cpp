@@ -1,4 +1,6 @@
 // vexsample: writes an invented sample database.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,16 +11,51 @@
 #include "platform/errors.h"
 #include "platform/text_file.h"
 
+#ifndef VEX_VERSION
+#define VEX_VERSION "1.0.0"
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vexsample [--seed N] [--size small|large] [--wrestlers N] [--moves N] [--managers N]\n"
-    "                 [--dives N] [--teams N] [--stables N] [--] DIR\n"
-    "Writes DIR/data/vex.inf and the six record files of an invented database.\n";
+    "usage: vexsample [--seed N] [--size small|large] [--edge-cases] [--wrestlers N] [--moves N]\n"
+    "                 [--managers N] [--dives N] [--teams N] [--stables N] [--] DIR\n";
+
+constexpr const char* kHelp =
+    "Writes DIR/data/vex.inf and the six record files of an invented database, replacing\n"
+    "an earlier one there (its index files are removed). The same options always give the\n"
+    "same bytes.\n"
+    "\n"
+    "  --size small|large  small (the default): 60 wrestlers, 80 moves, 12 managers,\n"
+    "                      15 dives, 15 tag teams, 8 stables; large: 100,000 wrestlers,\n"
+    "                      20,000 moves, 5,000 managers and dives, 20,000 tag teams,\n"
+    "                      5,000 stables\n"
+    "  --seed N            the seed of the invented names and values (default 1)\n"
+    "  --edge-cases        put in every odd case the record layouts allow (nameless and\n"
+    "                      doubled entries, names differing only in case, bits above the\n"
+    "                      fields, empty fields, stables without members), for tests\n"
+    "  --wrestlers N, --moves N, --managers N, --dives N, --teams N, --stables N\n"
+    "                      the count of one category, 0 to 10,000,000; wins over --size\n"
+    "  -h, --help          show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "  --                  the end of the options: DIR may then begin with a dash\n"
+    "Options that take a value accept --option VALUE and --option=VALUE.\n"
+    "\n"
+    "Exit status: 0 when the database is written, 1 when a file or folder cannot be\n"
+    "written, 2 on a usage error.\n";
 
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "vexsample: %s\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "vexsample: %s\n%sTry 'vexsample --help' for more.\n", problem.c_str(), kUsage);
   return 2;
+}
+
+// Help and version text count as output too: a failed write is an error, not success.
+int Print(const char* first, const char* second = "") {
+  if (std::fputs(first, stdout) < 0 || std::fputs(second, stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "vexsample: standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
 }
 
 bool ParseCount(const char* text, uint64_t limit, uint64_t& value) {
@@ -39,6 +76,7 @@ int main(int argc, char** argv) {
   vex::SampleCounts counts = vex::SmallSampleCounts();
   vex::SampleCounts overrides{-1, -1, -1, -1, -1, -1};
   uint64_t seed = 1;
+  bool edgeCases = false;
   std::string dir;
   bool haveDir = false;
   bool optionsEnded = false;  // after "--" every argument is a folder name
@@ -48,47 +86,52 @@ int main(int argc, char** argv) {
       optionsEnded = true;
       continue;
     }
-    if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (!optionsEnded && arg.size() > 2 && arg.substr(0, 2) == "--") {
-      if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
-      const char* value = argv[++i];
-      uint64_t number = 0;
-      int64_t* target = nullptr;
-      if (arg == "--size") {
-        if (std::strcmp(value, "small") == 0) {
-          counts = vex::SmallSampleCounts();
-        } else if (std::strcmp(value, "large") == 0) {
-          counts = vex::LargeSampleCounts();
-        } else {
-          return Usage(std::string("unknown size \"") + value + "\" (small or large)");
-        }
-        continue;
-      }
-      if (arg == "--seed") {
-        if (!ParseCount(value, UINT64_MAX, seed)) return Usage(std::string("bad seed \"") + value + "\"");
-        continue;
-      }
-      if (arg == "--wrestlers") target = &overrides.wrestlers;
-      if (arg == "--moves") target = &overrides.moves;
-      if (arg == "--managers") target = &overrides.managers;
-      if (arg == "--dives") target = &overrides.dives;
-      if (arg == "--teams") target = &overrides.teams;
-      if (arg == "--stables") target = &overrides.stables;
-      if (!target) return Usage("unknown option " + std::string(arg));
-      if (!ParseCount(value, vex::kMaxSampleCount, number)) {
-        return Usage(std::string(arg) + ": \"" + value + "\" is not a count from 0 to " +
-                     std::to_string(vex::kMaxSampleCount));
-      }
-      *target = static_cast<int64_t>(number);
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      if (haveDir) return Usage("more than one folder given");
+      dir = argv[i];
+      haveDir = true;
       continue;
     }
-    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') return Usage("unknown option " + std::string(arg));
-    if (haveDir) return Usage("more than one folder given");
-    dir = argv[i];
-    haveDir = true;
+    // --name=value or --name value.
+    std::string name(arg.substr(0, arg.find('=')));
+    const bool inlineValue = name.size() < arg.size();
+    std::string inlineText = inlineValue ? std::string(arg.substr(name.size() + 1)) : std::string();
+    if (name == "--help" || name == "-h" || name == "--version" || name == "--edge-cases") {
+      if (inlineValue) return Usage("option " + name + " takes no value");
+      if (name == "--version") return Print("vexsample " VEX_VERSION "\n");
+      if (name == "--edge-cases") {
+        edgeCases = true;
+        continue;
+      }
+      return Print(kUsage, kHelp);
+    }
+    int64_t* target = nullptr;
+    if (name == "--wrestlers") target = &overrides.wrestlers;
+    if (name == "--moves") target = &overrides.moves;
+    if (name == "--managers") target = &overrides.managers;
+    if (name == "--dives") target = &overrides.dives;
+    if (name == "--teams") target = &overrides.teams;
+    if (name == "--stables") target = &overrides.stables;
+    if (!target && name != "--size" && name != "--seed") return Usage("unknown option " + name);
+    if (!inlineValue && i + 1 >= argc) return Usage("option " + name + " needs a value");
+    const std::string value = inlineValue ? inlineText : std::string(argv[++i]);
+    if (name == "--size") {
+      if (value == "small") {
+        counts = vex::SmallSampleCounts();
+      } else if (value == "large") {
+        counts = vex::LargeSampleCounts();
+      } else {
+        return Usage("unknown size \"" + value + "\" (small or large)");
+      }
+    } else if (name == "--seed") {
+      if (!ParseCount(value.c_str(), UINT64_MAX, seed)) return Usage("bad seed \"" + value + "\"");
+    } else {
+      uint64_t number = 0;
+      if (!ParseCount(value.c_str(), vex::kMaxSampleCount, number)) {
+        return Usage(name + ": \"" + value + "\" is not a count from 0 to " + std::to_string(vex::kMaxSampleCount));
+      }
+      *target = static_cast<int64_t>(number);
+    }
   }
   if (!haveDir || dir.empty()) return Usage("no folder given");
   // Explicit counts win over the size, whatever their order on the line.
@@ -99,7 +142,7 @@ int main(int argc, char** argv) {
   if (overrides.teams >= 0) counts.teams = overrides.teams;
   if (overrides.stables >= 0) counts.stables = overrides.stables;
   try {
-    vex::WriteSampleDatabase(dir, counts, seed);
+    vex::WriteSampleDatabase(dir, counts, seed, edgeCases);
   } catch (const vex::OutputError& e) {
     std::fprintf(stderr, "vexsample: %s\n", e.what());
     return 1;

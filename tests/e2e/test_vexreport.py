@@ -116,12 +116,23 @@ class VexReport(unittest.TestCase):
         self.assertEqual(read(os.path.join(teams, "out.txt")),
                          b"Rex Rey and Duke Norton\r\nThe Outlaws\r\nAnn Lee and Bo Kidd\r\n")
 
+    def test_the_directory_option_in_each_form(self):
+        for args in (["-C", "game"], ["-Cgame"], ["--directory", "game"], ["--directory=game"]):
+            result = self.run_report(*args, "--quick", "moves", "-")
+            self.assertEqual(result.returncode, 0, (args, result.stderr))
+            self.assertEqual(result.stdout, self.expected("moves-quick.txt"), args)
+
     def test_usage(self):
-        for args in [[], ["moves"], ["moves", "a", "b"], ["Moves", "out.txt"], ["w", "out.txt"],
-                     ["--bogus", "moves", "out.txt"], ["-C"]]:
+        for args, text in [([], b"CATEGORY and OUTPUT are needed"), (["moves"], b"CATEGORY and OUTPUT are needed"),
+                           (["moves", "a", "b"], b"too many arguments"), (["Moves", "out.txt"], b"unknown category"),
+                           (["w", "out.txt"], b"unknown category"), (["--bogus", "moves", "out.txt"], b"unknown option --bogus"),
+                           (["--bogus=1", "moves", "out.txt"], b"unknown option --bogus"),
+                           (["--quick=yes", "moves", "out.txt"], b"option --quick takes no value"),
+                           (["-C"], b"option -C needs a directory"), (["--directory"], b"option --directory needs")]:
             result = self.run_report(*args)
             self.assertEqual(result.returncode, 2, args)
             self.assertIn(b"usage: vexreport", result.stderr, args)
+            self.assertIn(b"vexreport: " + text, result.stderr, args)
         result = self.run_report("--help")
         self.assertEqual(result.returncode, 0)
         self.assertIn(b"usage: vexreport", result.stdout)

@@ -56,12 +56,31 @@ class VexSample(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.contents("d")["vex.inf"], b"2\r\n0\r\n1\r\n")
 
+    def test_option_equals_value_is_the_same_as_option_value(self):
+        self.assertEqual(self.run_sample("--seed", "4", "--size", "small", "--edge-cases", "--teams", "5", "a").returncode, 0)
+        self.assertEqual(self.run_sample("--seed=4", "--size=small", "--edge-cases", "--teams=5", "b").returncode, 0)
+        self.assertEqual(self.contents("a"), self.contents("b"))
+        self.assertEqual(self.run_sample("--seed=4", "--teams=5", "c").returncode, 0)
+        self.assertNotEqual(self.contents("c")["wrestlrs.dat"], self.contents("a")["wrestlrs.dat"])
+
+    def test_help_describes_every_option_and_version_prints_it(self):
+        result = self.run_sample("--help")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        for option in ("--seed", "--size", "--edge-cases", "--wrestlers", "--moves", "--managers", "--dives",
+                       "--teams", "--stables", "--help", "--version", "--"):
+            self.assertIn(b"\n  " + option.encode(), result.stdout.replace(b", --", b"\n  --"), option)
+        result = self.run_sample("--version")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"vexsample 1.0.0\n", b""))
+
     def test_refuses_bad_command_lines_with_status_2(self):
         for args, text in [((), "no folder given"), (("--size", "huge", "d"), 'unknown size "huge"'),
                            (("--wrestlers", "-1", "d"), '"-1" is not a count'),
                            (("--moves", "10000001", "d"), "is not a count from 0 to 10000000"),
                            (("--colour", "red", "d"), "unknown option --colour"),
-                           (("--seed",), "--seed needs a value"), (("a", "b"), "more than one folder"),
+                           (("d", "--foo"), "unknown option --foo"), (("--foo=1", "d"), "unknown option --foo"),
+                           (("--edge-cases=yes", "d"), "option --edge-cases takes no value"),
+                           (("--seed=", "d"), 'bad seed ""'),
+                           (("--seed",), "option --seed needs a value"), (("a", "b"), "more than one folder"),
                            (("-x", "d"), "unknown option -x"), (("--",), "no folder given")]:
             result = self.run_sample(*args)
             self.assertEqual(result.returncode, 2, args)
