@@ -251,7 +251,7 @@ std::string PlainManagerName(Random& random, int attempt) {
 }
 
 // The plain database keeps only the articles a real one has ("The Bridging Cutter").
-std::string PlainWithArticle(size_t index, std::string name) {
+std::string PlainWithArticle(size_t index, const std::string& name) {
   return index % 16 == 0 ? "The " + name : name;
 }
 
