@@ -245,6 +245,25 @@ TEST_F(SelectorTest, DeepFoldersShowTheEndOfTheirPath) {
   }
 }
 
+TEST_F(SelectorTest, OverLongNameStaysOnTheFieldRow) {
+  // A 42-character folder that is not there, with "*.*" added: 46 characters in a field of 43.
+  const std::string folder(42, 'q');
+  console.Key("f").Keys(folder + "/\r").Key("\r");  // "Path ... not found !"
+  Screen shown;
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(Field(s), folder + "/*");  // the field shows its first 44 characters
+    shown = s;
+  });
+  console.Key("f");
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(Chars(s, 5, 25, 68), std::string(39, 'q') + "/*.*\xDB");  // scrolled to the cursor
+    EXPECT_EQ(Chars(s, 5, 69, 80), Chars(shown, 5, 69, 80));
+    for (int row = 6; row <= 7; ++row) EXPECT_EQ(Chars(s, row, 1, 80), Chars(shown, row, 1, 80)) << row;
+  });
+  console.Key("\x7f").Key("\r").Key("c");  // emptied: nothing is tried
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+}
+
 TEST_F(SelectorTest, TypedPathsRelativeAbsoluteAndDirectories) {
   tmp.Write("here/keep.txt", "");
   tmp.Write("elsewhere/x.txt", "");
