@@ -23,6 +23,8 @@
 #include "database/database.h"
 #include "harness.h"
 #include "platform/errors.h"
+#include "platform/name_order.h"
+#include "platform/text_file.h"
 #include "reports/report_category.h"
 #include "reports/report_writer.h"
 
@@ -177,14 +179,40 @@ void RunReports(const vex::Database& db, const std::string& out) {
 
 }  // namespace
 
+bool SameNameFolded(std::string_view a, std::string_view b) { return vex::CompareNamesFolded(a, b) == 0; }
+
+// The counts that size the tables: the three of vex.inf and the first line of dives.dat.
+// Counts up to the loader's limit of ten million are taken whatever the files hold,
+// and tables that large only make an input slow: those above 65,536 are left to the
+// tests and benchmarks.
+bool CountsTooLargeToFuzz(const std::vector<vex::fuzz::Section>& sections) {
+  constexpr int64_t kMostFuzzed = 1 << 16;
+  for (const vex::fuzz::Section& section : sections) {
+    vex::TextReader reader{section.bytes};
+    if (SameNameFolded(section.name, "vex.inf")) {
+      for (int found = 0; found < 3 && !vex::AtTextEnd(reader);) {
+        std::string_view item = vex::ReadItem(reader);
+        if (item.empty()) continue;
+        ++found;
+        if (vex::ParseNumber(item) > kMostFuzzed) return true;
+      }
+    } else if (SameNameFolded(section.name, "dives.dat")) {
+      if (vex::ParseNumber(vex::ReadLine(reader)) > kMostFuzzed) return true;
+    }
+  }
+  return false;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& root = vex::fuzz::ScratchDir();
   vex::fuzz::EmptyDir(root);
   const std::string dataDir = root + "/data";
   ::mkdir(dataDir.c_str(), 0755);
   std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::vector<vex::fuzz::Section> sections = vex::fuzz::SplitSections(input);
+  if (CountsTooLargeToFuzz(sections)) return 0;
   int files = 0;
-  for (const vex::fuzz::Section& section : vex::fuzz::SplitSections(input)) {
+  for (const vex::fuzz::Section& section : sections) {
     if (++files > 24) break;
     std::string path = dataDir + "/" + section.name;
     if (section.directory) {

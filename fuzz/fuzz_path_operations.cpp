@@ -34,10 +34,10 @@ void CheckNormalized(std::string_view input) {
   if (!normal.empty() && normal.front() == '/') {
     Check(inner.find("/../") == std::string::npos, "a normalised absolute path holds a \"..\" component");
   }
-  // What the "//" rule leaves decides whether the path is absolute.
-  std::string text(input);
-  for (size_t pos = text.find("//"); pos != std::string::npos; pos = text.find("//")) text.erase(0, pos + 1);
-  if (!text.empty() && text.front() == '/') Check(!normal.empty() && normal.front() == '/', "an absolute path became relative");
+  // A path is absolute exactly when it begins with "/".
+  if (!input.empty()) {
+    Check((input.front() == '/') == (!normal.empty() && normal.front() == '/'), "a path changed between absolute and relative");
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// WrapText, and the fitted window that wraps a message body with it. The input's
-// first byte is the width (as a signed byte); the rest is the text.
+// WrapText, WrapToFit, and the fitted window that wraps a message body with it. The
+// input's first byte is the width (as a signed byte); the rest is the text.
 //
 // Properties: the text keeps every character but blanks and '|' in order (a
 // break only turns a blank into '|' or is added inside an over-long word); a text
 // shorter than the width comes back unchanged; every line of a wrapped text fits
-// the widest line width a pass may take; the fitted window either draws or ends
-// the program with its fatal message, and never loops.
+// the widest line width a pass may take; a text wrapped to fit has no more lines
+// than it was given (three at least) and lines no wider than wrapping gives; the
+// fitted window either draws or ends the program with its fatal message, and never
+// loops.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -21,6 +23,18 @@ namespace {
 
 using vex::fuzz::Check;
 using vex::fuzz::Fail;
+
+int64_t WidestLine(std::string_view wrapped) {
+  int64_t widest = 0;
+  size_t start = 0;
+  while (true) {
+    size_t bar = wrapped.find('|', start);
+    size_t end = bar == std::string::npos ? wrapped.size() : bar;
+    widest = std::max<int64_t>(widest, static_cast<int64_t>(end - start));
+    if (bar == std::string::npos) return widest;
+    start = bar + 1;
+  }
+}
 
 std::string WithoutBreaks(std::string_view text) {
   std::string kept;
@@ -45,17 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (WithoutBreaks(wrapped) != WithoutBreaks(text)) Fail("wrapping changed the text, not just its breaks");
     const int64_t narrowest = std::max<int64_t>(std::min<int64_t>(66, static_cast<int64_t>(text.size()) / 3), 1);
     const int64_t widest = std::max<int64_t>(width - 1, narrowest);
-    size_t start = 0;
-    while (true) {
-      size_t bar = wrapped.find('|', start);
-      size_t end = bar == std::string::npos ? wrapped.size() : bar;
-      if (static_cast<int64_t>(end - start) > widest) {
-        Fail("a wrapped line of " + std::to_string(end - start) + " characters at width " + std::to_string(width));
-      }
-      if (bar == std::string::npos) break;
-      start = bar + 1;
+    if (WidestLine(wrapped) > widest) {
+      Fail("a wrapped line of " + std::to_string(WidestLine(wrapped)) + " characters at width " + std::to_string(width));
     }
   }
+
+  // The widths and line counts the boxes use.
+  const int fitWidth = 20 + static_cast<uint8_t>(data[0]) % 58;
+  const int maxLines = static_cast<uint8_t>(data[0]) % 24;
+  const std::string fitted = vex::WrapToFit(text, fitWidth, maxLines);
+  Check(std::count(fitted.begin(), fitted.end(), '|') + 1 <= std::max(maxLines, 3), "a fitted text has too many lines");
+  Check(WidestLine(fitted) <= std::max<int64_t>(fitWidth - 1, 66), "a fitted text has a line too wide");
 
   if (text.size() <= 2048) {
     vex::HeadlessConsole console;

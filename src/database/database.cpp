@@ -97,7 +97,10 @@ std::array<int32_t, 3> ReadCounts(const std::string& root) {
     std::string which = std::string("the ") + kCountNames[found] + " count";
     if (!ok) throw DataError(shown + ": " + which + " is not a number (\"" + std::string(item) + "\")");
     if (value < 0) throw DataError(shown + ": " + which + " is negative (" + std::to_string(value) + ")");
-    if (value > INT32_MAX - 3) throw DataError(shown + ": " + which + " is too large (" + std::string(item) + ")");
+    if (value > kMostRecords) {
+      throw DataError(shown + ": " + which + " " + std::to_string(value) + " is above the limit of " +
+                      std::to_string(kMostRecords));
+    }
     counts[static_cast<size_t>(found++)] = static_cast<int32_t>(value);
   }
   if (found < 3) throw DataError(shown + ": expected 3 counts, found " + std::to_string(found));

@@ -57,6 +57,9 @@ struct NameList {
   std::vector<int32_t> recordOf;     // by sorted position
   std::vector<int32_t> positionOf;   // by record number 0..n
   int64_t recordFileSize = -1;       // the record file's size when the list was read; -1: none
+  // "data/wrestlrs.dat: ends after 15 of 46 records" when the record file holds fewer
+  // of the records the list names than its first line counts; empty otherwise.
+  std::string shortfall;
 };
 
 // The name order: bytes compared with only a-z folded to A-Z, a prefix first.

@@ -570,17 +570,13 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
   if (!ok) throw DataError(shown + ": the first line holds no record count");
   if (headerCount < 0) throw DataError(shown + ": the record count on the first line is negative (" + std::to_string(headerCount) + ")");
 
-  // Every record has linesPerRecord lines of at least one byte, so a count beyond
-  // size / linesPerRecord cannot be right: refuse it before sizing any table.
-  const int64_t capacity = size / file.linesPerRecord;
+  // The tables are sized by the entry count, so one above the limit is refused first.
   int64_t n = count.fromHeader ? headerCount : count.value;
   if (n < 0) throw DataError(std::string("data/vex.inf: the ") + file.category + " count is negative");
-  if (n > capacity || n > INT32_MAX - 3) {
-    if (count.fromHeader) {
-      throw DataError(shown + ": the record count " + std::to_string(n) + " on the first line is more than the file can hold");
-    }
-    throw DataError(std::string("data/vex.inf: the ") + file.category + " count " + std::to_string(n) +
-                    " is more than " + shown + " can hold");
+  if (n > kMostRecords) {
+    const std::string limit = " is above the limit of " + std::to_string(kMostRecords);
+    if (count.fromHeader) throw DataError(shown + ": the record count " + std::to_string(n) + " on the first line" + limit);
+    throw DataError(std::string("data/vex.inf: the ") + file.category + " count " + std::to_string(n) + limit);
   }
   const int64_t namesToRead = std::min(headerCount, n);
   const int64_t maxRecords = n + 2;
@@ -621,6 +617,9 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
 
   // Records the file does not hold read as empty lines from the end of the file.
   const size_t found = offsets.size() - 1;
+  if (static_cast<int64_t>(found) < namesToRead) {
+    list.shortfall = shown + ": ends after " + std::to_string(found) + " of " + std::to_string(headerCount) + " records";
+  }
   offsets.resize(static_cast<size_t>(maxRecords) + 1, size);
   if (!scanned) {
     const size_t last = std::min(static_cast<size_t>(namesToRead), found);

@@ -54,6 +54,11 @@ struct IndexedFile {
   bool stripArticle;         // names pass through StripLeadingArticle
 };
 
+// The most records a list may count, in data/vex.inf or on a record file's first line:
+// a larger count is refused before any table is sized. A smaller one is taken even when
+// the file holds fewer records; the entries it lacks are empty.
+inline constexpr int64_t kMostRecords = 10'000'000;
+
 // How the entry count n of a list is known.
 struct ListCount {
   bool fromHeader = false;  // true: n is the record count on the record file's first line
@@ -66,8 +71,10 @@ struct ListCount {
 // hold get the offset of the file's end (they read as empty lines) and keep empty
 // names; entries between the header count and n carry record number 0.
 // recordPath, when given, receives the record file as found on disk.
+// A record file that holds fewer of those records than its first line counts is
+// noted in the list's shortfall.
 // Throws DataError naming the file and the problem for a missing record file, a first
-// line without a record count, or a count the file cannot hold.
+// line without a record count, or a count above kMostRecords.
 NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCount count,
                       std::string* recordPath = nullptr);
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "database/record_index.h"
+
 namespace vex {
 
 struct SampleCounts {
@@ -25,7 +27,8 @@ SampleCounts SmallSampleCounts();
 // 100,000 wrestlers, 20,000 moves, 5,000 managers and dives, 20,000 teams, 5,000 stables.
 SampleCounts LargeSampleCounts();
 
-inline constexpr int64_t kMaxSampleCount = 10'000'000;
+// Every database it writes loads: its counts stay within what a list may count.
+inline constexpr int64_t kMaxSampleCount = kMostRecords;
 
 // Writes dir/data/vex.inf and the six record files (CR LF line ends), creating the
 // folders as needed and removing index files left from an earlier database there.

@@ -41,9 +41,8 @@ bool ReadTeamRecord(GroupFile& file, TeamRecord& record) {
       !ReadPresentLine(text, record.name) || !ReadPresentLine(text, record.finisher)) {
     return false;
   }
-  // Lines 5 to 10 are not used, but belong to the record.
-  if (AtTextEnd(text) || SkipLines(text, kTeamLines - 5) < kTeamLines - 5 || AtTextEnd(text)) return false;
-  ReadLine(text);
+  // Lines 5 to 10 are not used: a file that ends among them still holds the record.
+  SkipLines(text, kTeamLines - 4);
   ++file.read;
   return true;
 }
@@ -63,10 +62,9 @@ bool ReadStableRecord(GroupFile& file, StableRecord& record) {
   for (int64_t& manager : record.managers) {
     if (!ReadPresentNumber(text, manager)) return false;
   }
-  if (AtTextEnd(text) || SkipLines(text, kStableSkippedLines - 1) < kStableSkippedLines - 1 || AtTextEnd(text)) {
-    return false;
-  }
-  ReadLine(text);
+  // The lines after the managers are not used: a file that ends among them still holds
+  // the record.
+  SkipLines(text, kStableSkippedLines);
   ++file.read;
   return true;
 }

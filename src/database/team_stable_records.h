@@ -1,8 +1,8 @@
 #pragma once
 // data/teams.dat and data/stables.dat: no index and no name list; each is read once,
-// record by record in file order. A record counts only when all its lines are there:
-// when the file ends first, the reader stops and the caller sees how many of the
-// header's count it got.
+// record by record in file order. A record counts when every line that is read of it
+// is there (its unread last lines may be missing): when the file ends first, the
+// reader stops and the caller sees how many of the header's count it got.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -43,7 +43,7 @@ struct GroupFile {
 GroupFile OpenGroupFile(const std::string& path, const std::string& shownAs);
 
 // Read the next record. False, with the record unspecified, once the header's count
-// is reached or when the file ends before the record is complete.
+// is reached or when the file ends before the last line of the record that is read.
 bool ReadTeamRecord(GroupFile& file, TeamRecord& record);
 bool ReadStableRecord(GroupFile& file, StableRecord& record);
 

@@ -106,7 +106,8 @@ void DrawField(Selector& s) {
 }
 
 void DrawDirectoryRow(Selector& s) {
-  std::string shown = ShownText(s.directory.empty() ? "/" : s.directory).substr(0, kDirectoryCells);
+  // A deep folder is told from its neighbours by the end of its path, so that end is kept.
+  std::string shown = KeepEnd(ShownText(s.directory.empty() ? "/" : s.directory), kDirectoryCells);
   shown.resize(kDirectoryCells, ' ');
   WriteText(s.ui.screen, kStatusRow, kDirectoryColumn, shown, kFrameAttr);
 }
@@ -291,11 +292,14 @@ void EditField(Selector& s) {
   s.nameText = Cp437ToUtf8(edited);
   if (s.nameText.back() == '/') s.nameText += "*.*";
   DrawField(s);
-  TryAccept(s, NormalizePath(Child(s.directory, s.nameText)));
+  // A typed path starts from the root only when it begins with "/"; any other is taken
+  // from the current directory.
+  TryAccept(s, NormalizePath(s.nameText.front() == '/' ? s.nameText : Child(s.directory, s.nameText)));
   if (s.closed) return;
+  // The focus stays where it was, even on a list the new mask left empty: only a new
+  // directory or mask (in TryAccept) moves it.
   Scan(s);
   UpdateRanges(s);
-  KeepFocusOnEntries(s);
   DrawField(s);
   DrawLists(s);
 }

@@ -148,10 +148,8 @@ int PathKind(const std::string& path) {
 }
 
 std::string NormalizePath(std::string_view path) {
-  std::string text(path);
-  for (size_t pos = text.find("//"); pos != std::string::npos; pos = text.find("//")) text.erase(0, pos + 1);
-  if (text.empty()) return text;
-  return ResolveDots(text);
+  if (path.empty()) return std::string();
+  return ResolveDots(path);
 }
 
 SplitParts SplitPath(std::string_view path) {

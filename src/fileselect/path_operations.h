@@ -19,11 +19,9 @@ inline constexpr int kPathInvalid = -3;           // empty, holds a NUL, longer 
 // negative values above.
 int PathKind(const std::string& path);
 
-// Applies, until it no longer applies, the rule that "//" drops everything
-// before it together with the first of its two slashes (a typed path beginning
-// with "/" starts from the root), then resolves "." and ".." components
-// textually, so the result of an absolute path is absolute and ".." at the
-// root stays there. A trailing "/" is kept.
+// Takes a run of "/" as one, as the system does, and resolves "." and ".."
+// components textually, so the result of an absolute path is absolute and ".."
+// at the root stays there. A trailing "/" is kept.
 std::string NormalizePath(std::string_view path);
 
 struct SplitParts {

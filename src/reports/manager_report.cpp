@@ -34,7 +34,7 @@ void WriteManagerReport(const Database& db, const std::string& path, int32_t det
     EndLine(writer);
   }
   records.file.CheckUnchanged();  // cut short while read: the report would not be the file's
-  CloseReport(writer);
+  CloseListReport(writer, list);
 }
 
 }  // namespace vex

@@ -79,7 +79,7 @@ void WriteMoveReport(const Database& db, const std::string& path, int32_t detail
     WriteEntry(writer, db, name, record);
   }
   records.file.CheckUnchanged();  // cut short while read: the report would not be the file's
-  CloseReport(writer);
+  CloseListReport(writer, list);
 }
 
 }  // namespace vex

@@ -32,6 +32,11 @@ SequentialRecords OpenSequentialReportRecords(const Database& db, const std::str
   return records;
 }
 
+void CloseListReport(ReportWriter& writer, const NameList& list) {
+  CloseReport(writer);
+  if (!list.shortfall.empty()) throw IncompleteDataError(list.shortfall);
+}
+
 void WriteLabelledLine(ReportWriter& writer, int32_t valueColumn, std::string_view label, std::string_view value) {
   Write(writer, label);
   Tab(writer, valueColumn);

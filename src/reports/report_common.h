@@ -27,6 +27,11 @@ inline void PrefetchOffset(const NameList& list, int64_t k) {
   }
 }
 
+// Closes the report of one list (CloseReport), then throws IncompleteDataError with the
+// list's shortfall when its record file was cut short: the report of the records that
+// are there stays in place, and the user is told.
+void CloseListReport(ReportWriter& writer, const NameList& list);
+
 // A line of "-" as long as the text, then the line end.
 void WriteUnderline(ReportWriter& writer, std::string_view text);
 // One "label, value at its column" line, as every record report writes its fields.

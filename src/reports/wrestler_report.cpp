@@ -960,7 +960,7 @@ void WriteWrestlerReport(const Database& db, const std::string& path, int32_t de
   }
   // Cut short while read: the report would not be the file's.
   for (const PackWorker& worker : b.workers) worker.records.file.CheckUnchanged();
-  CloseReport(writer);
+  CloseListReport(writer, db.wrestlers);
 }
 
 void WriteWrestlerReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format) {

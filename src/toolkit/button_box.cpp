@@ -123,6 +123,27 @@ void SpreadRows(const Ui& ui, const std::vector<BoxButton>& buttons, Layout& lay
   }
 }
 
+// The box's rows, from its top to its bottom frame, stay within rows 1 to 23 (its shadow
+// on row 24), and its columns with the shadow's two within the 80.
+constexpr int kMostBoxRows = 23;
+constexpr int kWidestText = 68;
+
+// Measures the wrapped text (W: each line's length + 1, the last line's plain length) and
+// lays the buttons out under it.
+Layout LayOutBox(const std::vector<BoxButton>& buttons, std::string_view wrapped, int& lineCount) {
+  std::vector<std::string_view> lines = Lines(wrapped);
+  int width = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    width = std::max(width, static_cast<int>(lines[i].size()) + (i + 1 < lines.size() ? 1 : 0));
+  }
+  lineCount = static_cast<int>(lines.size());
+  return LayOut(buttons, width);
+}
+
+bool Fits(const Layout& layout, int lineCount) {
+  return layout.width <= kWidestText && lineCount + 2 * layout.rows + 3 <= kMostBoxRows;
+}
+
 }  // namespace
 
 std::string WaitChoice(Ui& ui) {
@@ -155,17 +176,20 @@ std::string ButtonBox(Ui& ui, int top, std::string_view text, const std::vector<
     ++wrapWidth;
     wrapped = WrapText(text, wrapWidth);
   }
-  std::vector<std::string_view> lines = Lines(wrapped);
-  int width = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    width = std::max(width, static_cast<int>(lines[i].size()) + (i + 1 < lines.size() ? 1 : 0));
+  int lineCount = 0;
+  Layout layout = LayOutBox(buttons, wrapped, lineCount);
+  // Too tall or too wide for the screen: shortened (long words and middle lines left out)
+  // to what fits over the button rows its layout needs.
+  for (int most = kMostBoxRows - 3 - 2 * layout.rows; !Fits(layout, lineCount) && most >= 3; --most) {
+    wrapped = WrapToFit(text, 65, std::min(most, kMostBoxRows - 3 - 2 * layout.rows));
+    layout = LayOutBox(buttons, wrapped, lineCount);
   }
-  const int lineCount = static_cast<int>(lines.size());
-
-  Layout layout = LayOut(buttons, width);
   SpreadRows(ui, buttons, layout);
   const int height = lineCount + 2 * layout.rows + 3;
   if (top == 0) top = RoundHalfEven(12 - height / 2.0);
+  // A box that would run below row 23 moves up, so its frame, buttons and shadow stay
+  // on an 80 x 24 terminal.
+  top = std::max(std::min(top, kMostBoxRows + 1 - height), 1);
 
   if (saveMode != -1) {
     DrawWindow(ui, layout.left, layout.left + layout.width + 5, top, height, 15, 4, wrapped, 15, 1, "");
@@ -204,6 +228,8 @@ std::string AskYesNo(Ui& ui, int top, std::string_view question, int focus) {
 void ShowInfo(Ui& ui, std::string_view text) {
   CopyScreen(ui, 0, kInfoSlot);
   std::string wrapped = WrapText(text, 50);
+  // More lines than fit over the OK button: shortened at the same width.
+  if (CountBreaks(wrapped) + 1 > kMostBoxRows - 5) wrapped = WrapToFit(text, 50, kMostBoxRows - 5);
   ui.toolkit.focus = 0;
   ui.toolkit.focusSetByCaller = true;
   ButtonBox(ui, 0, wrapped, {{"&OK", 13, 'o', "x"}}, 0);

@@ -41,25 +41,44 @@ struct Editor {
   size_t capacity;  // most characters the text may hold
   std::string text;
   int p;            // cursor, 1-based, 1 .. length + 1
+  int scrolled = 0; // plain mode: characters left of the row when the text is longer than W
 };
+
+// A plain field stays on its row: a starting text longer than W (a typed path that grew)
+// scrolls within the W + 1 cells so that the cursor is always on them.
+void KeepCursorOnRow(Editor& editor) {
+  const int length = static_cast<int>(editor.text.size());
+  if (length <= editor.width) {
+    editor.scrolled = 0;
+    return;
+  }
+  editor.scrolled = std::clamp(editor.scrolled, editor.p - editor.piece, editor.p - 1);
+  editor.scrolled = std::clamp(editor.scrolled, 0, length + 1 - editor.piece);
+}
 
 // Shows the text over what was beneath the field when editing began, so cells a
 // shorter text or an earlier cursor position no longer cover come back.
-void Draw(Ui& ui, const Editor& editor) {
+void Draw(Ui& ui, Editor& editor) {
   CopyScreen(ui, kEditorSlot, 0);
   Screen& screen = ui.screen;
   const uint8_t colour = screen.colour;
   const size_t piece = static_cast<size_t>(editor.piece);
+  if (!editor.field) {
+    KeepCursorOnRow(editor);
+    std::string line = editor.text.substr(static_cast<size_t>(editor.scrolled), piece);
+    line.resize(piece, ' ');
+    WriteText(screen, editor.row, editor.column, line, colour);
+    PutCell(screen, editor.row, editor.column + editor.p - 1 - editor.scrolled, static_cast<uint8_t>(kCursorBlock),
+            colour);
+    return;
+  }
   size_t rows = std::max<size_t>(1, (editor.text.size() + piece - 1) / piece);
   for (size_t r = 0; r < rows; ++r) {
     std::string line = r * piece < editor.text.size() ? editor.text.substr(r * piece, piece) : std::string();
     line.resize(piece, ' ');
     WriteText(screen, editor.row + static_cast<int>(r), editor.column, line, colour);
   }
-  // The cursor cell. Plain mode counts from p - 2 so that the cell after a full
-  // text still lies on the field's row.
-  int offset = editor.field ? editor.p - 1 : editor.p - 2;
-  int down = offset / editor.piece;  // whole-number division toward zero
+  int down = (editor.p - 1) / editor.piece;
   int across = editor.p - 1 - down * editor.piece;
   PutCell(screen, editor.row + down, editor.column + across, static_cast<uint8_t>(kCursorBlock), colour);
 }

@@ -221,4 +221,43 @@ std::string WrapText(std::string_view original, int width) {
   return first;
 }
 
+std::string KeepEnd(std::string_view text, int width) {
+  if (static_cast<int64_t>(text.size()) <= width) return std::string(text);
+  const size_t kept = static_cast<size_t>(std::max(width - static_cast<int>(kLeftOut.size()), 0));
+  return std::string(kLeftOut) + std::string(text.substr(text.size() - kept));
+}
+
+std::string WrapToFit(std::string_view text, int width, int maxLines) {
+  // WrapText's lines hold at most width - 1 characters, so a word of that length still
+  // stands whole on its line.
+  const size_t longest = static_cast<size_t>(std::max(width - 1, static_cast<int>(kLeftOut.size()) + 2));
+  std::string cut;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of(" |", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(start, end - start);
+    if (word.size() > longest) {
+      const size_t head = (longest - kLeftOut.size() + 1) / 2;
+      const size_t tail = longest - kLeftOut.size() - head;
+      cut.append(word.substr(0, head)).append(kLeftOut).append(word.substr(word.size() - tail));
+    } else {
+      cut.append(word);
+    }
+    if (end < text.size()) cut += text[end];
+    start = end + 1;
+  }
+  std::string wrapped = WrapText(cut, width);
+  std::vector<std::string_view> lines = BodyLines(wrapped);
+  const int kept = std::max(maxLines, 3);
+  if (static_cast<int>(lines.size()) <= kept) return wrapped;
+  const size_t head = static_cast<size_t>(kept / 2);
+  const size_t tail = static_cast<size_t>(kept) - 1 - head;
+  std::string shortened;
+  for (size_t i = 0; i < head; ++i) shortened.append(lines[i]) += '|';
+  shortened.append(kLeftOut);
+  for (size_t i = lines.size() - tail; i < lines.size(); ++i) (shortened += '|').append(lines[i]);
+  return shortened;
+}
+
 }  // namespace vex

@@ -18,4 +18,15 @@ void DrawFittedWindow(Ui& ui, int top, int frameFg, int frameBg, std::string_vie
                       int shadow, std::string_view title);
 std::string WrapText(std::string_view text, int width);
 
+// What stands for text left out where a text is shortened to fit. The screen shows
+// cp437, which has no ellipsis character, so it is three full stops.
+inline constexpr std::string_view kLeftOut = "...";
+
+// The text if it has at most `width` characters; otherwise "..." and its last characters.
+std::string KeepEnd(std::string_view text, int width);
+// Wraps at `width` a text that would not fit in `maxLines` lines: each word too wide for a
+// line keeps its start and its end around "..."; when there are still more than `maxLines`
+// lines, the first and the last lines are kept and those between become one line "...".
+std::string WrapToFit(std::string_view text, int width, int maxLines);
+
 }  // namespace vex

@@ -266,8 +266,8 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
       case 'K':  // Cursor Left
         b.horizontalOffset = std::max<int64_t>(b.horizontalOffset - 1, 0);
         break;
-      case 'M':  // Cursor Right; never back to the left when the lines shown now end sooner
-        if (b.horizontalOffset < b.overflow) ++b.horizontalOffset;
+      case 'M':  // Cursor Right; when the lines shown now end sooner, back to where they fit
+        b.horizontalOffset = std::min(b.horizontalOffset + 1, b.overflow);
         break;
       case 'H':  // Cursor Up
         b.topLine = std::max<int64_t>(b.topLine - 1, 1);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -162,6 +163,46 @@ TEST(LoadDatabase, CountsThatDisagreeWithTheHeaderStayInsideTheTables) {
   db = LoadDatabase(dir.path());
   EXPECT_EQ(SortedNames(db.managers), (std::vector<std::string>{"", "", "Lady Vesper"}));
   EXPECT_EQ(ManagerName(db, 1), "Lady Vesper");
+  EXPECT_EQ(db.managers.shortfall, "data/managers.dat: ends after 1 of 3 records");
+}
+
+// A count is taken whatever the record file's length, up to the fixed limit; a file
+// holding fewer of the records its list reads than its first line counts is noted.
+TEST(LoadDatabase, CountsUpToTheLimitAreTakenAndAFileCutShortIsNoted) {
+  const std::string oneMove = RecordFile(27, testing::Named({"Suplex"}));  // 1 record of 87 bytes
+  struct Case {
+    const char* name;
+    const char* vexInf;
+    std::string file, text;
+    std::function<const NameList&(const Database&)> list;
+    int32_t count;
+    std::string shortfall;
+  };
+  const Case cases[] = {
+      // The length of the record or of its name does not decide.
+      {"vex.inf counts more", "4 4 3", "data/moves.dat", oneMove, [](const Database& db) -> const NameList& { return db.moves; },
+       4, ""},
+      {"header counts more", "4 6 3", "data/dives.dat", RecordFile(10, testing::Named({"Tope"}), "1000"),
+       [](const Database& db) -> const NameList& { return db.dives; }, 1000, "data/dives.dat: ends after 1 of 1000 records"},
+      {"cut short", "4 6 3", "data/wrestlrs.dat", RecordFile(120, testing::Named({"Rex Rey", "Bo"}), "4"),
+       [](const Database& db) -> const NameList& { return db.wrestlers; }, 4, "data/wrestlrs.dat: ends after 2 of 4 records"},
+      // A last record that ends inside is there: its missing lines read as empty.
+      {"last record short", "4 6 3", "data/wrestlrs.dat",
+       RecordFile(120, testing::Named({"Rex Rey", "Bo", "Cy"})) + "Di\r\n",
+       [](const Database& db) -> const NameList& { return db.wrestlers; }, 4, ""},
+      // Only the records the list reads matter: here vex.inf counts 2 of the header's 4.
+      {"list reads fewer", "2 6 3", "data/wrestlrs.dat", RecordFile(120, testing::Named({"Rex Rey", "Bo"}), "4"),
+       [](const Database& db) -> const NameList& { return db.wrestlers; }, 2, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    SmallDatabase().WriteTo(dir);
+    dir.Write("data/vex.inf", c.vexInf);
+    dir.Write(c.file, c.text);
+    Database db = LoadDatabase(dir.path());
+    EXPECT_EQ(c.list(db).count, c.count) << c.name;
+    EXPECT_EQ(c.list(db).shortfall, c.shortfall) << c.name;
+  }
 }
 
 TEST(LoadDatabase, JunkInTheRecordFilesNeverBreaksLoading) {
@@ -188,14 +229,15 @@ TEST(LoadDatabase, BadDatabasesGiveAMessageNamingTheFile) {
       {"data/vex.inf", "", "data/vex.inf: expected 3 counts, found 0"},
       {"data/vex.inf", "4\r\nsix\r\n3\r\n", "data/vex.inf: the move count is not a number (\"six\")"},
       {"data/vex.inf", "-4 6 3", "data/vex.inf: the wrestler count is negative (-4)"},
-      {"data/vex.inf", "4 6 99999999999", "data/vex.inf: the manager count is too large (99999999999)"},
-      {"data/vex.inf", "4 2000000000 3", "data/vex.inf: the move count 2000000000 is more than data/moves.dat can hold"},
+      {"data/vex.inf", "4 6 99999999999", "data/vex.inf: the manager count 99999999999 is above the limit of 10000000"},
+      {"data/vex.inf", "4 10000001 3", "data/vex.inf: the move count 10000001 is above the limit of 10000000"},
       {"data/wrestlrs.dat", nullptr, "data/wrestlrs.dat: file not found"},
       {"data/dives.dat", nullptr, "data/dives.dat: file not found"},
       {"data/managers.dat", "", "data/managers.dat: the first line holds no record count"},
       {"data/moves.dat", "many\r\n", "data/moves.dat: the first line holds no record count"},
       {"data/dives.dat", "-3\r\n", "data/dives.dat: the record count on the first line is negative (-3)"},
-      {"data/dives.dat", "900000\r\nx\r\n", "data/dives.dat: the record count 900000 on the first line is more than the file can hold"},
+      {"data/dives.dat", "10000001\r\nx\r\n",
+       "data/dives.dat: the record count 10000001 on the first line is above the limit of 10000000"},
   };
   for (const Case& c : cases) {
     TempDir dir;

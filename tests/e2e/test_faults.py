@@ -233,8 +233,13 @@ class Faults(unittest.TestCase):
                 if directory == "plain/reports":
                     self.assertIn(os.path.join(self.game, directory), screen.row(20))  # it starts there all the same
                 self.name_report(p, "out.txt")
-                # (a message too long for the screen shows as much of it as fits)
-                self.dismiss_message(p, "found !" if len(directory) < 100 else "r" * 60)
+                if len(directory) < 100:
+                    self.dismiss_message(p, "found !")
+                else:
+                    # A path too wide for the box keeps its start and its end.
+                    shown = self.dismiss_message(p, "r/out.txt is not a valid file name.")
+                    self.assertIn(self.game[:12], shown)
+                    self.assertIn("...rrrrrrrrrr", shown)
                 p.wait_for(SAVE_FILE)
                 if directory == "plain/reports":
                     # A folder that exists, typed in the field, is taken instead.

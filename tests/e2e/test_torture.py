@@ -12,9 +12,10 @@ What each case must do:
   database; the names-only report lists exactly the entries of the full one;
   the interactive program comes up with its menu and quits with status 0;
 - a teams or stables file that is missing: that report fails with the file's
-  name and no output file; one that ends early: the report of the complete
-  records is kept and the shortfall is reported (status 1, or a message box in
-  the interactive program before it asks "Browse the reference ?");
+  name and no output file; one that ends early, or a record file that holds fewer
+  records than its first line counts: the report of the records there is kept
+  and the shortfall is reported (status 1, or a message box in the interactive
+  program before it asks "Browse the reference ?");
 - an index file that cannot be right is not used and stays on disk unchanged.
 
 Two cases are made here rather than checked in: lines of 1 MB, and a data folder
@@ -47,13 +48,13 @@ FATAL = {
     "short-vex-inf": "data/vex.inf: expected 3 counts, found 2",
     "vex-inf-not-a-number": "data/vex.inf: the move count is not a number (\"five\")",
     "vex-inf-negative": "data/vex.inf: the wrestler count is negative (-3)",
-    "vex-inf-count-too-large": "data/vex.inf: the manager count 999999999 is more than data/managers.dat can hold",
+    "vex-inf-count-too-large": "data/vex.inf: the manager count 999999999 is above the limit of 10000000",
     "missing-wrestlrs": "data/wrestlrs.dat: file not found",
     "missing-moves": "data/moves.dat: file not found",
     "missing-managers": "data/managers.dat: file not found",
     "missing-dives": "data/dives.dat: file not found",
     "record-file-is-a-folder": "data/wrestlrs.dat: is a directory, not a file",
-    "header-count-impossible": "data/dives.dat: the record count 1000000 on the first line is more than the file can hold",
+    "header-count-impossible": "data/dives.dat: the record count 10000001 on the first line is above the limit of 10000000",
     "header-count-negative": "data/dives.dat: the record count on the first line is negative (-2)",
     "header-not-a-number": "data/moves.dat: the first line holds no record count",
 }
@@ -66,6 +67,8 @@ REPORT_ERRORS = {
     "teams-end-early": {"teams": ("data/teams.dat: ends after 2 of 3 records", True)},
     "teams-count-only": {"teams": ("data/teams.dat: ends after 0 of 4 records", True)},
     "stables-end-early": {"stables": ("data/stables.dat: ends after 2 of 3 records", True)},
+    "end-of-file-mark": {"wrestlers": ("data/wrestlrs.dat: ends after 2 of 3 records", True)},
+    "record-file-cut-short": {"dives": ("data/dives.dat: ends after 1 of 2 records", True)},
 }
 
 # Index files that cannot be right: rebuilt in memory, left on disk as they are.
@@ -282,7 +285,8 @@ class ThroughTheProgram(unittest.TestCase):
         for case, category in [("header-count-below-vex-inf", "wrestlers"), ("record-ends-inside", "wrestlers"),
                                ("references-beyond-lists", "teams"), ("nul-bytes", "wrestlers"),
                                ("finisher-bang-without-dash", "teams"), ("cr-only", "moves"),
-                               ("index-garbage", "moves")]:
+                               ("index-garbage", "moves"), ("teams-unread-lines-missing", "teams"),
+                               ("vex-inf-count-above-file-size", "managers")]:
             with self.subTest(case=case, category=category):
                 self.report_through_menu(case, category)
 

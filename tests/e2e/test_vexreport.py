@@ -110,7 +110,7 @@ class VexReport(unittest.TestCase):
         path = os.path.join(teams, "data", "teams.dat")
         lines = read(path).split(b"\r\n")
         with open(path, "wb") as f:
-            f.write(b"\r\n".join(lines[:1 + 10 * 3 + 4]))  # three teams and a piece of the fourth
+            f.write(b"\r\n".join(lines[:1 + 10 * 3 + 3]))  # three teams, the fourth without its finisher
         result = self.run_report("-C", "teams", "--quick", "teams", "out.txt")
         self.assert_one_line_error(result, 1, "data/teams.dat: ends after 3 of 14 records")
         self.assertEqual(read(os.path.join(teams, "out.txt")),

@@ -210,10 +210,65 @@ TEST_F(SelectorTest, TypedMasksNarrowTheFilesList) {
   EXPECT_EQ(RunAll(tmp.path(), 1), "");
 }
 
+TEST_F(SelectorTest, FocusStaysOnFilesAfterNoSuchFiles) {
+  tmp.Write("a.txt", "");
+  std::filesystem::create_directories(tmp / "d1");
+  std::filesystem::create_directories(tmp / "d2");
+  console.Key("f").Keys("*.zip\r").Key("\r");  // the message box
+  Inspect([&](const Screen& s) {
+    EXPECT_TRUE(Shown(s, kFiles).empty());
+    EXPECT_EQ(CursorRow(s, kDirs), 0);  // the Directories list did not take the focus
+  });
+  // On the empty focused list End and Enter do nothing: no folder is opened.
+  console.Ext(kEnd).Key("\r");
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(DirectoryRow(s), tmp.path());
+    EXPECT_EQ(CursorRow(s, kDirs), 0);
+  });
+  console.Key("\t");  // Tab still reaches the directories
+  Inspect([](const Screen& s) { EXPECT_EQ(CursorRow(s, kDirs), 1); });
+  console.Key("c");
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+}
+
+TEST_F(SelectorTest, DeepFoldersShowTheEndOfTheirPath) {
+  const std::string deep = tmp / (std::string(30, 'a') + "/" + std::string(30, 'b'));
+  for (const char* leaf : {"one", "two"}) {
+    const std::string folder = deep + "/" + leaf;
+    std::filesystem::create_directories(folder);
+    Inspect([&](const Screen& s) {
+      EXPECT_EQ(Chars(s, 20, 14, 52), "..." + folder.substr(folder.size() - 36));
+      EXPECT_EQ(testing::CharAt(s, 20, 53), ' ');  // nothing spills towards the buttons
+    });
+    console.Key("c");
+    EXPECT_EQ(RunAll(folder, 1), "");
+  }
+}
+
+TEST_F(SelectorTest, OverLongNameStaysOnTheFieldRow) {
+  // A 42-character folder that is not there, with "*.*" added: 46 characters in a field of 43.
+  const std::string folder(42, 'q');
+  console.Key("f").Keys(folder + "/\r").Key("\r");  // "Path ... not found !"
+  Screen shown;
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(Field(s), folder + "/*");  // the field shows its first 44 characters
+    shown = s;
+  });
+  console.Key("f");
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(Chars(s, 5, 25, 68), std::string(39, 'q') + "/*.*\xDB");  // scrolled to the cursor
+    EXPECT_EQ(Chars(s, 5, 69, 80), Chars(shown, 5, 69, 80));
+    for (int row = 6; row <= 7; ++row) EXPECT_EQ(Chars(s, row, 1, 80), Chars(shown, row, 1, 80)) << row;
+  });
+  console.Key("\x7f").Key("\r").Key("c");  // emptied: nothing is tried
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+}
+
 TEST_F(SelectorTest, TypedPathsRelativeAbsoluteAndDirectories) {
   tmp.Write("here/keep.txt", "");
   tmp.Write("elsewhere/x.txt", "");
   tmp.Write("what?/keep.txt", "");
+  tmp.Write("here/sub1/keep.txt", "");
   struct Case {
     std::string typed;
     std::string result;
@@ -223,6 +278,7 @@ TEST_F(SelectorTest, TypedPathsRelativeAbsoluteAndDirectories) {
       {"../elsewhere/new.txt", tmp / "elsewhere/new.txt"},  // relative, ".." resolved
       {tmp / "elsewhere/abs.txt", tmp / "elsewhere/abs.txt"},  // absolute
       {"../what?/new.txt", tmp / "what?/new.txt"},  // only a wildcard in the name makes a mask
+      {"sub1//x.txt", tmp / "here/sub1/x.txt"},     // "//" is one slash, not the root
   };
   for (const Case& c : cases) {
     console.Key("f").Keys(c.typed).Key("\r");
@@ -302,11 +358,11 @@ TEST_F(SelectorTest, OpenModeTakesOnlyExistingFiles) {
   console.Key("f").Keys("none.txt\r");
   Inspect([&](const Screen& s) { EXPECT_TRUE(ScreenHas(s, "File " + (tmp / "none.txt") + " not found.")); });
   console.Key("\r");
-  // The name stays as the mask: the Files list is empty and the focus is on Directories.
+  // The name stays as the mask: the Files list is empty and keeps the focus.
   Inspect([](const Screen& s) {
     EXPECT_EQ(Field(s), "none.txt");
     EXPECT_TRUE(Shown(s, kFiles).empty());
-    EXPECT_EQ(CursorRow(s, kDirs), 1);
+    EXPECT_EQ(CursorRow(s, kDirs), 0);
   });
   console.Key("f").Key("\x7f").Keys("there.txt\r");
   EXPECT_EQ(RunAll(tmp.path(), 0), tmp / "there.txt");

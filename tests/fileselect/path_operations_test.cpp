@@ -54,16 +54,16 @@ TEST(PathKind, FileTheUserMayNotWriteIsReadOnly) {
   EXPECT_EQ(PathKind(tmp / "locked.txt"), kPathIsReadOnly);
 }
 
-TEST(NormalizePath, DoubleSlashStartsFromTheRootAndDotsResolve) {
+TEST(NormalizePath, SlashRunsAreOneSlashAndDotsResolve) {
   struct Case {
     const char* in;
     const char* out;
   };
   const Case cases[] = {
       {"/home/user/report.txt", "/home/user/report.txt"},
-      {"/home/user//etc/passwd", "/etc/passwd"},      // a typed path beginning with "/"
-      {"//etc", "/etc"},                              // the same at the root
-      {"/a//b//c", "/c"},                             // repeated until no "//" is left
+      {"/home/user//sub1//x.txt", "/home/user/sub1/x.txt"},  // "//" is one slash, never the root
+      {"//etc", "/etc"},
+      {"/a///b//c", "/a/b/c"},
       {"/home/user/../other/x.txt", "/home/other/x.txt"},
       {"/home/user/./x.txt", "/home/user/x.txt"},
       {"/../../x", "/x"},                             // ".." at the root stays there

@@ -231,8 +231,8 @@ TEST(GroupReports, AFileEndingBeforeItsCountKeepsTheCompleteRecordsAndSaysSo) {
   GroupCase cases[] = {
       {"teams", "data/teams.dat", "3\r\n" + complete + "Cy Vance\r\nDee Ross\r\n", "data/teams.dat: ends after 2 of 3 records",
        "Rex Rey and Duke Norton\r\nDuo\r\n"},
-      // The unused lines of a record belong to it as well.
-      {"teams", "data/teams.dat", "3\r\n" + complete + TeamLines("Cy", "Dee", "", "").substr(0, 20),
+      // The finisher line is read, so a record without it is not there.
+      {"teams", "data/teams.dat", "3\r\n" + complete + TeamLines("Cy", "Dee", "", "").substr(0, 11),
        "data/teams.dat: ends after 2 of 3 records", "Rex Rey and Duke Norton\r\nDuo\r\n"},
       {"teams", "data/teams.dat", "20\r\n", "data/teams.dat: ends after 0 of 20 records", ""},
       // A 1Ah byte ends the file for reading.
@@ -261,6 +261,69 @@ TEST(GroupReports, AFileEndingBeforeItsCountKeepsTheCompleteRecordsAndSaysSo) {
       EXPECT_EQ(error.what(), c.message);
     }
     EXPECT_EQ(dir.Read("report.txt"), c.kept);
+  }
+}
+
+// An indexed record file holding fewer records than its first line counts: the report
+// lists every entry (those without a record empty), is kept, and the shortfall is told.
+TEST(IndexedReports, AFileCutShortKeepsTheReportAndSaysSo) {
+  struct Case {
+    const char* category;
+    const char* file;
+    int linesPerRecord;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"wrestlers", "data/wrestlrs.dat", 120, "data/wrestlrs.dat: ends after 2 of 3 records"},
+      {"moves", "data/moves.dat", 27, "data/moves.dat: ends after 2 of 3 records"},
+      {"managers", "data/managers.dat", 10, "data/managers.dat: ends after 2 of 3 records"},
+      {"dives", "data/dives.dat", 10, "data/dives.dat: ends after 2 of 3 records"},
+  };
+  for (const Case& c : cases) {
+    for (int32_t detail : {0, 1}) {
+      TempDir dir;
+      ReportDatabase db;
+      db.wrestlers = db.moves = db.managers = db.dives = NamedRecords({"Zed", "Amy", "Kim"});
+      db.WriteTo(dir);
+      // The file as it was with three records, cut after the second.
+      dir.Write(c.file, RecordText(c.linesPerRecord, NamedRecords({"Zed", "Amy"}), "3"));
+      try {
+        RunReport(dir, c.category, detail);
+        FAIL() << c.category << ": no error";
+      } catch (const IncompleteDataError& error) {
+        EXPECT_EQ(error.what(), c.message);
+      }
+      const std::string report = dir.Read("report.txt");
+      if (detail == 0) {
+        EXPECT_EQ(report, "\r\nAmy\r\nZed\r\n") << c.category;  // the missing record's empty name first
+      } else {
+        EXPECT_NE(report.find("Amy\r\n---\r\n"), std::string::npos) << c.category;
+        EXPECT_NE(report.find("Zed\r\n---\r\n"), std::string::npos) << c.category;
+      }
+    }
+  }
+}
+
+TEST(GroupReports, ALastRecordMissingOnlyLinesNobodyReadsCounts) {
+  struct Case {
+    const char* category;
+    const char* file;
+    std::string text;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"teams", "data/teams.dat", "1\r\nCy\r\nDee\r\nDuo\r\n\r\n", "Duo\r\n"},         // lines 5 to 10 absent
+      {"teams", "data/teams.dat", "1\r\nCy\r\nDee\r\n\r\n&Slam\r\n0\r\n0", "Cy and Dee\r\n"},  // some of them
+      {"stables", "data/stables.dat", "1\r\nSteel Syndicate\r\n1\r\n1\r\n0\r\n0\r\n0\r\n0",  // no skipped lines
+       "Steel Syndicate\r\n---------------\r\nMembers:   Rex Rey\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ReportDatabase db;
+    db.wrestlers = NamedRecords({"Rex Rey"});
+    db.WriteTo(dir);
+    dir.Write(c.file, c.text);
+    EXPECT_EQ(RunReport(dir, c.category, 0), c.report) << c.text;
   }
 }
 

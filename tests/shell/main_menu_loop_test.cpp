@@ -322,10 +322,11 @@ TEST_F(ReportFailure, AMissingDataFileGivesItsMessageAndNoReport) {
 }
 
 TEST_F(MainMenuLoop, ADataShortfallShowsItsMessageThenTheQuestion) {
-  // Cut the last line off the team file: its last record is incomplete.
+  // Cut the last seven lines off the team file: its last record lacks its finisher.
   std::string teams = ReadFileBytes(tmp / "data/teams.dat");
-  ASSERT_GE(teams.size(), 4u);
-  size_t cut = teams.rfind("\r\n", teams.size() - 3);
+  size_t cut = teams.size() - 2;
+  for (int k = 0; k < 7; ++k) cut = teams.rfind("\r\n", cut - 1);
+  ASSERT_NE(cut, std::string::npos);
   tmp.Write("data/teams.dat", teams.substr(0, cut + 2));
 
   HeadlessConsole console;

@@ -173,6 +173,93 @@ TEST_F(ButtonBoxTest, ButtonRowsAndSpreading) {
   }
 }
 
+// A path of about 1,800 characters, and a text of many short words.
+std::string LongPath() {
+  std::string path;
+  for (int k = 0; path.size() < 1800; ++k) path += "/folder" + std::to_string(k);
+  return path + "/report.txt";
+}
+std::string ManyWords() {
+  std::string text = "Start";
+  for (int k = 0; k < 400; ++k) text += " w" + std::to_string(k);
+  return text + " End";
+}
+
+// Where the frame's corners are: 0 when not on screen.
+struct Frame {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+Frame FindFrame(const Screen& s) {
+  Frame f;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (CharAt(s, row, column) == 0xC9 && f.top == 0) f = {row, column, 0, 0};
+      if (CharAt(s, row, column) == 0xBC) f.bottom = row, f.right = column;
+    }
+  }
+  return f;
+}
+
+std::string BoxRows(const Screen& s, const Frame& f) {
+  std::string rows;
+  for (int row = f.top + 1; row < f.bottom; ++row) rows += Chars(s, row, f.left + 2, f.right - 2) + "\n";
+  return rows;
+}
+
+TEST_F(ButtonBoxTest, TextsTooLongForTheScreenAreShortenedSoTheBoxFits) {
+  const std::string path = LongPath();
+  struct Case {
+    const char* name;
+    std::string text;
+    bool question;
+    std::vector<std::string> shown;  // must all be in the box, in this order
+    std::string answer;
+  };
+  const Case cases[] = {
+      // A word wider than the box keeps its start and end.
+      {"message with a path", "Path " + path + " not found !", false,
+       {"Path", "\n /folder0/folder1/folder...", "...89/folder190/report.txt", "not found !"}, "\r"},
+      {"question with a path", "Are you sure you wish to overwrite " + path + " ?", true,
+       {"Are you sure you wish to overwrite", "\n /folder0/folder1/folder2/folder...", "folder190/report.txt", "?"},
+       "y"},
+      // Lines that do not fit: the first and the last stay, one "..." line between.
+      {"message of many words", ManyWords(), false, {"Start w0 w1", "\n ... ", "w399 End"}, "o"},
+      {"question of many words", ManyWords(), true, {"Start w0 w1", "\n ... ", "w399 End"}, "n"},
+  };
+  for (const Case& c : cases) {
+    console.Then([&c](const Screen& s) {
+      const Frame f = FindFrame(s);
+      ASSERT_GT(f.top, 0) << c.name;
+      ASSERT_GT(f.bottom, f.top) << c.name;
+      EXPECT_LE(f.bottom, 23) << c.name;  // the shadow on row 24 at most
+      EXPECT_EQ(CharAt(s, f.bottom, f.left), 0xC8) << c.name;
+      EXPECT_EQ(CharAt(s, f.top, f.right), 0xBB) << c.name;
+      EXPECT_EQ(AttrAt(s, f.bottom + 1, f.left + 2), 8) << c.name;  // shadow below
+      EXPECT_EQ(AttrAt(s, f.top + 1, f.left - 2), 8) << c.name;     // and on the left
+      const std::string rows = BoxRows(s, f);
+      size_t at = 0;
+      for (const std::string& part : c.shown) {
+        at = rows.find(part, at);
+        EXPECT_NE(at, std::string::npos) << c.name << ": " << part << "\n" << rows;
+      }
+      // The buttons are on the row above the bottom frame but one.
+      const std::string face = c.question ? " Yes " : " OK ";
+      EXPECT_NE(testing::FindInRow(s, f.bottom - 2, face), 0) << c.name;
+      if (c.question) {
+        EXPECT_NE(testing::FindInRow(s, f.bottom - 2, " No "), 0) << c.name;
+      }
+    });
+    console.Key(c.answer);
+    if (c.question) {
+      EXPECT_EQ(AskYesNo(ui, 10, c.text, 2), c.answer) << c.name;
+    } else {
+      ShowInfo(ui, c.text);
+    }
+    EXPECT_TRUE(console.ScriptDone()) << c.name;
+    ExpectRestored();
+  }
+}
+
 TEST_F(ButtonBoxTest, SaveModeMinusOneDrawsOnlyTheButtons) {
   console.Then([this](const Screen& s) {
     EXPECT_EQ(CellAt(s, 5, 31), CellAt(before, 5, 31));  // no frame

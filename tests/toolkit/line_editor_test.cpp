@@ -60,6 +60,31 @@ TEST_F(LineEditorTest, PlainFieldFillsToItsWidthWithTheCursorInTheExtraCell) {
   EXPECT_EQ(ui.screen.cells, before.cells);  // the field is gone again
 }
 
+TEST_F(LineEditorTest, PlainTextLongerThanTheFieldScrollsOnItsRow) {
+  // A starting text of 15 in a field of 10: 11 cells on row 13, the row below untouched.
+  const std::string start = "abcdefghijklmno";
+  auto expect = [this](const std::string& row13) {
+    console.Then([this, row13](const Screen& s) {
+      EXPECT_EQ(Chars(s, 13, 26, 36), row13);
+      EXPECT_EQ(CellAt(s, 13, 37), CellAt(before, 13, 37));
+      EXPECT_EQ(Chars(s, 14, 20, 45), Chars(before, 14, 20, 45));
+    });
+  };
+  expect("fghijklmno\xDB");  // the end in view, the cursor after it
+  console.Key(kHome);
+  expect("\xDB" "bcdefghijk");
+  console.Key(kCtrlRight).Key(kRight).Key(kRight);  // p 11: the cursor on the last cell
+  expect("abcdefghij\xDB");
+  console.Key(kRight);  // p 12: one character moves out on the left
+  expect("bcdefghijk\xDB");
+  console.Key("x");  // full: beeps
+  console.Key(kEnd).Key("\b").Key("\b").Key("\b").Key("\b").Key("\b");  // 10 left: fits again
+  expect("abcdefghij\xDB");
+  EXPECT_EQ(Edit(start, {}, 10), "abcdefghij");
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_EQ(ui.screen.cells, before.cells);
+}
+
 TEST_F(LineEditorTest, KeysAndTheirBeeps) {
   struct Case {
     const char* start;

@@ -170,6 +170,28 @@ TEST(WrapText, Cases) {
   for (const Case& c : cases) EXPECT_EQ(WrapText(c.text, c.width), c.wrapped) << c.text << " / " << c.width;
 }
 
+TEST(WrapToFit, CutsWideWordsInTheMiddleAndLeavesOutMiddleLines) {
+  struct Case {
+    const char* text;
+    int width, maxLines;
+    const char* wrapped;
+  };
+  const Case cases[] = {
+      {"short text", 20, 3, "short text"},
+      // Words are cut to width - 1, the longest line WrapText gives.
+      {"see abcdefghijklmnopqrstuvwxyz now", 12, 5, "see|abcd...wxyz|now"},
+      {"a|b|c|d|e|f", 10, 4, "a|b|...|f"},
+      {"a|b|c|d|e|f", 10, 5, "a|b|...|e|f"},
+      {"a|b|c|d|e|f", 10, 6, "a|b|c|d|e|f"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapToFit(c.text, c.width, c.maxLines), c.wrapped) << c.text;
+}
+
+TEST(KeepEnd, LongTextsKeepTheirEnd) {
+  EXPECT_EQ(KeepEnd("/home/user", 10), "/home/user");
+  EXPECT_EQ(KeepEnd("/home/user/a", 10), ".../user/a");
+}
+
 TEST(WrapText, LinesNeverExceedTheWidthAndNothingIsLost) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += std::string(static_cast<size_t>(i % 13 + 1), static_cast<char>('a' + i % 26)) + (i % 7 == 3 ? " - " : " ");

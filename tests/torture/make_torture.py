@@ -146,7 +146,9 @@ def cases():
     # header counts against data/vex.inf
     c["header-count-above-vex-inf"] = variant(vex_inf=text([b"2", b"5", b"2"]))
     c["header-count-below-vex-inf"] = variant(vex_inf=text([b"5", b"7", b"2"]))
-    c["header-count-impossible"] = variant(dives_dat=text([b"1000000"] + indexed(2, DIVES, 10)[1:]))
+    c["header-count-impossible"] = variant(dives_dat=text([b"10000001"] + indexed(2, DIVES, 10)[1:]))
+    # a count far beyond what the file's bytes could hold, yet within the limit
+    c["vex-inf-count-above-file-size"] = variant(vex_inf=text([b"3", b"5", b"40"]))
     c["header-count-negative"] = variant(dives_dat=text([b"-2"] + indexed(2, DIVES, 10)[1:]))
     c["header-not-a-number"] = variant(moves_dat=text([b"moves"] + indexed(5, MOVES, 27)[1:]))
 
@@ -156,6 +158,8 @@ def cases():
                                       moves_dat=text(indexed(5, MOVES, 27)[:1 + 4 * 27 + 2]))
     cut = text(wrestlers[:1 + 240]) + b"\x1a" + text(wrestlers[1 + 240:])
     c["end-of-file-mark"] = variant(wrestlrs_dat=cut)
+    # a record file cut short after its first record, at a line end
+    c["record-file-cut-short"] = variant(dives_dat=text(indexed(2, DIVES, 10)[:1 + 10]))
 
     # index files that cannot be right: rebuilt in memory, left on disk as they are
     base = base_files()
@@ -194,13 +198,18 @@ def cases():
 
     # teams and stables files ending early
     teams = team_lines(TEAMS + [("Bo Kragg", "Rex Rey", "Third", "!2-3/Boag")])
-    c["teams-end-early"] = variant(teams_dat=text(teams[:1 + 20 + 4]))
+    # Two whole teams, then the third's members and name: its finisher line is missing.
+    c["teams-end-early"] = variant(teams_dat=text(teams[:1 + 20 + 3]))
+    # The third team without the six lines after its finisher, which nothing reads.
+    c["teams-unread-lines-missing"] = variant(teams_dat=text(teams[:1 + 20 + 4]))
     c["teams-count-only"] = variant(teams_dat=b"4\r\n")
     c["teams-empty-file"] = variant(teams_dat=b"")
     stables = stable_lines(STABLES + [("Third Stable", [2], [1, 2, 0, 0])])
     # Two whole stables (25 and 23 lines), then the third's name, count, member and
     # two of its four managers.
     c["stables-end-early"] = variant(stables_dat=text(stables[:1 + 25 + 23 + 5]))
+    # The third stable whole up to its managers, without the 17 lines nothing reads.
+    c["stables-unread-lines-missing"] = variant(stables_dat=text(stables[:1 + 25 + 23 + 7]))
 
     # NUL bytes and other binary junk inside lines
     nul = [dict(w) for w in WRESTLERS]

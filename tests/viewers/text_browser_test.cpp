@@ -184,20 +184,38 @@ TEST_F(TextBrowserTest, OverflowMarkersAndSidewaysScrolling) {
   ExpectRestored();
 }
 
-TEST_F(TextBrowserTest, CursorRightNeverMovesBackWhenTheLinesShownEndSooner) {
-  // Scrolled 20 to the right on a long line, then down to shorter overflowing lines:
-  // Right must not jump back to the left.
-  std::string text = std::string(100, 'a') + "\r\n" + NumberedLines(30, [](int) { return std::string(84, 'b'); });
-  for (int k = 0; k < 20; ++k) console.Ext(kRight);
-  console.Ext(kDown);
-  console.Ext(kRight).Then([](const Screen& s) {
-    EXPECT_EQ(Chars(s, 24, 1, 2), "<<");
-    EXPECT_EQ(Chars(s, 2, 1, 64), std::string(64, 'b'));
-    EXPECT_EQ(Chars(s, 2, 65, 80), std::string(16, ' '));
-  });
-  console.Key("q");
-  Browse(text);
-  ExpectRestored();
+TEST_F(TextBrowserTest, CursorRightBringsTheViewBackWhenTheLinesShownEndSooner) {
+  // Scrolled right on long lines, then on to lines that end sooner: Right takes the offset
+  // down to the overflow of the last redraw, which counts only lines still reaching past
+  // column 80 at that offset. Here none does, so the lines show from their start again.
+  struct Case {
+    const char* name;
+    int shortLength;  // length of lines 23 on
+    std::string firstRow;
+    const char* left;
+    const char* right;
+  };
+  const Case cases[] = {
+      {"overflowing at the start", 84, std::string(80, 'b'), "  ", ">>"},
+      {"fitting", 40, std::string(40, 'b') + std::string(40, ' '), "  ", "  "},
+  };
+  for (const Case& c : cases) {
+    const std::string text = NumberedLines(22, [](int) { return std::string(100, 'a'); }) +
+                             NumberedLines(22, [&](int) { return std::string(c.shortLength, 'b'); });
+    for (int k = 0; k < 8; ++k) console.Ext(kRight);
+    console.Ext(kPgDn).Then([&](const Screen& s) {
+      EXPECT_EQ(Chars(s, 24, 1, 2), "<<") << c.name;  // still cut off on the left
+      EXPECT_EQ(CharAt(s, 2, 1), 'b') << c.name;
+    });
+    console.Ext(kRight).Then([&](const Screen& s) {
+      EXPECT_EQ(Chars(s, 2, 1, 80), c.firstRow) << c.name;
+      EXPECT_EQ(Chars(s, 24, 1, 2), c.left) << c.name;
+      EXPECT_EQ(Chars(s, 24, 79, 80), c.right) << c.name;
+    });
+    console.Key("q");
+    Browse(text);
+    ExpectRestored();
+  }
 }
 
 TEST_F(TextBrowserTest, KeysThatChangeNothingRedrawOnlyTheStatus) {
