@@ -25,10 +25,12 @@
 
 #include "platform/errors.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace vex {
 namespace {
 
+using testing::RunUnprivileged;
 using testing::TempDir;
 
 std::vector<std::string> AllLines(std::string_view text) {
@@ -218,22 +220,6 @@ TEST(TextFile, OutputFileShowsNoTemporaryFileWhileWriting) {
   EXPECT_EQ(names, (std::vector<std::string>{"new.txt", "old.txt"}));
   EXPECT_EQ(dir.Read("new.txt"), std::string(100000, 'n'));
   EXPECT_EQ(dir.Read("old.txt"), "replaced");
-}
-
-// Runs the checks in a child process as an ordinary user: permissions do not bind
-// root, so under root the child gives its privileges up. Returns the checks' result
-// (0 when all held).
-template <typename Checks>
-int RunUnprivileged(const std::string& dir, Checks checks) {
-  if (::geteuid() == 0) ::chmod(dir.c_str(), 0777);
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-    ::_exit(checks());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
 TEST(TextFile, OutputFileRefusesWhatItCannotWrite) {
