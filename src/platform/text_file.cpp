@@ -785,6 +785,10 @@ void OutputFile::Commit() {
       committed_ = true;
       return;
     }
+    // The hidden name lasts from here to the rename. Writing back starts before it
+    // exists: renaming over a file would otherwise start it and take tens of
+    // milliseconds for a large file.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     tempPath_ = MakeHiddenFile(DirectoryOf(finalPath_), [&from](const std::string& name) {
       return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
@@ -798,8 +802,15 @@ void OutputFile::Commit() {
   }
   fd_ = -1;
   if (!tempPath_.empty()) {
-    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail();
+    // The old file is held open across the rename, so that the time its blocks take to
+    // be freed comes after the new file has its name, not while the hidden one exists.
+    int old = ::open(finalPath_.c_str(), O_PATH | O_CLOEXEC);
+    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+      if (old >= 0) ::close(old);
+      Fail();
+    }
     tempPath_.clear();
+    if (old >= 0) ::close(old);
   }
   committed_ = true;
 }

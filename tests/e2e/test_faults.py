@@ -409,17 +409,19 @@ class Faults(unittest.TestCase):
                     # Besides the database only the hidden temporary file of an index
                     # being written can be left (where the file system holds no unnamed
                     # files, or when killed between naming and renaming it), and the next
-                    # start ignores it.
+                    # write into the folder removes it.
                     self.assertTrue(name in self.clean_data or name.endswith(".dat") or name == "vex.inf"
                                     or name.startswith(".vex-tmp-"), name)
             for name in list(os.listdir(os.path.join(big, "data"))):
-                if name.endswith(".idx") and step % 2 == 0:
+                if name.endswith(".idx") and (step % 2 == 0 or step == 7):
                     os.unlink(os.path.join(big, "data", name))  # rebuilt again by the next run
-        # The next start is clean: it completes and the index files are right.
+        # The next start is clean: it completes, the index files are right, and no hidden
+        # file of a killed run is left.
         result = self.vexreport("--quick", "dives", "-", cwd=big)
         self.assertEqual(result.returncode, 0, result.stderr)
         for name, content in indexes.items():
             self.assertEqual(read(os.path.join(big, "data", name)), content, name)
+        self.assertEqual(temporary_files(big), [])
 
 
 if __name__ == "__main__":
