@@ -588,6 +588,9 @@ std::string FollowLinks(const std::string& path) {
     return resolved;
   }
   if (errno != ENOENT) throw OutputError(path + ": " + Reason(errno));
+  // A link that leads to something without a path (/dev/stdout to a pipe) is written
+  // through as it is.
+  if (::stat(path.c_str(), &st) == 0) return path;
   // Something on the way is missing: follow the links one by one to the name to create.
   std::string current = path;
   for (int hops = 0;; ++hops) {

@@ -401,6 +401,20 @@ TEST(TextFile, OutputFileFollowsSymbolicLinks) {
     ASSERT_EQ(::lstat((dir / c.link).c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));  // never replaced by a regular file
   }
+  // A link to what has no path of its own (as /dev/stdout leads to a pipe) is written through.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::symlink(("/proc/self/fd/" + std::to_string(ends[1])).c_str(), (dir / "to-pipe").c_str()), 0);
+  {
+    OutputFile out(dir / "to-pipe");
+    out.Write("piped");
+    out.Commit();
+  }
+  char got[16] = {};
+  EXPECT_EQ(::read(ends[0], got, sizeof got), 5);
+  EXPECT_STREQ(got, "piped");
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 std::vector<std::string> HiddenFiles(const std::string& folder) {
