@@ -435,8 +435,8 @@ void WriteInto(const std::string& path, std::string_view text) {
 #if defined(__x86_64__)
 // Runs `write` in a child process that is held (traced) as it enters its first rename:
 // a complete file has its hidden name there and has not replaced the target yet, the
-// moment a kill leaves the hidden file behind. Returns the child, stopped, or -1 when
-// this system lets no process be traced.
+// moment a kill leaves the hidden file behind. Returns the child, stopped; -1 when this
+// system lets no process be traced, -2 when the child ended without a rename.
 template <typename Write>
 pid_t HoldAtRename(Write write) {
   pid_t child = ::fork();
@@ -454,7 +454,8 @@ pid_t HoldAtRename(Write write) {
   for (;;) {
     if (::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(pass))) != 0) return -1;
     pass = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    if (!WIFSTOPPED(status)) return -2;
     if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
       pass = WSTOPSIG(status);  // another signal: delivered as usual
       continue;
@@ -473,7 +474,8 @@ TEST(TextFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
   TempDir dir;
   dir.Write("report.txt", "old");
   const pid_t writer = HoldAtRename([&] { WriteInto(dir / "report.txt", std::string(100000, 'n')); });
-  if (writer < 0) GTEST_SKIP() << "no process can be traced here";
+  if (writer == -1) GTEST_SKIP() << "no process can be traced here";
+  ASSERT_GT(writer, 0) << "the file was written without a rename";
   std::vector<std::string> left = HiddenFiles(dir.path());
   ASSERT_EQ(left.size(), 1u);
   // While its writer lives, a write into the folder keeps it.
