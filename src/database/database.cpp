@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <future>
@@ -111,8 +112,9 @@ std::array<int32_t, 3> ReadCounts(const std::string& root) {
 
 std::string FindDataFile(const std::string& root, const std::string& fileName) {
   std::string wanted = "data/" + fileName;
-  std::string path = FindPathIgnoringCase(root, wanted);
-  if (path.empty()) throw DataError(wanted + ": file not found");
+  int error = ENOENT;
+  std::string path = FindPathIgnoringCase(root, wanted, &error);
+  if (path.empty()) throw DataError(wanted + ": " + OpenFailureReason(error));
   return path;
 }
 

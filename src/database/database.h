@@ -37,7 +37,8 @@ std::string_view DiveName(const Database& db, int64_t recordNumber);
 std::string_view ManagerName(const Database& db, int64_t recordNumber);
 
 // Resolves root/data/<file name> case-insensitively; throws DataError
-// "data/<name>: file not found" when it is missing.
+// "data/<name>: file not found" when it is missing, or "data/<name>: <system reason>"
+// when the folder cannot be looked into ("data" unreadable, a plain file, a link loop).
 std::string FindDataFile(const std::string& root, const std::string& fileName);
 
 }  // namespace vex

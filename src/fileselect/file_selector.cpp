@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "fileselect/directory_listing.h"
@@ -195,11 +198,16 @@ void Accept(Selector& s, const std::string& path) {
   s.closed = true;
 }
 
-// Whether a new file may be created in the directory that would hold it.
-bool CanCreateIn(const std::string& path) {
+// Why a new file cannot be created in the directory that would hold it ("permission
+// denied": the system's reason, first letter lowered for the message), or an empty
+// text when it can.
+std::string WhyNotCreatable(const std::string& path) {
   std::string directory = SplitPath(path).directory;
   if (directory.size() > 1) directory.pop_back();
-  return ::access(directory.c_str(), W_OK | X_OK) == 0;
+  if (::access(directory.c_str(), W_OK | X_OK) == 0) return {};
+  std::string reason = std::strerror(errno);
+  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return reason;
 }
 
 void TryAccept(Selector& s, const std::string& path) {
@@ -228,8 +236,8 @@ void TryAccept(Selector& s, const std::string& path) {
       Message(s, path + " is not a valid file name.");
     } else if (!SaveMode(s)) {
       Message(s, "File " + path + " not found.");
-    } else if (!CanCreateIn(path)) {
-      Message(s, path + " is read-only.");
+    } else if (const std::string why = WhyNotCreatable(path); !why.empty()) {
+      Message(s, path + " cannot be created: " + why);
     } else {
       Accept(s, path);
     }

@@ -33,14 +33,9 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
-std::string FindPathIgnoringCase(const std::string& base, const std::string& relative) {
+std::string FindPathIgnoringCase(const std::string& base, const std::string& relative, int* error) {
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= relative.size()) {
@@ -52,12 +47,17 @@ std::string FindPathIgnoringCase(const std::string& base, const std::string& rel
   std::string current = base.empty() ? "." : base;
   for (const std::string& part : parts) {
     std::string exact = Join(current, part);
-    if (part == "." || part == ".." || Exists(exact)) {
+    struct stat st;
+    if (part == "." || part == ".." || ::stat(exact.c_str(), &st) == 0) {
       current = exact;
       continue;
     }
+    const int missing = errno;  // ENOENT, or why the exact name cannot be reached
     DIR* dir = ::opendir(current.c_str());
-    if (!dir) return {};
+    if (!dir) {
+      if (error) *error = errno;
+      return {};
+    }
     std::string found;
     while (dirent* entry = ::readdir(dir)) {
       if (EqualIgnoringCase(entry->d_name, part)) {
@@ -66,11 +66,16 @@ std::string FindPathIgnoringCase(const std::string& base, const std::string& rel
       }
     }
     ::closedir(dir);
-    if (found.empty()) return {};
+    if (found.empty()) {
+      if (error) *error = missing;
+      return {};
+    }
     current = Join(current, found);
   }
   return current;
 }
+
+std::string OpenFailureReason(int error) { return error == ENOENT ? "file not found" : std::strerror(error); }
 
 bool FileReadable(const std::string& path) {
   if (path.empty()) return false;
@@ -86,7 +91,7 @@ int OpenRegularFile(const std::string& path, const std::string& shownAs, int64_t
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     int error = errno;
-    throw DataError(shownAs + ": " + (error == ENOENT ? std::string("file not found") : std::strerror(error)));
+    throw DataError(shownAs + ": " + OpenFailureReason(error));
   }
   struct stat st;
   std::string problem;

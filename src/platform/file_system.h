@@ -8,8 +8,15 @@ namespace vex {
 // Finds an existing file or directory by a case-insensitive match of each path
 // component below base ("data/wrestlrs.dat" finds "DATA/WRESTLRS.DAT"). An exact
 // match wins over other spellings. Returns the path as it exists on disk (base
-// joined with the matched components), or an empty string when nothing matches.
-std::string FindPathIgnoringCase(const std::string& base, const std::string& relative);
+// joined with the matched components), or an empty string when nothing matches;
+// *error then says why: ENOENT when no name matches, or the system's reason why a
+// folder on the way could not be looked into (EACCES, ENOTDIR for a plain file,
+// ELOOP for a link loop).
+std::string FindPathIgnoringCase(const std::string& base, const std::string& relative, int* error = nullptr);
+
+// The reason shown for a file that cannot be opened: "file not found" for ENOENT,
+// else the system's text.
+std::string OpenFailureReason(int error);
 
 // True if a file of that name can be opened for reading (opened and closed at once).
 // An empty name gives false.

@@ -1,5 +1,6 @@
 #include "platform/text_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -379,6 +380,7 @@ int64_t ReadNumber(TextReader& reader, bool* ok) { return ParseNumber(ReadItem(r
 namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
+constexpr char kHiddenPrefix[] = ".vex-tmp-";
 
 bool WriteAllTo(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -402,6 +404,137 @@ std::string DirectoryOf(const std::string& path) {
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// A whole small file of /proc (or any file), empty when it cannot be read; *error is
+// the reason then.
+std::string ReadSmallFile(const std::string& path, int* error = nullptr) {
+  std::string text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || !ReadAll(fd, text)) {
+    if (error) *error = errno;
+    text.clear();
+  }
+  if (fd >= 0) ::close(fd);
+  return text;
+}
+
+// --- hidden temporary files
+//
+// A temporary file that needs a name beside its target (where the file system keeps no
+// unnamed files, and for the moment between naming a complete file and renaming it over
+// the target) is called ".vex-tmp-PID-START-HOST-N": the writer's process id and start
+// time (clock ticks after boot, so a reused process id is told apart), and a mark of the
+// machine's boot and process-id namespace, without which those numbers mean nothing. A
+// program killed at that moment leaves such a file; the next write into the folder
+// removes the ones whose writer is gone.
+
+// The start time of a process, 0 when it cannot be read; *gone is set when no such
+// process exists.
+unsigned long long ProcessStart(long long pid, bool* gone) {
+  int error = 0;
+  const std::string stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat", &error);
+  if (gone) *gone = stat.empty() && (error == ENOENT || error == ESRCH);
+  // The name in parentheses may hold anything; the fields follow the last ')'. The
+  // start time is the 22nd field, the 20th after the name.
+  size_t at = stat.rfind(')');
+  if (at == std::string::npos) return 0;
+  for (int field = 0; field < 20 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+  if (at == std::string::npos) return 0;
+  unsigned long long start = 0;
+  std::from_chars(stat.data() + at + 1, stat.data() + stat.size(), start);
+  return start;
+}
+
+// This machine's boot and process-id namespace as 8 hex digits ("0" when neither can be
+// read): equal marks mean that a process id in a name can be looked up here.
+const std::string& HostMark() {
+  static const std::string mark = [] {
+    std::string text = ReadSmallFile("/proc/sys/kernel/random/boot_id");
+    char link[256];
+    ssize_t got = ::readlink("/proc/self/ns/pid", link, sizeof link);
+    if (got > 0) text.append(link, static_cast<size_t>(got));
+    if (text.empty()) return std::string("0");
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", hash);
+    return std::string(hex);
+  }();
+  return mark;
+}
+
+// When this machine started (seconds since the epoch), 0 when unknown.
+long long BootTime() {
+  const std::string stat = ReadSmallFile("/proc/stat");
+  size_t at = stat.find("\nbtime ");
+  if (at == std::string::npos) return 0;
+  long long seconds = 0;
+  std::from_chars(stat.data() + at + 7, stat.data() + stat.size(), seconds);
+  return seconds;
+}
+
+// ".vex-tmp-PID-START-HOST-" for this process.
+std::string HiddenPrefix() {
+  const long long pid = ::getpid();
+  return kHiddenPrefix + std::to_string(pid) + "-" + std::to_string(ProcessStart(pid, nullptr)) + "-" + HostMark() + "-";
+}
+
+// Whether the hidden file `name` in the folder was left by a writer that is gone. A name
+// not of this form, or a writer that cannot be looked up, is never judged gone.
+bool WriterGone(int folder, const char* name) {
+  long long pid = 0;
+  unsigned long long start = 0;
+  const char* end = name + std::strlen(name);
+  const char* p = name + sizeof kHiddenPrefix - 1;
+  auto [afterPid, e1] = std::from_chars(p, end, pid);
+  if (e1 != std::errc() || afterPid == end || *afterPid != '-' || pid <= 0) return false;
+  auto [afterStart, e2] = std::from_chars(afterPid + 1, end, start);
+  if (e2 != std::errc() || afterStart == end || *afterStart != '-') return false;
+  const char* host = afterStart + 1;
+  const char* hostEnd = std::find(host, end, '-');
+  if (hostEnd == end) return false;
+  if (std::string_view(host, static_cast<size_t>(hostEnd - host)) == HostMark() && HostMark() != "0") {
+    if (start == 0) return false;  // written where the start time could not be read
+    bool gone = false;
+    unsigned long long now = ProcessStart(pid, &gone);
+    return gone || (now != 0 && now != start);
+  }
+  // Written on another boot, another machine or in another process-id namespace: gone
+  // only when the file was last written before this machine started.
+  struct stat st;
+  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  const long long boot = BootTime();
+  return boot > 0 && static_cast<long long>(st.st_mtime) < boot;
+}
+
+// Removes the hidden temporary files in the folder whose writers are gone.
+void RemoveLeftovers(const std::string& directory) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return;
+  const int folder = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strncmp(entry->d_name, kHiddenPrefix, sizeof kHiddenPrefix - 1) != 0) continue;
+    struct stat st;
+    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (WriterGone(folder, entry->d_name)) ::unlinkat(folder, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// Makes a file of a new hidden name in `directory` through make(path), which creates
+// it and fails with EEXIST when the name is taken. Returns the path, or an empty string
+// (errno set).
+template <typename Make>
+std::string MakeHiddenFile(const std::string& directory, Make make) {
+  static std::atomic<unsigned> counter{0};
+  const std::string prefix = directory + "/" + HiddenPrefix();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = prefix + std::to_string(++counter);
+    if (make(path)) return path;
+    if (errno != EEXIST) return std::string();
+  }
+  return std::string();
+}
+
 // A file in `directory` with no name yet: if the program dies before the commit, the
 // file system drops it and nothing is left behind. -1 where the file system cannot
 // make one, or where it could not be named later (no /proc to link it through).
@@ -421,19 +554,56 @@ int OpenUnnamedFile(const std::string& directory) {
 #endif
 }
 
-// Gives the unnamed file behind fd a hidden name in `directory`: returns the path, or
-// an empty string (errno set) when it cannot be named.
-std::string NameUnnamedFile(int fd, const std::string& directory) {
-  static std::atomic<unsigned> counter{0};
-  const std::string from = DescriptorPath(fd);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%06x", (static_cast<unsigned>(::getpid()) * 7919u + ++counter) & 0xFFFFFFu);
-    std::string path = directory + "/.vex-tmp-" + suffix;
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return path;
-    if (errno != EEXIST) return std::string();
+// A file for reading and writing in the system's temporary folder that no other program
+// sees (unnamed, or named and removed at once); -1 with errno set when none can be made.
+int OpenScratchFile(const std::string& directory) {
+  int fd = -1;
+#ifdef O_TMPFILE
+  fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  std::string path = MakeHiddenFile(directory, [&fd](const std::string& name) {
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return fd >= 0;
+  });
+  if (path.empty()) return -1;
+  ::unlink(path.c_str());
+  return fd;
+}
+
+std::string SystemTemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder && *folder ? folder : "/tmp";
+}
+
+// The file a write to `path` replaces: the path itself, or where its symbolic links lead
+// (a dangling link leads to the file it names, which is created). Throws OutputError
+// with the system's reason for a link loop or a link whose target cannot be a path.
+std::string FollowLinks(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
   }
-  return std::string();
+  if (errno != ENOENT) throw OutputError(path + ": " + Reason(errno));
+  // A link that leads to something without a path (/dev/stdout to a pipe) is written
+  // through as it is.
+  if (::stat(path.c_str(), &st) == 0) return path;
+  // Something on the way is missing: follow the links one by one to the name to create.
+  std::string current = path;
+  for (int hops = 0;; ++hops) {
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    if (hops == 40) throw OutputError(path + ": " + Reason(ELOOP));
+    char target[PATH_MAX];
+    ssize_t got = ::readlink(current.c_str(), target, sizeof target);
+    if (got < 0) throw OutputError(path + ": " + Reason(errno));
+    std::string next(target, static_cast<size_t>(got));
+    if (next.empty()) throw OutputError(path + ": " + Reason(ENOENT));
+    current = next.front() == '/' ? next : DirectoryOf(current) + "/" + next;
+    if (current.size() >= PATH_MAX) throw OutputError(path + ": " + Reason(ENAMETOOLONG));
+  }
 }
 
 // The process's umask, read without changing it: umask() can only be read by setting
@@ -475,49 +645,47 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     return;
   }
   if (path_.empty()) throw OutputError(": empty file name");
-  finalPath_ = path_;
+  // Links are followed: the file they lead to is replaced, the links stay.
+  finalPath_ = FollowLinks(path_);
   struct stat st;
-  bool exists = ::lstat(path_.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    // Replace the file the link points at, not the link itself.
-    char* real = ::realpath(path_.c_str(), nullptr);
-    if (real) {
-      finalPath_ = real;
-      std::free(real);
-      exists = ::stat(finalPath_.c_str(), &st) == 0;
-    } else {
-      exists = false;  // a dangling link: written in place below
-    }
-  }
-  if (exists && S_ISDIR(st.st_mode)) throw OutputError(path_ + ": is a directory");
-  if (exists && ::access(finalPath_.c_str(), W_OK) != 0) throw OutputError(path_ + ": " + Reason(errno));
-  bool regular = !exists || S_ISREG(st.st_mode);
-  if (regular) {
-    std::string pattern = DirectoryOf(finalPath_) + "/.vex-tmp-XXXXXX";
-    int fd = OpenUnnamedFile(DirectoryOf(finalPath_));
+  replaces_ = ::stat(finalPath_.c_str(), &st) == 0;
+  if (replaces_ && S_ISDIR(st.st_mode)) throw OutputError(path_ + ": is a directory");
+  if (replaces_ && ::access(finalPath_.c_str(), W_OK) != 0) throw OutputError(path_ + ": " + Reason(errno));
+  if (!replaces_ || S_ISREG(st.st_mode)) {
+    const std::string directory = DirectoryOf(finalPath_);
+    int fd = OpenUnnamedFile(directory);
     unnamed_ = fd >= 0;
-    if (!unnamed_) fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (!unnamed_) {
+      tempPath_ = MakeHiddenFile(directory, [&fd](const std::string& name) {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return fd >= 0;
+      });
+    }
     if (fd >= 0) {
-      mode_t mode;
-      if (exists) {
-        mode = st.st_mode & 07777;
-      } else {
-        mode = 0666 & ~CurrentUmask();
-      }
-      ::fchmod(fd, mode);
+      ::fchmod(fd, replaces_ ? st.st_mode & 07777 : 0666 & ~CurrentUmask());
       fd_ = fd;
-      tempPath_ = unnamed_ ? std::string() : pattern;
       buffer_.reserve(kBufferSize);
+      RemoveLeftovers(directory);
       return;
     }
-    if (!exists) throw OutputError(path_ + ": " + Reason(errno));
-    // An existing writable file in a folder that takes no new files: written in place.
+    if (!replaces_) throw OutputError(path_ + ": " + Reason(errno));
+    // An existing writable file in a folder that takes no new file: the whole text goes
+    // to a copy in the system's temporary folder first, and only a complete copy is
+    // written over the file (Commit), so a failure on the way leaves it as it was.
+    targetFd_ = ::open(finalPath_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (targetFd_ < 0) throw OutputError(path_ + ": " + Reason(errno));
+    const std::string scratch = SystemTemporaryFolder();
+    stage_ = "the copy in " + scratch;
+    fd_ = OpenScratchFile(scratch);
+    if (fd_ < 0) Fail();
+    buffer_.reserve(kBufferSize);
+    return;
   }
   // Not blocking while opening: a named pipe with no reader would wait for one for
   // ever; it is refused at once instead. Writes block as usual afterwards.
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd_ < 0) {
-    if (errno == ENXIO && exists && S_ISFIFO(st.st_mode)) throw OutputError(path_ + ": no program reads this pipe");
+    if (errno == ENXIO && S_ISFIFO(st.st_mode)) throw OutputError(path_ + ": no program reads this pipe");
     throw OutputError(path_ + ": " + Reason(errno));
   }
   int flags = ::fcntl(fd_, F_GETFL);
@@ -528,14 +696,17 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
 OutputFile::~OutputFile() {
   if (committed_) return;
   if (fd_ >= 0 && ownsFd_) ::close(fd_);
+  if (targetFd_ >= 0) ::close(targetFd_);
   if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
 
-void OutputFile::Fail(const char* what) {
+void OutputFile::Fail() {
   int error = errno;
-  std::string message = path_ + ": " + (what ? std::string(what) + ": " : std::string()) + Reason(error);
+  std::string message = path_ + ": " + (stage_.empty() ? std::string() : stage_ + ": ") + Reason(error);
   if (fd_ >= 0 && ownsFd_) ::close(fd_);
   fd_ = -1;
+  if (targetFd_ >= 0) ::close(targetFd_);
+  targetFd_ = -1;
   if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
   tempPath_.clear();
   committed_ = true;  // nothing left to clean up
@@ -545,7 +716,7 @@ void OutputFile::Fail(const char* what) {
 void OutputFile::Flush() {
   if (buffer_.empty()) return;
   if (fd_ < 0) throw OutputError(path_ + ": write after a failure");
-  if (!WriteAllTo(fd_, buffer_.data(), buffer_.size())) Fail(nullptr);
+  if (!WriteAllTo(fd_, buffer_.data(), buffer_.size())) Fail();
   buffer_.clear();
 }
 
@@ -554,7 +725,7 @@ void OutputFile::Write(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kBufferSize) {
     Flush();
     if (bytes.size() >= kBufferSize) {
-      if (!WriteAllTo(fd_, bytes.data(), bytes.size())) Fail(nullptr);
+      if (!WriteAllTo(fd_, bytes.data(), bytes.size())) Fail();
       return;
     }
   }
@@ -566,24 +737,83 @@ void OutputFile::WriteLine(std::string_view text) {
   Write("\r\n");
 }
 
+void OutputFile::RewriteTarget() {
+  const off_t size = ::lseek(fd_, 0, SEEK_END);
+  if (size < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) Fail();
+  stage_.clear();  // the copy is complete: what fails now concerns the file itself
+  // Room first where the file system can promise it: a full disk stops here, with the
+  // old file as it was (the size it shows is kept until the rewrite).
+  if (size > 0 && ::fallocate(targetFd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS)
+    Fail();
+  std::string chunk(1 << 20, '\0');
+  for (off_t done = 0; done < size;) {
+    ssize_t got = ::read(fd_, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      Fail();
+    }
+    if (!WriteAllTo(targetFd_, chunk.data(), static_cast<size_t>(got))) Fail();
+    done += got;
+  }
+  if (::ftruncate(targetFd_, size) != 0) Fail();
+  ::close(fd_);
+  fd_ = -1;
+  int closed = ::close(targetFd_);
+  targetFd_ = -1;
+  if (closed != 0) Fail();
+}
+
 void OutputFile::Commit() {
   if (committed_) throw OutputError(path_ + ": closed twice");
   Flush();
+  if (targetFd_ >= 0) {
+    RewriteTarget();
+    committed_ = true;
+    return;
+  }
   if (unnamed_) {
-    // Named only now that it is complete, then renamed over the target as below.
-    tempPath_ = NameUnnamedFile(fd_, DirectoryOf(finalPath_));
-    if (tempPath_.empty()) Fail(nullptr);
+    // Named only now that it is complete. A new file takes its own name at once; one
+    // that replaces a file gets a hidden name first and is renamed over the old one.
+    const std::string from = DescriptorPath(fd_);
+    if (!replaces_ &&
+        ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, finalPath_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      int closed = ::close(fd_);
+      fd_ = -1;
+      if (closed != 0) {
+        tempPath_ = finalPath_;  // made just now, and not complete: removed by Fail
+        Fail();
+      }
+      committed_ = true;
+      return;
+    }
+    // The hidden name lasts from here to the rename. Writing back starts before it
+    // exists: renaming over a file would otherwise start it and take tens of
+    // milliseconds for a large file.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    tempPath_ = MakeHiddenFile(DirectoryOf(finalPath_), [&from](const std::string& name) {
+      return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+    if (tempPath_.empty()) Fail();
   }
   if (ownsFd_) {
     if (::close(fd_) != 0) {
       fd_ = -1;
-      Fail(nullptr);
+      Fail();
     }
   }
   fd_ = -1;
   if (!tempPath_.empty()) {
-    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail(nullptr);
+    // The old file is held open across the rename, so that the time its blocks take to
+    // be freed comes after the new file has its name, not while the hidden one exists.
+    int old = ::open(finalPath_.c_str(), O_PATH | O_CLOEXEC);
+    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+      if (old >= 0) ::close(old);
+      Fail();
+    }
     tempPath_.clear();
+    if (old >= 0) ::close(old);
   }
   committed_ = true;
 }

@@ -17,11 +17,13 @@
 #include "database_fixture.h"
 #include "platform/errors.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace vex {
 namespace {
 
 using testing::RecordFile;
+using testing::RunUnprivileged;
 using testing::SmallDatabase;
 using testing::TempDir;
 
@@ -252,6 +254,32 @@ TEST(LoadDatabase, BadDatabasesGiveAMessageNamingTheFile) {
   TempDir empty;
   EXPECT_EQ(ErrorOf(empty.path()), "data/vex.inf: file not found");
   EXPECT_EQ(ErrorOf(empty / "nowhere"), "data/vex.inf: file not found");
+}
+
+// A data folder that cannot be looked into is named with the system's reason, not
+// reported as a missing file.
+TEST(LoadDatabase, DataFolderThatCannotBeReadGivesTheSystemsReason) {
+  struct Case {
+    const char* what;
+    void (*make)(const TempDir&);
+    const char* message;
+  } cases[] = {
+      {"a plain file", [](const TempDir& d) { d.Write("data", "x"); }, "data/vex.inf: Not a directory"},
+      {"a link loop", [](const TempDir& d) { ::symlink("data", (d / "data").c_str()); },
+       "data/vex.inf: Too many levels of symbolic links"},
+      {"a dangling link", [](const TempDir& d) { ::symlink("gone", (d / "data").c_str()); },
+       "data/vex.inf: file not found"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    c.make(dir);
+    EXPECT_EQ(ErrorOf(dir.path()), c.message) << c.what;
+  }
+  // A folder the user may not read: in a child that is not root, for whom modes apply.
+  TempDir dir;
+  SmallDatabase().WriteTo(dir);
+  ::chmod((dir / "data").c_str(), 0);
+  EXPECT_EQ(RunUnprivileged(dir.path(), [&] { return ErrorOf(dir.path()) == "data/vex.inf: Permission denied" ? 0 : 1; }), 0);
 }
 
 TEST(ListLoaders, EachReadsItsOwnFileWithItsRecordLength) {

@@ -23,7 +23,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from suite_main import bin_folder  # noqa: E402
 from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, WAIT, ProgramSession,  # noqa: E402
-                             permissions_apply, read, write_sample)
+                             as_user_command, permissions_apply, read, write_sample)
 
 BIN = None
 
@@ -273,22 +273,48 @@ class Faults(unittest.TestCase):
         self.name_report(p, "locked")
         screen = p.tmux.wait_until(lambda s: locked in s.row(20), WAIT, "the locked folder entered")
         self.assertNotIn("secret.txt", screen.text())
-        # A report named inside it cannot be written: the selector refuses it, or the
-        # write fails; either way a message names the file and nothing is made.
+        # A report named inside it cannot be created: the selector says why (the file
+        # does not exist, so it is not "read-only") and nothing is made.
         self.name_report(p, "out.txt")
-        screen = p.tmux.wait_until(lambda s: "is read-only." in words(s) or "Permission denied" in words(s), WAIT,
-                                   "the refusal")
-        self.assertIn("locked/out.txt", words(screen))
-        p.tmux.send_keys("Enter")
-        if "is read-only." in words(screen):
-            p.wait_for(SAVE_FILE)
-            p.tmux.send_keys("c")
+        screen = self.dismiss_message(p, "cannot be created: permission denied")
+        self.assertIn("locked/out.txt cannot be created: permission denied", screen)
+        p.wait_for(SAVE_FILE)
+        p.tmux.send_keys("c")
         p.wait_for_menu()
         p.tmux.send_keys("q")
         self.assertEqual(p.finish(self, 0), "")
         os.chmod(locked, 0o755)
         self.assertEqual(os.listdir(locked), ["secret.txt"])
         self.assertEqual(temporary_files(self.game), [])
+
+    # --- a file rewritten in place ----------------------------------------------------
+    @unittest.skipUnless(permissions_apply(), "permission bits cannot be made to apply here (root without setpriv)")
+    def test_file_in_a_folder_that_takes_no_file_stays_whole_when_the_write_fails(self):
+        os.makedirs(self.reports)
+        target = os.path.join(self.reports, "old.txt")
+        old = b"the old report\r\n" * 1000
+        with open(target, "wb") as f:
+            f.write(old)
+        os.chmod(target, 0o666)
+        os.chmod(self.reports, 0o555)
+        inode = os.stat(target).st_ino
+        limit = len(self.wrestler_report) // 2
+
+        def file_size_limit():
+            import resource
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a write past it fails instead of ending the program
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        command = as_user_command([os.path.join(BIN, "vexreport"), "wrestlers", target])
+        result = subprocess.run(command, cwd=self.game, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                                preexec_fn=file_size_limit)
+        self.assert_one_line(result, target, "File too large")
+        self.assertEqual(read(target), old)
+        result = subprocess.run(command, cwd=self.game, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(read(target), self.wrestler_report)
+        self.assertEqual(os.stat(target).st_ino, inode)  # the same file, rewritten
+        self.assertEqual(os.listdir(self.reports), ["old.txt"])
 
     # --- signals in each modal loop ------------------------------------------------
     def reach(self, p, loop):
@@ -388,17 +414,19 @@ class Faults(unittest.TestCase):
                     # Besides the database only the hidden temporary file of an index
                     # being written can be left (where the file system holds no unnamed
                     # files, or when killed between naming and renaming it), and the next
-                    # start ignores it.
+                    # write into the folder removes it.
                     self.assertTrue(name in self.clean_data or name.endswith(".dat") or name == "vex.inf"
                                     or name.startswith(".vex-tmp-"), name)
             for name in list(os.listdir(os.path.join(big, "data"))):
-                if name.endswith(".idx") and step % 2 == 0:
+                if name.endswith(".idx") and (step % 2 == 0 or step == 7):
                     os.unlink(os.path.join(big, "data", name))  # rebuilt again by the next run
-        # The next start is clean: it completes and the index files are right.
+        # The next start is clean: it completes, the index files are right, and no hidden
+        # file of a killed run is left.
         result = self.vexreport("--quick", "dives", "-", cwd=big)
         self.assertEqual(result.returncode, 0, result.stderr)
         for name, content in indexes.items():
             self.assertEqual(read(os.path.join(big, "data", name)), content, name)
+        self.assertEqual(temporary_files(big), [])
 
 
 if __name__ == "__main__":

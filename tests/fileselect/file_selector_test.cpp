@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/headless_console.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 #include "toolkit/kit.h"
 #include "toolkit/screen_probe.h"
 
@@ -61,6 +62,25 @@ bool ScreenHas(const Screen& s, const std::string& text) {
     if (testing::FindInRow(s, row, text) != 0) return true;
   }
   return false;
+}
+
+// The text of a message box from where `start` is shown to the end of the box, its
+// lines joined by blanks.
+std::string MessageFrom(const Screen& s, const std::string& start) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const int column = testing::FindInRow(s, row, start);
+    if (column == 0) continue;
+    int right = column;
+    while (right < kScreenColumns && testing::CharAt(s, row, right + 1) < 0x80) ++right;  // up to the frame
+    std::string text;
+    for (int line = row; line <= kScreenRows; ++line) {
+      std::string part = TrimRight(Chars(s, line, column, right));
+      if (part.empty()) break;
+      text += (text.empty() ? "" : " ") + part;
+    }
+    return text;
+  }
+  return {};
 }
 
 std::string Field(const Screen& s) { return TrimRight(Chars(s, 5, 25, 68)); }
@@ -339,18 +359,34 @@ TEST_F(SelectorTest, NoOverwriteModeRefusesExistingFiles) {
   EXPECT_EQ(RunAll(tmp.path(), 3), "");
 }
 
-TEST_F(SelectorTest, ReadOnlyFileAndReadOnlyDirectoryAreRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+// An existing file the user may not write is read-only; a new file in a folder the
+// user may not write, or not even search, is refused with the system's reason. Run
+// without root's privileges, for whom permission bits do not apply.
+TEST_F(SelectorTest, ReadOnlyFileAndFolderThatTakesNoFileAreRefused) {
   tmp.Write("locked.txt", "");
   ::chmod((tmp / "locked.txt").c_str(), 0444);
   std::filesystem::create_directories(tmp / "shut");
   ::chmod((tmp / "shut").c_str(), 0555);
+  std::filesystem::create_directories(tmp / "unsearchable");
+  ::chmod((tmp / "unsearchable").c_str(), 0666);
+  const std::string messages[] = {
+      (tmp / "locked.txt") + " is read-only.",
+      (tmp / "shut/new.txt") + " cannot be created: permission denied",
+      (tmp / "unsearchable/new.txt") + " cannot be created: permission denied",
+  };
+  int shown = 0;
   console.Key("\r");
-  Inspect([&](const Screen& s) { EXPECT_TRUE(ScreenHas(s, (tmp / "locked.txt") + " is read-only.")); });
+  Inspect([&](const Screen& s) { shown += ScreenHas(s, messages[0]); });
   console.Key("\r").Key("f").Keys("shut/new.txt\r");
-  Inspect([&](const Screen& s) { EXPECT_TRUE(ScreenHas(s, (tmp / "shut/new.txt") + " is read-only.")); });
+  Inspect([&](const Screen& s) { shown += MessageFrom(s, tmp / "shut/") == messages[1]; });
+  console.Key("\r").Key("f").Key("\x7f").Keys("unsearchable/new.txt\r");
+  Inspect([&](const Screen& s) { shown += MessageFrom(s, tmp / "unsearchable/") == messages[2]; });
   console.Key("\r").Key("c");
-  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+  const int result = testing::RunUnprivileged(tmp.path(), [&] {
+    const bool cancelled = Run(tmp.path(), 1).empty() && console.ScriptDone();
+    return cancelled && shown == 3 ? 0 : 1 + shown;
+  });
+  EXPECT_EQ(result, 0) << "1 + the number of messages shown";
 }
 
 TEST_F(SelectorTest, OpenModeTakesOnlyExistingFiles) {

@@ -2,24 +2,35 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/errors.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace vex {
 namespace {
 
+using testing::RunUnprivileged;
 using testing::TempDir;
 
 std::vector<std::string> AllLines(std::string_view text) {
@@ -211,23 +222,6 @@ TEST(TextFile, OutputFileShowsNoTemporaryFileWhileWriting) {
   EXPECT_EQ(dir.Read("old.txt"), "replaced");
 }
 
-// Runs the checks as an ordinary user: permissions do not bind root, so under root
-// they run in a child process that has given its privileges up. Returns the checks'
-// result (0 when all held).
-template <typename Checks>
-int RunUnprivileged(const std::string& dir, Checks checks) {
-  if (::geteuid() != 0) return checks();
-  ::chmod(dir.c_str(), 0777);
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-    ::_exit(checks());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
-}
-
 TEST(TextFile, OutputFileRefusesWhatItCannotWrite) {
   TempDir dir;
   dir.Write("ro.txt", "keep");
@@ -332,6 +326,211 @@ TEST(TextFile, OutputFilesWrittenTogetherGetTheUsersMode) {
   }
   EXPECT_EQ(wrong, 0);
 }
+
+// A writable file in a folder that takes no new file: the copy in the temporary
+// folder is complete before the file is touched, so a write that fails on the way
+// (here the file size limit, as a full disk would) leaves the old file whole.
+TEST(TextFile, OutputFileInAFolderThatTakesNoFileKeepsTheOldFileUntilTheCopyIsComplete) {
+  TempDir dir;
+  const std::string old = "old report\r\n" + std::string(100000, 'o');
+  dir.Write("sub/w.txt", old);
+  ::chmod((dir / "sub/w.txt").c_str(), 0666);
+  ::chmod((dir / "sub").c_str(), 0555);
+  ASSERT_EQ(::link((dir / "sub/w.txt").c_str(), (dir / "other-name.txt").c_str()), 0);
+  auto write = [&](size_t bytes, rlim_t limit) {
+    return RunUnprivileged(dir.path(), [&] {
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+      rlimit rl{limit, limit};
+      if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 90;
+      try {
+        OutputFile out(dir / "sub/w.txt");
+        out.Write(std::string(bytes, 'n'));
+        out.Commit();
+        return 0;
+      } catch (const OutputError& e) {
+        return std::string(e.what()).find("File too large") != std::string::npos ? 1 : 2;
+      }
+    });
+  };
+  EXPECT_EQ(write(300000, 200000), 1);
+  EXPECT_TRUE(dir.Read("sub/w.txt") == old);  // (not shown: 100 kB)
+  // A shorter report replaces all of the longer one; the file stays the same file.
+  EXPECT_EQ(write(5000, RLIM_INFINITY), 0);
+  EXPECT_TRUE(dir.Read("sub/w.txt") == std::string(5000, 'n'));
+  EXPECT_TRUE(dir.Read("other-name.txt") == std::string(5000, 'n'));
+}
+
+// Links are followed to the file they lead to, which is replaced or (a dangling link)
+// created; a link that leads nowhere a file can be is refused with the system's
+// reason and left as it was.
+TEST(TextFile, OutputFileFollowsSymbolicLinks) {
+  TempDir dir;
+  dir.Write("real.txt", "old");
+  ::mkdir((dir / "sub").c_str(), 0755);
+  struct Case {
+    const char* link;
+    std::string target;
+    const char* refusal;  // the system's reason, or null when the write goes through
+    const char* written;  // the file that then holds the new text
+  } cases[] = {
+      {"to-real", "real.txt", nullptr, "real.txt"},
+      {"dangling", "sub/new.txt", nullptr, "sub/new.txt"},
+      {"chain", "to-missing", nullptr, "sub/deep.txt"},
+      {"to-missing", "sub/deep.txt", nullptr, "sub/deep.txt"},
+      {"loop-a", "loop-b", "Too many levels of symbolic links", nullptr},
+      {"loop-b", "loop-a", "Too many levels of symbolic links", nullptr},
+      {"too-long", std::string(300, 'x'), "File name too long", nullptr},
+      {"no-folder", "missing/new.txt", "No such file or directory", nullptr},
+  };
+  for (const Case& c : cases) ASSERT_EQ(::symlink(c.target.c_str(), (dir / c.link).c_str()), 0) << c.link;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    try {
+      OutputFile out(dir / c.link);
+      out.Write(std::string("via ") + c.link);
+      out.Commit();
+      EXPECT_EQ(c.refusal, nullptr);
+      if (c.written) {
+        EXPECT_EQ(dir.Read(c.written), std::string("via ") + c.link);
+      }
+    } catch (const OutputError& e) {
+      ASSERT_NE(c.refusal, nullptr) << e.what();
+      EXPECT_EQ(std::string(e.what()), dir / c.link + ": " + c.refusal);
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / c.link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));  // never replaced by a regular file
+  }
+  // A link to what has no path of its own (as /dev/stdout leads to a pipe) is written through.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::symlink(("/proc/self/fd/" + std::to_string(ends[1])).c_str(), (dir / "to-pipe").c_str()), 0);
+  {
+    OutputFile out(dir / "to-pipe");
+    out.Write("piped");
+    out.Commit();
+  }
+  char got[16] = {};
+  EXPECT_EQ(::read(ends[0], got, sizeof got), 5);
+  EXPECT_STREQ(got, "piped");
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+std::vector<std::string> HiddenFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(folder)) {
+    std::string name = e.path().filename();
+    if (name.starts_with(".vex-tmp-")) names.push_back(name);
+  }
+  return names;
+}
+
+void WriteInto(const std::string& path, std::string_view text) {
+  OutputFile out(path);
+  out.Write(text);
+  out.Commit();
+}
+
+#if defined(__x86_64__)
+// Runs `write` in a child process that is held (traced) as it enters its first rename:
+// a complete file has its hidden name there and has not replaced the target yet, the
+// moment a kill leaves the hidden file behind. Returns the child, stopped; -1 when this
+// system lets no process be traced, -2 when the child ended without a rename.
+template <typename Write>
+pid_t HoldAtRename(Write write) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(100);
+    ::raise(SIGSTOP);
+    write();
+    ::_exit(0);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1;
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+  bool entering = true;
+  int pass = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(pass))) != 0) return -1;
+    pass = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    if (!WIFSTOPPED(status)) return -2;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      pass = WSTOPSIG(status);  // another signal: delivered as usual
+      continue;
+    }
+    if (entering) {
+      user_regs_struct regs;
+      ::ptrace(PTRACE_GETREGS, child, nullptr, &regs);
+      const auto call = static_cast<long>(regs.orig_rax);
+      if (call == SYS_rename || call == SYS_renameat || call == SYS_renameat2) return child;
+    }
+    entering = !entering;
+  }
+}
+
+TEST(TextFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
+  TempDir dir;
+  dir.Write("report.txt", "old");
+  const pid_t writer = HoldAtRename([&] { WriteInto(dir / "report.txt", std::string(100000, 'n')); });
+  if (writer == -1) GTEST_SKIP() << "no process can be traced here";
+  ASSERT_GT(writer, 0) << "the file was written without a rename";
+  std::vector<std::string> left = HiddenFiles(dir.path());
+  ASSERT_EQ(left.size(), 1u);
+  // While its writer lives, a write into the folder keeps it.
+  WriteInto(dir / "other.txt", "1");
+  EXPECT_EQ(HiddenFiles(dir.path()), left);
+  ::kill(writer, SIGKILL);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  EXPECT_EQ(HiddenFiles(dir.path()), left);  // the kill left it, complete
+  EXPECT_TRUE(dir.Read(left[0]) == std::string(100000, 'n'));
+  EXPECT_EQ(dir.Read("report.txt"), "old");
+
+  // Names of other writers, beside the one just killed: ".vex-tmp-PID-START-HOST-N".
+  const std::string name = left[0];
+  const size_t hostAt = name.find('-', name.find('-', std::strlen(".vex-tmp-")) + 1) + 1;
+  const std::string host = name.substr(hostAt, name.find('-', hostAt) - hostAt);
+  unsigned long long ownStart = 0;
+  {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) fields >> field;
+    ownStart = std::stoull(field);
+  }
+  const std::string self = std::to_string(::getpid());
+  struct Other {
+    std::string name;
+    bool old;   // last written before this machine started
+    bool kept;
+  } others[] = {
+      {".vex-tmp-" + self + "-" + std::to_string(ownStart) + "-" + host + "-7", false, true},       // alive
+      {".vex-tmp-" + self + "-" + std::to_string(ownStart + 1) + "-" + host + "-7", false, false},  // id reused
+      {".vex-tmp-" + self + "-1-0badf00d-7", false, true},   // elsewhere, still being written
+      {".vex-tmp-" + self + "-1-0badf00d-8", true, false},   // elsewhere, before this boot
+      {".vex-tmp-a1b2c3", true, true},                       // no writer named
+  };
+  for (const Other& o : others) {
+    dir.Write(o.name, "x");
+    if (o.old) {
+      timespec times[2] = {{0, 0}, {0, 0}};
+      ::utimensat(AT_FDCWD, (dir / o.name).c_str(), times, 0);
+    }
+  }
+  WriteInto(dir / "other.txt", "2");
+  std::vector<std::string> kept = HiddenFiles(dir.path());
+  std::sort(kept.begin(), kept.end());
+  std::vector<std::string> expected;
+  for (const Other& o : others)
+    if (o.kept) expected.push_back(o.name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(kept, expected);
+  EXPECT_EQ(dir.Read("report.txt"), "old");
+}
+#endif
 
 TEST(TextFile, OutputFileReportsAFullDevice) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP();
