@@ -60,7 +60,9 @@ constexpr std::string_view kRestore =
     "\x1b[?1049l";
 // The Linux console has no alternate screen: clear what the program drew instead.
 constexpr std::string_view kRestoreLinuxConsole = "\x1b[H\x1b[2J";
-constexpr std::string_view kMouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
+// How long the exit waits for the terminal's answer to its last question: far
+// more than the round trip of a slow link, and locally the answer comes at once.
+constexpr int kAnswerWaitMs = 1500;
 
 void AppendNumber(std::string& out, int value) {
   char buffer[16];
@@ -177,7 +179,7 @@ void ClearTerminal(RenderState& state, std::string& out, bool screenArea) {
   SetColours(state, 7, 0, out);
   out += "\x1b[2J";
   for (int row = 0; row < state.terminalRows; ++row) {
-    bool screenRow = screenArea && row >= state.top && row < state.top + kScreenRows;
+    bool screenRow = screenArea && row >= state.top && row < state.top + state.shownRows;
     if (!screenRow) {
       PaintBlanks(state, row, 0, state.terminalColumns, out);
     } else {
@@ -200,6 +202,13 @@ bool EqualsIgnoringCase(const char* text, std::string_view word) {
   return true;
 }
 
+// Whether TERM is the name or one of its variants ("xterm", "xterm-kitty").
+bool NamesTerminal(std::string_view term, std::string_view name) {
+  return term == name || (term.starts_with(name) && term.size() > name.size() && term[name.size()] == '-');
+}
+
+constexpr std::string_view kTerminalsWith256[] = {"xterm", "mlterm", "putty", "konsole", "vte", "alacritty"};
+
 int64_t MonotonicMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -216,7 +225,17 @@ ColourMode ChooseColourMode(const char* term, const char* colorTerm, const char*
   if (EqualsIgnoringCase(colorTerm, "truecolor") || EqualsIgnoringCase(colorTerm, "24bit")) return ColourMode::TrueColour;
   std::string_view t = term ? term : "";
   if (t.find("256col") != std::string_view::npos) return ColourMode::Palette256;
-  if (t == "linux" || t.starts_with("linux-")) return ColourMode::Ansi8;
+  if (NamesTerminal(t, "linux")) return ColourMode::Ansi8;
+  // A name that states fewer colours is the user's choice.
+  for (std::string_view fewer : {"-16color", "-88color", "-8color"}) {
+    if (t.ends_with(fewer)) return ColourMode::Ansi16;
+  }
+  // Their terminfo entries say 8 colours, but every emulator answering to these
+  // names has 256; only the fixed cube keeps the CGA colours clear of the
+  // emulator's own theme for the 16 ANSI colours.
+  for (std::string_view name : kTerminalsWith256) {
+    if (NamesTerminal(t, name)) return ColourMode::Palette256;
+  }
   return ColourMode::Ansi16;
 }
 
@@ -235,13 +254,14 @@ void PlaceScreen(RenderState& state, int terminalRows, int terminalColumns) {
   state.terminalColumns = terminalColumns;
   state.top = std::max(0, (terminalRows - kScreenRows) / 2);
   state.left = std::max(0, (terminalColumns - kScreenColumns) / 2);
+  state.shownRows = std::clamp(terminalRows, 0, kScreenRows);
   state.shownValid = false;
   state.cursorRow = -1;
   state.cursorColumn = -1;
 }
 
 bool ScreenFits(const RenderState& state) {
-  return state.terminalRows >= kScreenRows && state.terminalColumns >= kScreenColumns;
+  return state.terminalRows >= kLeastTerminalRows && state.terminalColumns >= kScreenColumns;
 }
 
 void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay& pointer, std::string& out) {
@@ -252,7 +272,7 @@ void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay&
   if (pointer.visible && OnScreen(pointer.row, pointer.column)) {
     pointerIndex = (pointer.row - 1) * kScreenColumns + (pointer.column - 1);
   }
-  for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
+  for (int i = 0; i < state.shownRows * kScreenColumns; ++i) {
     Cell cell = screen.cells[i];
     if (i == pointerIndex) cell = ApplyPointer(cell, pointer);
     if (!full && cell == state.shown[i]) continue;
@@ -271,9 +291,10 @@ void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay&
 void RenderEnlargeNotice(RenderState& state, std::string& out) {
   ClearTerminal(state, out, false);
   std::string size = std::to_string(state.terminalColumns) + " x " + std::to_string(state.terminalRows);
-  const std::string lines[] = {"Please enlarge the terminal", "to at least 80 x 25 (now " + size + ")."};
+  const std::string lines[] = {"Please enlarge the terminal", "to at least 80 x 24 (now " + size + "),",
+                               "or press q to quit."};
   int firstRow = std::max(0, state.terminalRows / 2 - 1);
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < 3; ++k) {
     int row = firstRow + k;
     if (row >= state.terminalRows) break;
     std::string_view text = lines[k];
@@ -287,6 +308,11 @@ void RenderEnlargeNotice(RenderState& state, std::string& out) {
 }
 
 TerminalConsole::TerminalConsole() {
+  // Without a terminal type nothing can be drawn: say so before anything is sent.
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+    throw std::runtime_error(std::string("this terminal (TERM=") + (term ? term : "") + ") cannot show the screen");
+  }
   fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) {
     throw std::runtime_error(std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno));
@@ -306,15 +332,13 @@ TerminalConsole::TerminalConsole() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
 
-  const char* term = std::getenv("TERM");
   render_.mode = ChooseColourMode(term, std::getenv("COLORTERM"), std::getenv("VEXREF_COLORS"));
   decoder_.escapeDelayMs = EscapeDelayFrom(std::getenv("ESCDELAY"));
   cc_t erase = saved.c_cc[VERASE];
   decoder_.eraseChar = (erase == 8 || erase == 127) ? erase : 127;
 
   std::string restore(kRestore);
-  std::string_view t = term ? term : "";
-  if (t == "linux" || t.starts_with("linux-")) restore += kRestoreLinuxConsole;
+  if (NamesTerminal(term ? term : "", "linux")) restore += kRestoreLinuxConsole;
 
   TerminalSessionSetup setup;
   setup.fd = fd_;
@@ -429,7 +453,13 @@ void TerminalConsole::Accept(DecodedInput& decoded) {
   bool fits = ScreenFits(render_);
   for (InputEvent& event : decoded.events) {
     if (event.kind == InputEvent::Kind::Key) {
-      if (fits) queue_.push_back(std::move(event));
+      if (fits) {
+        queue_.push_back(std::move(event));
+      } else if (event.key == "q" || event.key == "Q" || event.key == "\x03") {
+        // The notice's way out, so that a terminal that cannot grow is no trap.
+        queue_.clear();
+        throw ProgramExit{event.key == "\x03" ? 130 : 0, std::string()};
+      }
       continue;
     }
     // Terminal cells to screen cells.
@@ -493,27 +523,7 @@ void TerminalConsole::Restore() {
   if (restored_) return;
   restored_ = true;
   if (!TerminalSessionActive()) return;
-  // Mouse reports already on their way would reach the shell as text. Turn
-  // reporting off, ask for the cursor position, and drop input until the answer
-  // (the terminal has then taken in everything before it).
-  std::string drain(kMouseOff);
-  drain += "\x1b[6n";
-  ssize_t written = ::write(fd_, drain.data(), drain.size());
-  if (written == static_cast<ssize_t>(drain.size())) {
-    int64_t until = NowMs() + 100;
-    char buffer[256];
-    bool answered = false;
-    while (!answered) {
-      int64_t left = until - NowMs();
-      if (left <= 0) break;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
-      ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      answered = std::memchr(buffer, 'R', static_cast<size_t>(n)) != nullptr;
-    }
-  }
-  EndTerminalSession();
+  EndTerminalSessionDrained(kAnswerWaitMs);
 }
 
 }  // namespace vex

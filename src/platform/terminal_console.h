@@ -7,8 +7,9 @@
 // disambiguation. Frames are drawn by difference: only changed cells, colour
 // codes only where they change, one write() per frame, both colours always set
 // (never the terminal's default colours). A larger terminal shows the screen
-// centred; a smaller one shows a notice to enlarge it, and input is ignored
-// until it fits. Poll sleeps in poll() on the terminal and the self-pipe of
+// centred; one of 24 rows shows rows 1 to 24 (row 25 holds only the title
+// line); a smaller one shows a notice to enlarge it, which q (status 0) and
+// Ctrl+C (status 130) leave, and other input is ignored until it fits. Poll sleeps in poll() on the terminal and the self-pipe of
 // terminal_restore.h, so an idle program does not wake at all.
 #include <array>
 #include <deque>
@@ -28,7 +29,9 @@ enum class ColourMode { TrueColour, Palette256, Ansi16, Ansi8 };
 
 // Chooses the mode from the environment texts (each may be null): VEXREF_COLORS
 // (truecolor, 24bit, 256, 16, 8) wins; then COLORTERM truecolor or 24bit; then a
-// 256-colour TERM; then TERM=linux; otherwise the 16 ANSI colours.
+// 256-colour TERM; then TERM=linux (8); then a name stating 8, 16 or 88 colours
+// (16); then xterm, mlterm, putty, konsole, vte, alacritty and their "-" variants
+// (256); otherwise the 16 ANSI colours.
 ColourMode ChooseColourMode(const char* term, const char* colorTerm, const char* override);
 const char* ColourModeName(ColourMode mode);
 
@@ -39,6 +42,7 @@ struct RenderState {
   int terminalColumns = kScreenColumns;
   int top = 0;   // cells above and left of the screen (centring)
   int left = 0;
+  int shownRows = kScreenRows;  // screen rows on the terminal: 24 leave the title line out
   std::array<Cell, kScreenRows * kScreenColumns> shown{};
   bool shownValid = false;  // false: the next frame clears the terminal and draws every cell
   int fg = -1;              // the terminal's current colours; -1 unknown
@@ -47,6 +51,9 @@ struct RenderState {
   int cursorRow = -1;       // the terminal's cursor, 0-based; -1 unknown
   int cursorColumn = -1;
 };
+
+// The fewest terminal rows the screen needs: row 25 holds only the title line.
+inline constexpr int kLeastTerminalRows = kScreenRows - 1;
 
 // Sets the terminal size, centres the screen and forgets what is shown.
 void PlaceScreen(RenderState& state, int terminalRows, int terminalColumns);
@@ -60,7 +67,7 @@ void RenderEnlargeNotice(RenderState& state, std::string& out);
 class TerminalConsole : public Console {
  public:
   // Opens /dev/tty and sets it up; throws std::runtime_error with a message when
-  // there is no terminal.
+  // there is no terminal, or TERM is unset, empty or "dumb".
   TerminalConsole();
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;

@@ -187,8 +187,22 @@ TEST(TerminalRender, ChoosesTheColourMode) {
       {"xterm-256color", "truecolor", nullptr, ColourMode::TrueColour},
       {"xterm", "24bit", nullptr, ColourMode::TrueColour},
       {"linux", nullptr, nullptr, ColourMode::Ansi8},
-      {"xterm", nullptr, nullptr, ColourMode::Ansi16},
+      // These terminfo entries say 8 colours, but the emulators have 256.
+      {"xterm", nullptr, nullptr, ColourMode::Palette256},
+      {"xterm-kitty", nullptr, nullptr, ColourMode::Palette256},
+      {"mlterm", nullptr, nullptr, ColourMode::Palette256},
+      {"putty", "", nullptr, ColourMode::Palette256},
+      {"putty-sco", nullptr, nullptr, ColourMode::Palette256},
+      {"konsole", nullptr, nullptr, ColourMode::Palette256},
+      {"xterm", "truecolor", nullptr, ColourMode::TrueColour},
+      {"xterm-16color", nullptr, nullptr, ColourMode::Ansi16},
+      {"rxvt-unicode", nullptr, nullptr, ColourMode::Ansi16},
+      {"xtermish", nullptr, nullptr, ColourMode::Ansi16},
+      {"screen", nullptr, nullptr, ColourMode::Ansi16},
+      {"vt220", nullptr, nullptr, ColourMode::Ansi16},
+      {"linux-16color", nullptr, nullptr, ColourMode::Ansi8},
       {nullptr, nullptr, nullptr, ColourMode::Ansi16},
+      {"xterm", nullptr, "16", ColourMode::Ansi16},
       {"xterm-256color", "truecolor", "16", ColourMode::Ansi16},
       {"linux", nullptr, "TrueColor", ColourMode::TrueColour},
       {"xterm", nullptr, "256", ColourMode::Palette256},
@@ -324,6 +338,43 @@ TEST(TerminalRender, CentredInALargerTerminalWithThePointerOverlay) {
   EXPECT_LE(out.size(), 64u);
 }
 
+TEST(TerminalRender, TwentyFourRowsLeaveTheTitleLineOut) {
+  for (int columns : {80, 100}) {
+    RenderState state;
+    state.mode = ColourMode::Palette256;
+    PlaceScreen(state, 24, columns);
+    EXPECT_TRUE(ScreenFits(state));
+    EXPECT_EQ(state.top, 0);
+    EXPECT_EQ(state.left, (columns - 80) / 2);
+    Screen screen = ColourChart();
+    WriteText(screen, 25, 1, "title", Attr(15, 4));
+    std::string out;
+    RenderFrame(state, screen, PointerOverlay{}, out);
+    FakeTerminal term(24, columns);  // a write below its last row fails the test
+    term.Feed(out);
+    for (int r = 1; r <= 24; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        ASSERT_EQ(term.At(r - 1, state.left + c - 1).ch, Glyph(CellAt(screen, r, c).ch)) << r << "," << c;
+      }
+    }
+    // A change on row 25 sends nothing; one on row 24 is drawn.
+    PutCell(screen, 25, 3, 'x', Attr(15, 4));
+    out.clear();
+    RenderFrame(state, screen, PointerOverlay{}, out);
+    EXPECT_EQ(out, "");
+    PutCell(screen, 24, 80, 'y', Attr(14, 1));
+    out.clear();
+    RenderFrame(state, screen, PointerOverlay{}, out);
+    term.Feed(out);
+    EXPECT_EQ(term.At(23, state.left + 79).ch, "y");
+  }
+  RenderState state;
+  PlaceScreen(state, 23, 80);
+  EXPECT_FALSE(ScreenFits(state));
+  PlaceScreen(state, 24, 79);
+  EXPECT_FALSE(ScreenFits(state));
+}
+
 TEST(TerminalRender, EnlargeNoticeInASmallTerminal) {
   RenderState state;
   state.mode = ColourMode::Ansi16;
@@ -339,7 +390,10 @@ TEST(TerminalRender, EnlargeNoticeInASmallTerminal) {
     row10 += term.At(10, c).ch;
   }
   EXPECT_NE(row9.find("Please enlarge the terminal"), std::string::npos);
-  EXPECT_NE(row10.find("to at least 80 x 25 (now 60 x 20)."), std::string::npos);
+  EXPECT_NE(row10.find("to at least 80 x 24 (now 60 x 20),"), std::string::npos);
+  std::string row11;
+  for (int c = 0; c < 60; ++c) row11 += term.At(11, c).ch;
+  EXPECT_NE(row11.find("or press q to quit."), std::string::npos);
   EXPECT_FALSE(state.shownValid);  // the screen is drawn in full once it fits
 
   // A tiny terminal cuts the notice rather than writing past its edge.
