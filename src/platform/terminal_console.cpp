@@ -33,6 +33,9 @@ constexpr int kPalette256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83
 // ANSI order is black, red, green, yellow, blue, magenta, cyan, white.
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+constexpr std::string_view kLineDrawingOn = "\x1b(0";
+constexpr std::string_view kLineDrawingOff = "\x1b(B";
+
 constexpr std::string_view kSyncBegin = "\x1b[?2026h";
 constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 // Frames larger than this are wrapped in a synchronized update, so the terminal
@@ -91,11 +94,29 @@ void AppendColourParameters(std::string& out, ColourMode mode, int colour, bool 
     case ColourMode::Ansi8:
       AppendNumber(out, (background ? 40 : 30) + kAnsi[colour & 7]);
       return;
+    case ColourMode::Mono:
+      return;  // styles only, see SetMonoStyle
   }
+}
+
+// Brings the terminal to a monochrome style (kMonoBold, kMonoUnderline, kMonoReverse).
+void SetMonoStyle(RenderState& state, uint8_t style, std::string& out) {
+  if (state.fg == style) return;
+  out += "\x1b[0";
+  if (style & kMonoBold) out += ";1";
+  if (style & kMonoUnderline) out += ";4";
+  if (style & kMonoReverse) out += ";7";
+  out += 'm';
+  state.fg = style;
+  state.bg = 0;
 }
 
 // Brings the terminal's colours to (fg, bg), sending only what differs.
 void SetColours(RenderState& state, int fg, int bg, std::string& out) {
+  if (state.mode == ColourMode::Mono) {
+    SetMonoStyle(state, MonoStyleOf(Attr(fg, bg)), out);
+    return;
+  }
   if (state.mode == ColourMode::Ansi8) bg &= 7;  // eight backgrounds only
   bool fgChange = state.fg != fg;
   bool bgChange = state.bg != bg;
@@ -154,7 +175,16 @@ void MoveTo(RenderState& state, int row, int column, std::string& out) {
 }
 
 void PutGlyph(RenderState& state, uint8_t ch, std::string& out) {
-  AppendCp437Glyph(out, ch);
+  if (state.utf8) {
+    AppendCp437Glyph(out, ch);
+  } else {
+    NarrowGlyph glyph = Cp437ToNarrow(ch);
+    if (glyph.lineDrawing != state.lineDrawing) {
+      out += glyph.lineDrawing ? kLineDrawingOn : kLineDrawingOff;
+      state.lineDrawing = glyph.lineDrawing;
+    }
+    out.push_back(glyph.ch);
+  }
   // With autowrap off the cursor stays in the last column; treat it as unknown there.
   if (++state.cursorColumn >= state.terminalColumns) state.cursorColumn = -1;
 }
@@ -177,6 +207,10 @@ void ClearTerminal(RenderState& state, std::string& out, bool screenArea) {
   state.cursorRow = -1;
   state.cursorColumn = -1;
   SetColours(state, 7, 0, out);
+  if (!state.utf8) {
+    out += kLineDrawingOff;
+    state.lineDrawing = false;
+  }
   out += "\x1b[2J";
   for (int row = 0; row < state.terminalRows; ++row) {
     bool screenRow = screenArea && row >= state.top && row < state.top + state.shownRows;
@@ -190,17 +224,18 @@ void ClearTerminal(RenderState& state, std::string& out, bool screenArea) {
   }
 }
 
-bool EqualsIgnoringCase(const char* text, std::string_view word) {
-  if (text == nullptr) return false;
-  size_t n = std::strlen(text);
-  if (n != word.size()) return false;
-  for (size_t i = 0; i < n; ++i) {
+// Whether text is the lower-case word in any letter case.
+bool SameIgnoringCase(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
     char a = text[i];
     if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
     if (a != word[i]) return false;
   }
   return true;
 }
+
+bool EqualsIgnoringCase(const char* text, std::string_view word) { return text != nullptr && SameIgnoringCase(text, word); }
 
 // Whether TERM is the name or one of its variants ("xterm", "xterm-kitty").
 bool NamesTerminal(std::string_view term, std::string_view name) {
@@ -217,11 +252,13 @@ int64_t MonotonicMs() {
 
 }  // namespace
 
-ColourMode ChooseColourMode(const char* term, const char* colorTerm, const char* override) {
+ColourMode ChooseColourMode(const char* term, const char* colorTerm, const char* override, const char* noColor) {
   if (EqualsIgnoringCase(override, "truecolor") || EqualsIgnoringCase(override, "24bit")) return ColourMode::TrueColour;
   if (EqualsIgnoringCase(override, "256")) return ColourMode::Palette256;
   if (EqualsIgnoringCase(override, "16")) return ColourMode::Ansi16;
   if (EqualsIgnoringCase(override, "8")) return ColourMode::Ansi8;
+  if (EqualsIgnoringCase(override, "mono")) return ColourMode::Mono;
+  if (noColor != nullptr && *noColor != '\0') return ColourMode::Mono;
   if (EqualsIgnoringCase(colorTerm, "truecolor") || EqualsIgnoringCase(colorTerm, "24bit")) return ColourMode::TrueColour;
   std::string_view t = term ? term : "";
   if (t.find("256col") != std::string_view::npos) return ColourMode::Palette256;
@@ -245,8 +282,38 @@ const char* ColourModeName(ColourMode mode) {
     case ColourMode::Palette256: return "256";
     case ColourMode::Ansi16: return "16";
     case ColourMode::Ansi8: return "8";
+    case ColourMode::Mono: return "mono";
   }
   return "?";
+}
+
+uint8_t MonoStyleOf(uint8_t attr) {
+  const int fg = attr & 15;
+  const int bg = attr >> 4;
+  uint8_t style = 0;
+  // Light grey and white backgrounds (the focused button, scroll arrows, the
+  // help-mode marker), white on black (the selected list entry), yellow on brown
+  // (the search hit), black on cyan (the scroll-bar thumb, field values).
+  if (bg == 7 || bg == 15 || attr == Attr(15, 0) || attr == Attr(14, 6) || (bg == 3 && fg == 0)) style |= kMonoReverse;
+  if (fg == 12) style |= kMonoUnderline | kMonoBold;  // hotkey letters
+  return style;
+}
+
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  const char* chosen = nullptr;
+  for (const char* value : {lcAll, lcCtype, lang}) {
+    if (value != nullptr && *value != '\0') {
+      chosen = value;
+      break;
+    }
+  }
+  if (chosen == nullptr) return true;
+  std::string_view name = chosen;
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;  // C, POSIX, or a language's own legacy set
+  std::string_view codeset = name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  return SameIgnoringCase(codeset, "utf-8") || SameIgnoringCase(codeset, "utf8");
 }
 
 void PlaceScreen(RenderState& state, int terminalRows, int terminalColumns) {
@@ -272,13 +339,25 @@ void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay&
   if (pointer.visible && OnScreen(pointer.row, pointer.column)) {
     pointerIndex = (pointer.row - 1) * kScreenColumns + (pointer.column - 1);
   }
+  const bool mono = state.mode == ColourMode::Mono;
   for (int i = 0; i < state.shownRows * kScreenColumns; ++i) {
     Cell cell = screen.cells[i];
-    if (i == pointerIndex) cell = ApplyPointer(cell, pointer);
+    // Monochrome keeps the style in place of the attribute; the pointer reverses
+    // the style of its cell.
+    uint8_t style = mono ? MonoStyleOf(cell.attr) : 0;
+    if (i == pointerIndex) {
+      cell = ApplyPointer(cell, pointer);
+      style ^= kMonoReverse;
+    }
+    if (mono) cell.attr = style;
     if (!full && cell == state.shown[i]) continue;
     state.shown[i] = cell;
     MoveTo(state, state.top + i / kScreenColumns, state.left + i % kScreenColumns, out);
-    SetColours(state, cell.attr & 15, cell.attr >> 4, out);
+    if (mono) {
+      SetMonoStyle(state, style, out);
+    } else {
+      SetColours(state, cell.attr & 15, cell.attr >> 4, out);
+    }
     PutGlyph(state, cell.ch, out);
   }
   state.shownValid = true;
@@ -301,7 +380,11 @@ void RenderEnlargeNotice(RenderState& state, std::string& out) {
     if (static_cast<int>(text.size()) > state.terminalColumns) text = text.substr(0, state.terminalColumns);
     int column = std::max(0, (state.terminalColumns - static_cast<int>(text.size())) / 2);
     MoveTo(state, row, column, out);
-    SetColours(state, 15, 0, out);
+    if (state.mode == ColourMode::Mono) {
+      SetMonoStyle(state, 0, out);
+    } else {
+      SetColours(state, 15, 0, out);
+    }
     for (char c : text) PutGlyph(state, static_cast<uint8_t>(c), out);
   }
   state.shownValid = false;  // the screen is drawn in full once it fits again
@@ -332,12 +415,16 @@ TerminalConsole::TerminalConsole() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
 
-  render_.mode = ChooseColourMode(term, std::getenv("COLORTERM"), std::getenv("VEXREF_COLORS"));
+  render_.mode =
+      ChooseColourMode(term, std::getenv("COLORTERM"), std::getenv("VEXREF_COLORS"), std::getenv("NO_COLOR"));
+  render_.utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   decoder_.escapeDelayMs = EscapeDelayFrom(std::getenv("ESCDELAY"));
   cc_t erase = saved.c_cc[VERASE];
   decoder_.eraseChar = (erase == 8 || erase == 127) ? erase : 127;
 
-  std::string restore(kRestore);
+  // The line-drawing set goes before anything else is restored.
+  std::string restore = render_.utf8 ? std::string() : std::string(kLineDrawingOff);
+  restore += kRestore;
   if (NamesTerminal(term ? term : "", "linux")) restore += kRestoreLinuxConsole;
 
   TerminalSessionSetup setup;

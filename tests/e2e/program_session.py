@@ -98,14 +98,14 @@ def read(path):
 
 class ProgramSession:
     def __init__(self, bin_dir, cwd, *args, as_user=False, program="vexref", rows=ROWS, columns=COLUMNS,
-                 through=()):
+                 through=(), env=None):
         """through: a command that runs the rest between tmux and sh (a slow link)."""
         self.state = tempfile.mkdtemp(prefix="vex-session-")
         self._paste_sent, self._pasted = False, None
         command = [os.path.join(bin_dir, program), *args]
         if as_user:
             command = as_user_command(command)
-        self.tmux = Tmux([*through, "sh", "-c", _SCRIPT, *command], cwd=cwd, env={"VEX_STATE": self.state}, rows=rows,
+        self.tmux = Tmux([*through, "sh", "-c", _SCRIPT, *command], cwd=cwd, env={**(env or {}), "VEX_STATE": self.state}, rows=rows,
                          columns=columns)
 
     def close(self):

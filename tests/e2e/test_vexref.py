@@ -54,8 +54,8 @@ class VexrefSession(unittest.TestCase):
         shutil.copytree(self.sample, self.game)
         self.reports = os.path.join(self.game, "reports")
 
-    def start(self, *args, cwd=None, rows=25):
-        p = ProgramSession(BIN, cwd or self.game, *args, rows=rows)
+    def start(self, *args, cwd=None, rows=25, env=None):
+        p = ProgramSession(BIN, cwd or self.game, *args, rows=rows, env=env)
         self.addCleanup(p.close)
         return p
 
@@ -224,6 +224,38 @@ class SmallTerminal(VexrefSession):
         p.tmux.send_keys("w", "q")
         self.assertEqual(p.finish(self, 0), "")
         self.assertEqual(os.listdir(self.reports), [])
+
+
+class PlainTerminals(VexrefSession):
+    def test_monochrome_marks_the_focus_and_the_hotkeys(self):
+        for env in [{"NO_COLOR": "1"}, {"VEXREF_COLORS": "mono"}]:
+            with self.subTest(env=env):
+                p = self.start("X", "reports", env=env)
+                menu = p.wait_for_menu()
+                row, column = menu.find("Wrestlers")
+                self.assertEqual({(c.fg, c.bg) for r in menu.cells for c in r}, {(None, None)})
+                self.assertTrue(menu.cell(row, column + 1).reverse)  # the focused button
+                self.assertTrue(menu.cell(row, column).underline and menu.cell(row, column).bold)
+                row, column = menu.find("Moves")
+                self.assertFalse(menu.cell(row, column + 1).reverse)
+                self.assertTrue(menu.cell(row, column).underline)
+                frame = menu.find("Please select")
+                self.assertFalse(menu.cell(*frame).reverse or menu.cell(*frame).underline)
+                p.tmux.send_keys("Tab")
+                p.tmux.wait_until(lambda s: s.cell(row, column + 1).reverse, WAIT, "the focus on Moves")
+                p.tmux.send_keys("q")
+                self.assertEqual(p.finish(self, 0), "")
+
+    def test_a_locale_without_utf8_draws_frames_with_the_line_drawing_set(self):
+        p = self.start("X", "reports", env={"LANG": "C"})
+        menu = p.wait_for_menu()
+        # tmux's capture marks the line-drawing set with SO and SI: the frame's sides
+        # are its vertical line, the button shadows its scan lines.
+        self.assertIn("\x0ex\x0f  Please select a cross-reference to generate.", menu.text())
+        self.assertIn("\x0es\x0f Wrestlers", menu.text())
+        self.assertTrue(menu.text().isascii())
+        p.tmux.send_keys("q")
+        self.assertEqual(p.finish(self, 0), "")
 
 
 class Endings(VexrefSession):
