@@ -263,7 +263,8 @@ ColourMode ChooseColourMode(const char* term, const char* colorTerm, const char*
   std::string_view t = term ? term : "";
   if (t.find("256col") != std::string_view::npos) return ColourMode::Palette256;
   if (NamesTerminal(t, "linux")) return ColourMode::Ansi8;
-  // A name that states fewer colours is the user's choice.
+  // A name that states fewer colours, or none, is the user's choice.
+  if (t.ends_with("-mono")) return ColourMode::Mono;
   for (std::string_view fewer : {"-16color", "-88color", "-8color"}) {
     if (t.ends_with(fewer)) return ColourMode::Ansi16;
   }

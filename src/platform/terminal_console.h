@@ -30,7 +30,7 @@ enum class ColourMode { TrueColour, Palette256, Ansi16, Ansi8, Mono };
 // Chooses the mode from the environment texts (each may be null): VEXREF_COLORS
 // (truecolor, 24bit, 256, 16, 8, mono) wins; then NO_COLOR set to anything (mono);
 // then COLORTERM truecolor or 24bit; then a 256-colour TERM; then TERM=linux (8);
-// then a name stating 8, 16 or 88 colours (16); then xterm, mlterm, putty,
+// then a name stating no colours (mono) or 8, 16 or 88 (16); then xterm, mlterm, putty,
 // konsole, vte, alacritty and their "-" variants (256); otherwise the 16 ANSI
 // colours.
 ColourMode ChooseColourMode(const char* term, const char* colorTerm, const char* override, const char* noColor);

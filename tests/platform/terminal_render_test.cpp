@@ -222,6 +222,7 @@ TEST(TerminalRender, ChoosesTheColourMode) {
       {"konsole", nullptr, nullptr, ColourMode::Palette256},
       {"xterm", "truecolor", nullptr, ColourMode::TrueColour},
       {"xterm-16color", nullptr, nullptr, ColourMode::Ansi16},
+      {"xterm-mono", nullptr, nullptr, ColourMode::Mono},
       {"rxvt-unicode", nullptr, nullptr, ColourMode::Ansi16},
       {"xtermish", nullptr, nullptr, ColourMode::Ansi16},
       {"screen", nullptr, nullptr, ColourMode::Ansi16},
