@@ -426,7 +426,7 @@ TerminalConsole::TerminalConsole() {
   // The line-drawing set goes before anything else is restored.
   std::string restore = render_.utf8 ? std::string() : std::string(kLineDrawingOff);
   restore += kRestore;
-  if (NamesTerminal(term ? term : "", "linux")) restore += kRestoreLinuxConsole;
+  if (NamesTerminal(term, "linux")) restore += kRestoreLinuxConsole;
 
   TerminalSessionSetup setup;
   setup.fd = fd_;

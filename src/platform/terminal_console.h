@@ -9,7 +9,8 @@
 // (never the terminal's default colours). A larger terminal shows the screen
 // centred; one of 24 rows shows rows 1 to 24 (row 25 holds only the title
 // line); a smaller one shows a notice to enlarge it, which q (status 0) and
-// Ctrl+C (status 130) leave, and other input is ignored until it fits. Poll sleeps in poll() on the terminal and the self-pipe of
+// Ctrl+C (status 130) leave, and other input is ignored until it fits. Where the
+// locale is not UTF-8 only ASCII and the terminal's line-drawing set are sent. Poll sleeps in poll() on the terminal and the self-pipe of
 // terminal_restore.h, so an idle program does not wake at all.
 #include <array>
 #include <deque>
