@@ -14,6 +14,8 @@
 
 #include "database/database.h"
 #include "platform/errors.h"
+#include "platform/escape_controls.h"
+#include "platform/standard_streams.h"
 #include "reports/report_category.h"
 
 #ifndef VEX_VERSION
@@ -41,12 +43,13 @@ constexpr const char* kHelp =
     "usage error.\n";
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "vexreport: %s\n%sTry 'vexreport --help' for more.\n", message.c_str(), kUsage);
+  std::fprintf(stderr, "vexreport: %s\n%sTry 'vexreport --help' for more.\n", vex::EscapeControls(message).c_str(),
+               kUsage);
   return 2;
 }
 
 int Failure(const std::string& message) {
-  std::fprintf(stderr, "vexreport: %s\n", message.c_str());
+  std::fprintf(stderr, "vexreport: %s\n", vex::EscapeControls(message).c_str());
   return 1;
 }
 
@@ -54,6 +57,7 @@ int Failure(const std::string& message) {
 
 // Help and version text count as output too: a failed write is an error, not success.
 int FinishStandardOutput() {
+  if (vex::StandardStreamWasClosed(1)) return Failure(std::string("standard output: ") + std::strerror(EBADF));
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "vexreport: standard output: %s\n", std::strerror(errno));
     return 1;
@@ -62,6 +66,7 @@ int FinishStandardOutput() {
 }
 
 int main(int argc, char** argv) {
+  vex::SecureStandardStreams("vexreport");
   std::string directory;
   bool quick = false;
   vex::ReportFormat format;
@@ -101,11 +106,13 @@ int main(int argc, char** argv) {
   const vex::ReportCategory* category = vex::FindReportCategory(operands[0]);
   if (!category || category->name != operands[0]) return UsageError("unknown category \"" + operands[0] + "\"");
   if (operands[1].empty()) return UsageError("the OUTPUT name is empty");
+  // What went to a standard output closed at start-up would be lost without a word.
+  if (operands[1] == "-" && vex::StandardStreamWasClosed(1)) return Failure(std::string("standard output: ") + std::strerror(EBADF));
   if (!directory.empty() && ::chdir(directory.c_str()) != 0) return Failure(directory + ": " + std::strerror(errno));
 
   try {
     vex::Database db = vex::LoadDatabase(".");
-    category->write(db, operands[1], quick ? 0 : 1, format);
+    vex::WriteReport(*category, db, operands[1], quick ? 0 : 1, format);
   } catch (const vex::DataError& error) {
     return Failure(error.what());
   } catch (const vex::OutputError& error) {

@@ -7,6 +7,8 @@
 
 #include "database/sample_database.h"
 #include "platform/errors.h"
+#include "platform/escape_controls.h"
+#include "platform/standard_streams.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -17,7 +19,7 @@ constexpr const char* kUsage =
     "Writes DIR/data/vex.inf and the six record files of an invented database.\n";
 
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "vexsample: %s\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "vexsample: %s\n%s", vex::EscapeControls(problem).c_str(), kUsage);
   return 2;
 }
 
@@ -36,6 +38,7 @@ bool ParseCount(const char* text, uint64_t limit, uint64_t& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vex::SecureStandardStreams("vexsample");
   vex::SampleCounts counts = vex::SmallSampleCounts();
   vex::SampleCounts overrides{-1, -1, -1, -1, -1, -1};
   uint64_t seed = 1;
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
   try {
     vex::WriteSampleDatabase(dir, counts, seed);
   } catch (const vex::OutputError& e) {
-    std::fprintf(stderr, "vexsample: %s\n", e.what());
+    std::fprintf(stderr, "vexsample: %s\n", vex::EscapeControls(e.what()).c_str());
     return 1;
   }
   return 0;

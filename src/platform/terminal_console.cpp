@@ -482,8 +482,15 @@ std::optional<InputEvent> TerminalConsole::Poll(int timeoutMs) {
   }
 }
 
+bool BellDue(BellLimit& limit, int64_t nowMs) {
+  if (limit.rung && nowMs - limit.lastMs < kBellIntervalMs) return false;
+  limit.rung = true;
+  limit.lastMs = nowMs;
+  return true;
+}
+
 void TerminalConsole::Beep() {
-  if (restored_) return;
+  if (restored_ || !BellDue(bell_, NowMs())) return;
   WriteAll("\a");
 }
 

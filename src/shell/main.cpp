@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/escape_controls.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal_console.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
   using namespace vex;
+  SecureStandardStreams("vexref");
   std::vector<std::string> arguments(argv + 1, argv + argc);
   auto reportDirectory = ReportDirectoryOf(CommandTail(arguments));
   if (!reportDirectory) {
@@ -23,7 +26,7 @@ int main(int argc, char** argv) {
   try {
     console = std::make_unique<TerminalConsole>();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vexref: %s\n", e.what());
+    std::fprintf(stderr, "vexref: %s\n", EscapeControls(e.what()).c_str());
     return 1;
   }
   RunOutcome outcome = RunProgram(*console, ".", *reportDirectory);
