@@ -452,10 +452,14 @@ std::optional<InputEvent> TerminalConsole::Poll(int timeoutMs) {
   int64_t start = NowMs();
   while (true) {
     HandleSignals();
-    ReadAvailable();
-    DecodedInput expired;
-    ExpireInput(decoder_, NowMs(), expired);
-    Accept(expired);
+    // Events decoded already go first: reading the terminal again for each of them
+    // would cost a system call per character of a long paste.
+    if (queue_.empty()) {
+      ReadAvailable();
+      DecodedInput expired;
+      ExpireInput(decoder_, NowMs(), expired);
+      Accept(expired);
+    }
     if (!queue_.empty()) {
       InputEvent event = std::move(queue_.front());
       queue_.pop_front();
