@@ -449,22 +449,23 @@ void TerminalConsole::Accept(DecodedInput& decoded) {
 
 std::optional<InputEvent> TerminalConsole::Poll(int timeoutMs) {
   if (restored_) return std::nullopt;
+  auto next = [this] {
+    InputEvent event = std::move(queue_.front());
+    queue_.pop_front();
+    return event;
+  };
+  // Events decoded already go first: signals, the terminal and the clock are looked
+  // at once they are taken, not for each of them (a long paste would cost system
+  // calls per character).
+  if (!queue_.empty()) return next();
   int64_t start = NowMs();
   while (true) {
     HandleSignals();
-    // Events decoded already go first: reading the terminal again for each of them
-    // would cost a system call per character of a long paste.
-    if (queue_.empty()) {
-      ReadAvailable();
-      DecodedInput expired;
-      ExpireInput(decoder_, NowMs(), expired);
-      Accept(expired);
-    }
-    if (!queue_.empty()) {
-      InputEvent event = std::move(queue_.front());
-      queue_.pop_front();
-      return event;
-    }
+    ReadAvailable();
+    DecodedInput expired;
+    ExpireInput(decoder_, NowMs(), expired);
+    Accept(expired);
+    if (!queue_.empty()) return next();
     if (timeoutMs == 0) return std::nullopt;
     int64_t now = NowMs();
     int64_t wait = -1;
