@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -555,112 +556,114 @@ PendingList::PendingList(PendingList&&) noexcept = default;
 PendingList& PendingList::operator=(PendingList&&) noexcept = default;
 PendingList::~PendingList() = default;
 
-PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListCount count, std::string* recordPath) {
+// Memory running out while a list is read or sorted (a name of hundreds of megabytes)
+// is an error naming the record file.
+PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListCount count, std::string* recordPath) try {
+  auto state = std::make_unique<PendingList::State>();
   std::string path = FindDataFile(root, file.recordFile);
-  const std::string shown = ShownName(root, path);
-  return NamingShortageOf(shown, [&] {
-    auto state = std::make_unique<PendingList::State>();
-    state->shown = shown;
-    MappedFile mapped = MappedFile::Open(path, shown);
-    const std::string_view text = mapped.bytes();
-    const int64_t size = static_cast<int64_t>(text.size());
+  state->shown = ShownName(root, path);
+  const std::string& shown = state->shown;
+  MappedFile mapped = MappedFile::Open(path, shown);
+  const std::string_view text = mapped.bytes();
+  const int64_t size = static_cast<int64_t>(text.size());
 
-    TextReader reader{text};
-    bool ok = false;
-    int64_t headerCount = ParseNumber(ReadLine(reader), &ok);
-    if (!ok) throw DataError(shown + ": the first line holds no record count");
-    if (headerCount < 0) throw DataError(shown + ": the record count on the first line is negative (" + std::to_string(headerCount) + ")");
+  TextReader reader{text};
+  bool ok = false;
+  int64_t headerCount = ParseNumber(ReadLine(reader), &ok);
+  if (!ok) throw DataError(shown + ": the first line holds no record count");
+  if (headerCount < 0) throw DataError(shown + ": the record count on the first line is negative (" + std::to_string(headerCount) + ")");
 
-    // Every record has linesPerRecord lines of at least one byte, so a count beyond
-    // size / linesPerRecord cannot be right: refuse it before sizing any table.
-    const int64_t capacity = size / file.linesPerRecord;
-    int64_t n = count.fromHeader ? headerCount : count.value;
-    if (n < 0) throw DataError(std::string("data/vex.inf: the ") + file.category + " count is negative");
-    if (n > capacity || n > INT32_MAX - 3) {
-      if (count.fromHeader) {
-        throw DataError(shown + ": the record count " + std::to_string(n) + " on the first line is more than the file can hold");
-      }
-      throw DataError(std::string("data/vex.inf: the ") + file.category + " count " + std::to_string(n) +
-                      " is more than " + shown + " can hold");
+  // Every record has linesPerRecord lines of at least one byte, so a count beyond
+  // size / linesPerRecord cannot be right: refuse it before sizing any table.
+  const int64_t capacity = size / file.linesPerRecord;
+  int64_t n = count.fromHeader ? headerCount : count.value;
+  if (n < 0) throw DataError(std::string("data/vex.inf: the ") + file.category + " count is negative");
+  if (n > capacity || n > INT32_MAX - 3) {
+    if (count.fromHeader) {
+      throw DataError(shown + ": the record count " + std::to_string(n) + " on the first line is more than the file can hold");
     }
-    const int64_t namesToRead = std::min(headerCount, n);
-    const int64_t maxRecords = n + 2;
-    state->namesToRead = namesToRead;
-    state->maxRecords = maxRecords;
-    NameList& list = state->list;
-    list.count = static_cast<int32_t>(n);
-    list.recordFile = mapped.identity();
+    throw DataError(std::string("data/vex.inf: the ") + file.category + " count " + std::to_string(n) +
+                    " is more than " + shown + " can hold");
+  }
+  const int64_t namesToRead = std::min(headerCount, n);
+  const int64_t maxRecords = n + 2;
+  state->namesToRead = namesToRead;
+  state->maxRecords = maxRecords;
+  NameList& list = state->list;
+  list.count = static_cast<int32_t>(n);
+  list.recordFile = mapped.identity();
 
-    // The names are packed into one block, in record order (in the file they lie a
-    // record apart, each on a page of its own); they are sorted there and only then
-    // copied out, in sorted order, so each is written once. Entry i stands for record
-    // i + 1 up to the header count; entries past it are empty and carry no record.
-    NamePacker& packer = state->packer.emplace(text, static_cast<size_t>(n), shown);
+  // The names are packed into one block, in record order (in the file they lie a
+  // record apart, each on a page of its own); they are sorted there and only then
+  // copied out, in sorted order, so each is written once. Entry i stands for record
+  // i + 1 up to the header count; entries past it are empty and carry no record.
+  NamePacker& packer = state->packer.emplace(text, static_cast<size_t>(n), shown);
 
-    std::vector<int64_t>& offsets = list.offsets;
-    std::string indexPath = FindPathIgnoringCase(root, std::string("data/") + file.indexFile);
-    bool scanned = true;  // the names came with the scan of the record file
-    if (!indexPath.empty() && FileReadable(indexPath)) {
-      // An index that exists is trusted unless it cannot be right; then the offsets are
-      // rebuilt in memory and the file on disk is left alone.
-      MappedFile index = MappedFile::Open(indexPath, ShownName(root, indexPath));
-      // One cut short while it was read is no better than a wrong one.
-      scanned = !LoadRecordIndex(index.bytes(), size, namesToRead, offsets, maxRecords) || index.Changed();
-      if (scanned) {
-        ScanForList(text, file.linesPerRecord, std::string(), offsets, maxRecords, namesToRead, file.stripArticle, packer,
-                    shown, &mapped);
-      }
-    } else {
-      indexPath = DirectoryOf(path) + "/" + IndexNameLike(BaseNameOf(path), file.indexFile);
-      try {
-        ScanForList(text, file.linesPerRecord, indexPath, offsets, maxRecords, namesToRead, file.stripArticle, packer,
-                    shown, &mapped);
-      } catch (const OutputError&) {
-        // A folder that takes no index file: this run goes on with the offsets in memory.
-      }
+  std::vector<int64_t>& offsets = list.offsets;
+  std::string indexPath = FindPathIgnoringCase(root, std::string("data/") + file.indexFile);
+  bool scanned = true;  // the names came with the scan of the record file
+  if (!indexPath.empty() && FileReadable(indexPath)) {
+    // An index that exists is trusted unless it cannot be right; then the offsets are
+    // rebuilt in memory and the file on disk is left alone.
+    MappedFile index = MappedFile::Open(indexPath, ShownName(root, indexPath));
+    // One cut short while it was read is no better than a wrong one.
+    scanned = !LoadRecordIndex(index.bytes(), size, namesToRead, offsets, maxRecords) || index.Changed();
+    if (scanned) {
+      ScanForList(text, file.linesPerRecord, std::string(), offsets, maxRecords, namesToRead, file.stripArticle, packer,
+                  shown, &mapped);
     }
+  } else {
+    indexPath = DirectoryOf(path) + "/" + IndexNameLike(BaseNameOf(path), file.indexFile);
+    try {
+      ScanForList(text, file.linesPerRecord, indexPath, offsets, maxRecords, namesToRead, file.stripArticle, packer,
+                  shown, &mapped);
+    } catch (const OutputError&) {
+      // A folder that takes no index file: this run goes on with the offsets in memory.
+    }
+  }
 
-    // Records the file does not hold read as empty lines from the end of the file.
-    const size_t found = offsets.size() - 1;
-    offsets.resize(static_cast<size_t>(maxRecords) + 1, size);
-    if (!scanned) {
-      const size_t last = std::min(static_cast<size_t>(namesToRead), found);
-      GatherNamesInParallel(text, offsets, last, file.stripArticle, packer, shown, &mapped);
+  // Records the file does not hold read as empty lines from the end of the file.
+  const size_t found = offsets.size() - 1;
+  offsets.resize(static_cast<size_t>(maxRecords) + 1, size);
+  if (!scanned) {
+    const size_t last = std::min(static_cast<size_t>(namesToRead), found);
+    GatherNamesInParallel(text, offsets, last, file.stripArticle, packer, shown, &mapped);
+  }
+  while (packer.count() < static_cast<size_t>(n)) packer.AddEmpty();
+  mapped.CheckUnchanged();  // names read as zeros are no names
+  // The names are copied out: the mapping goes, that of a large file on a thread of
+  // its own while the sort runs (taking down its page tables can take a while).
+  constexpr size_t kLargeFile = size_t{8} << 20;
+  if (text.size() < kLargeFile) {
+    mapped.Release();
+  } else {
+    try {
+      state->release = std::jthread([file = std::move(mapped)]() mutable { file.Release(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the mapping went with the attempt.
     }
-    while (packer.count() < static_cast<size_t>(n)) packer.AddEmpty();
-    mapped.CheckUnchanged();  // names read as zeros are no names
-    // The names are copied out: the mapping goes, that of a large file on a thread of
-    // its own while the sort runs (taking down its page tables can take a while).
-    constexpr size_t kLargeFile = size_t{8} << 20;
-    if (text.size() < kLargeFile) {
-      mapped.Release();
-    } else {
-      try {
-        state->release = std::jthread([file = std::move(mapped)]() mutable { file.Release(); });
-      } catch (const std::system_error&) {
-        // No thread to be had: the mapping went with the attempt.
-      }
-    }
-    if (recordPath) *recordPath = path;
-    return PendingList(std::move(state));
-  });
+  }
+  if (recordPath) *recordPath = path;
+  return PendingList(std::move(state));
+} catch (const std::bad_alloc&) {
+  throw MemoryShortageIn(ShownName(root, FindDataFile(root, file.recordFile)));
 }
 
-NameList FinishNameList(PendingList pending) {
+NameList FinishNameList(PendingList pending) try {
   PendingList::State& state = *pending.state_;
-  return NamingShortageOf(state.shown, [&] {
-    NameList& list = state.list;
-    const PackedNames names = state.packer->Finish();
-    const size_t entries = static_cast<size_t>(state.maxRecords) + 1;
-    std::vector<uint32_t> order = ShellSortOrder(names);
-    list.names = NameBlock::InOrder(names, order, entries);
-    list.recordOf.reserve(entries);
-    list.recordOf.push_back(0);
-    for (uint32_t entry : order) list.recordOf.push_back(entry < state.namesToRead ? static_cast<int32_t>(entry + 1) : 0);
-    list.recordOf.resize(entries);
-    BuildPositions(list);
-    return std::move(list);
-  });
+  NameList& list = state.list;
+  const PackedNames names = state.packer->Finish();
+  const size_t entries = static_cast<size_t>(state.maxRecords) + 1;
+  std::vector<uint32_t> order = ShellSortOrder(names);
+  list.names = NameBlock::InOrder(names, order, entries);
+  list.recordOf.reserve(entries);
+  list.recordOf.push_back(0);
+  for (uint32_t entry : order) list.recordOf.push_back(entry < state.namesToRead ? static_cast<int32_t>(entry + 1) : 0);
+  list.recordOf.resize(entries);
+  BuildPositions(list);
+  return std::move(list);
+} catch (const std::bad_alloc&) {
+  throw MemoryShortageIn(pending.state_->shown);
 }
 
 NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCount count, std::string* recordPath) {

@@ -17,15 +17,19 @@ struct OutputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Runs body while a file is being read: memory running out (a line of hundreds of
-// megabytes read whole, say) becomes DataError "<shownAs>: not enough memory", so
-// the user learns which file was too much instead of the program ending.
+// Memory ran out while a file was read (a line of hundreds of megabytes read whole,
+// say): "<shownAs>: not enough memory", so the user learns which file was too much
+// instead of the program ending.
+inline DataError MemoryShortageIn(const std::string& shownAs) { return DataError(shownAs + ": not enough memory"); }
+
+// Runs body while the file shownAs is read, memory running out there becoming
+// MemoryShortageIn(shownAs).
 template <typename Body>
 auto NamingShortageOf(const std::string& shownAs, Body&& body) -> decltype(body()) {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    throw DataError(shownAs + ": not enough memory");
+    throw MemoryShortageIn(shownAs);
   }
 }
 
