@@ -64,10 +64,8 @@ class MessagesAndStreams(unittest.TestCase):
                 f.write(b"x" + bytes([b]) + b"y,80,12\r\n")
             result = self.run_program("vexreport", "wrestlers", "out.txt")
             self.assertEqual(result.returncode, 1, b)
-            # An error's text ends at a zero byte.
-            quoted = b'"x' if b == 0 else b'"' + shown(item) + b'")'
-            self.assertEqual(result.stderr,
-                             b"vexreport: data/vex.inf: the wrestler count is not a number (" + quoted + b"\n", b)
+            self.assertEqual(result.stderr, b'vexreport: data/vex.inf: the wrestler count is not a number ("' +
+                             shown(item) + b'")\n', b)
             self.assertEqual(result.stdout, b"")
 
     def test_every_byte_of_an_argument_or_a_folder_name_reaches_standard_error_escaped(self):

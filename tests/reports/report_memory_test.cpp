@@ -23,15 +23,23 @@ using testing::TempDir;
 constexpr size_t kLimit = size_t{1} << 20;
 const std::string kHugeLine(4 * kLimit, 'A');
 
-TEST(MemoryShortage, WhileTheListsLoadNamesTheRecordFile) {
-  for (const char* file : {"data/wrestlrs.dat", "data/dives.dat"}) {
+TEST(MemoryShortage, WhileTheDatabaseLoadsNamesTheFile) {
+  const struct {
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"data/vex.inf", kHugeLine + "\r\n0\r\n0\r\n"},
+      {"data/wrestlrs.dat", RecordText(120, NamedRecords({kHugeLine}))},
+      {"data/dives.dat", RecordText(10, NamedRecords({kHugeLine}))},
+  };
+  for (const auto& [file, text] : cases) {
     SCOPED_TRACE(file);
     TempDir dir;
     ReportDatabase db;
     db.wrestlers = NamedRecords({"Rex Rey"});
     db.dives = NamedRecords({"Dive"});
     db.WriteTo(dir);
-    dir.Write(file, RecordText(std::string(file) == "data/dives.dat" ? 10 : 120, NamedRecords({kHugeLine})));
+    dir.Write(file, text);
     try {
       AllocationLimit limit(kLimit);
       LoadDatabase(dir.path());

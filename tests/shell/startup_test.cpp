@@ -205,9 +205,7 @@ TEST(RunProgram, ControlBytesFromTheCountsFileAreEscapedInTheMessage) {
       item += (control ? std::string(hex) : std::string(1, c)) + "y";
     }
     EXPECT_EQ(outcome.status, 1);
-    const std::string message = "data/vex.inf: the wrestler count is not a number (\"" + item + "\")";
-    // An error's text is a C string: it ends at a zero byte.
-    EXPECT_EQ(outcome.error, byte == 0 ? message.substr(0, message.find("\\x00")) : message);
+    EXPECT_EQ(outcome.error, "data/vex.inf: the wrestler count is not a number (\"" + item + "\")");
   }
 }
 
