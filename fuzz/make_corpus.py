@@ -90,6 +90,12 @@ def other_seeds():
             b"\x10\x00\xc3\xa9\xe2\x95\x94\xf0\x9f\x98\x80\xff", b"\x02\x00\x1b[M #!\x1b[32;5;5M",
             b"\x01\x00\x1b[" + b"1;" * 40 + b"m",
         ],
+        "fuzz_escape_controls": [
+            b'\x00data/vex.inf: the wrestler count is not a number ("\x1b]0;PWNED\x07")',
+            b"\x00caf\xc3\xa9 \xe2\x82\xac \xc2\x9b2J \x9b \xff\xfe \xed\xa0\x80 \xf4\x90\x80\x80 \xe0\x9b",
+            b"\x01Pok\x82mon \x1b[2J \x7f \x9b", bytes([0]) + bytes(range(256)), bytes([1]) + bytes(range(256)),
+        ],
+        "fuzz_standard_streams": [b"\x00\x00\x00", b"\x02\x00\x00", b"\x07\x03\x05", b"\x05\x07\xff"],
     }
     for target, inputs in seeds.items():
         for i, data in enumerate(inputs):
@@ -113,7 +119,7 @@ def main():
     parser.add_argument("--bin", required=True, help="a build's bin folder (vexsample, vexreport)")
     args = parser.parse_args()
     for target in ("fuzz_database", "fuzz_finisher", "fuzz_wrap_text", "fuzz_path_operations",
-                   "fuzz_input_decoder", "fuzz_dialog_definition"):
+                   "fuzz_input_decoder", "fuzz_dialog_definition", "fuzz_escape_controls", "fuzz_standard_streams"):
         shutil.rmtree(os.path.join(CORPUS, target), ignore_errors=True)
     database_seeds(os.path.abspath(args.bin))
     other_seeds()

@@ -14,6 +14,8 @@
 
 #include "database/database.h"
 #include "platform/errors.h"
+#include "platform/escape_controls.h"
+#include "platform/standard_streams.h"
 #include "reports/report_category.h"
 
 #ifndef VEX_VERSION
@@ -44,12 +46,13 @@ constexpr const char* kHelp =
     "usage error.\n";
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "vexreport: %s\n%sTry 'vexreport --help' for more.\n", message.c_str(), kUsage);
+  std::fprintf(stderr, "vexreport: %s\n%sTry 'vexreport --help' for more.\n", vex::EscapeControls(message).c_str(),
+               kUsage);
   return 2;
 }
 
 int Failure(const std::string& message) {
-  std::fprintf(stderr, "vexreport: %s\n", message.c_str());
+  std::fprintf(stderr, "vexreport: %s\n", vex::EscapeControls(message).c_str());
   return 1;
 }
 
@@ -57,6 +60,7 @@ int Failure(const std::string& message) {
 
 // Help and version text count as output too: a failed write is an error, not success.
 int FinishStandardOutput() {
+  if (vex::StandardStreamWasClosed(1)) return Failure(std::string("standard output: ") + std::strerror(EBADF));
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "vexreport: standard output: %s\n", std::strerror(errno));
     return 1;
@@ -65,6 +69,7 @@ int FinishStandardOutput() {
 }
 
 int main(int argc, char** argv) {
+  vex::SecureStandardStreams("vexreport");
   std::string directory;
   bool quick = false;
   vex::ReportFormat format;
@@ -118,11 +123,13 @@ int main(int argc, char** argv) {
   // A person reads a terminal: raw cp437 would show as broken text, and a control
   // byte in a name would reach the terminal as a command.
   if (operands[1] == "-" && !bytesOnTerminal && isatty(STDOUT_FILENO)) format = vex::kTerminalReportFormat;
+  // What went to a standard output closed at start-up would be lost without a word.
+  if (operands[1] == "-" && vex::StandardStreamWasClosed(1)) return Failure(std::string("standard output: ") + std::strerror(EBADF));
   if (!directory.empty() && ::chdir(directory.c_str()) != 0) return Failure(directory + ": " + std::strerror(errno));
 
   try {
     vex::Database db = vex::LoadDatabase(".");
-    category->write(db, operands[1], quick ? 0 : 1, format);
+    vex::WriteReport(*category, db, operands[1], quick ? 0 : 1, format);
   } catch (const vex::DataError& error) {
     return Failure(error.what());
   } catch (const vex::OutputError& error) {

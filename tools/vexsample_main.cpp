@@ -9,6 +9,8 @@
 
 #include "database/sample_database.h"
 #include "platform/errors.h"
+#include "platform/escape_controls.h"
+#include "platform/standard_streams.h"
 #include "platform/text_file.h"
 
 #ifndef VEX_VERSION
@@ -45,7 +47,7 @@ constexpr const char* kHelp =
     "written, 2 on a usage error.\n";
 
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "vexsample: %s\n%sTry 'vexsample --help' for more.\n", problem.c_str(), kUsage);
+  std::fprintf(stderr, "vexsample: %s\n%sTry 'vexsample --help' for more.\n", vex::EscapeControls(problem).c_str(), kUsage);
   return 2;
 }
 
@@ -73,6 +75,7 @@ bool ParseCount(const char* text, uint64_t limit, uint64_t& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vex::SecureStandardStreams("vexsample");
   vex::SampleCounts counts = vex::SmallSampleCounts();
   vex::SampleCounts overrides{-1, -1, -1, -1, -1, -1};
   uint64_t seed = 1;
@@ -144,7 +147,7 @@ int main(int argc, char** argv) {
   try {
     vex::WriteSampleDatabase(dir, counts, seed, edgeCases);
   } catch (const vex::OutputError& e) {
-    std::fprintf(stderr, "vexsample: %s\n", e.what());
+    std::fprintf(stderr, "vexsample: %s\n", vex::EscapeControls(e.what()).c_str());
     return 1;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <future>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "database/record_index.h"
 #include "database/wrestler_list.h"
 #include "platform/errors.h"
+#include "platform/escape_controls.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 
@@ -83,7 +85,7 @@ size_t ExpectedHeapBytes(int64_t entries) { return static_cast<size_t>(entries) 
 // The three counts of data/vex.inf, separated by commas, blanks or line ends;
 // anything after the third is not read. Empty items (blank lines, doubled commas)
 // separate like blanks.
-std::array<int32_t, 3> ReadCounts(const std::string& root) {
+std::array<int32_t, 3> ReadCounts(const std::string& root) try {
   std::string path = FindDataFile(root, "vex.inf");
   std::string shown = ShownName(root, path);
   MappedFile file = MappedFile::Open(path, shown);
@@ -96,7 +98,8 @@ std::array<int32_t, 3> ReadCounts(const std::string& root) {
     bool ok = false;
     int64_t value = ParseNumber(item, &ok);
     std::string which = std::string("the ") + kCountNames[found] + " count";
-    if (!ok) throw DataError(shown + ": " + which + " is not a number (\"" + std::string(item) + "\")");
+    // The item is quoted escaped already: a zero byte would end the error's text.
+    if (!ok) throw DataError(shown + ": " + which + " is not a number (\"" + EscapeControls(item) + "\")");
     if (value < 0) throw DataError(shown + ": " + which + " is negative (" + std::to_string(value) + ")");
     if (value > kMostRecords) {
       throw DataError(shown + ": " + which + " " + std::to_string(value) + " is above the limit of " +
@@ -106,6 +109,8 @@ std::array<int32_t, 3> ReadCounts(const std::string& root) {
   }
   if (found < 3) throw DataError(shown + ": expected 3 counts, found " + std::to_string(found));
   return counts;
+} catch (const std::bad_alloc&) {
+  throw MemoryShortageIn(ShownName(root, FindDataFile(root, "vex.inf")));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace vex {
 
 // Names stored back to back in one block: name i is text[bounds[i], bounds[i + 1]),
@@ -56,7 +58,7 @@ struct NameList {
   NameBlock names;                   // by sorted position 0..n+2; 1..n sorted
   std::vector<int32_t> recordOf;     // by sorted position
   std::vector<int32_t> positionOf;   // by record number 0..n
-  int64_t recordFileSize = -1;       // the record file's size when the list was read; -1: none
+  FileIdentity recordFile;           // the record file when the list was read; size -1: none
   // "data/wrestlrs.dat: ends after 15 of 46 records" when the record file holds fewer
   // of the records the list names than its first line counts; empty otherwise.
   std::string shortfall;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -555,7 +556,9 @@ PendingList::PendingList(PendingList&&) noexcept = default;
 PendingList& PendingList::operator=(PendingList&&) noexcept = default;
 PendingList::~PendingList() = default;
 
-PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListCount count, std::string* recordPath) {
+// Memory running out while a list is read or sorted (a name of hundreds of megabytes)
+// is an error naming the record file.
+PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListCount count, std::string* recordPath) try {
   auto state = std::make_unique<PendingList::State>();
   std::string path = FindDataFile(root, file.recordFile);
   state->shown = ShownName(root, path);
@@ -584,7 +587,7 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
   state->maxRecords = maxRecords;
   NameList& list = state->list;
   list.count = static_cast<int32_t>(n);
-  list.recordFileSize = size;
+  list.recordFile = mapped.identity();
 
   // The names are packed into one block, in record order (in the file they lie a
   // record apart, each on a page of its own); they are sorted there and only then
@@ -641,9 +644,11 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
   }
   if (recordPath) *recordPath = path;
   return PendingList(std::move(state));
+} catch (const std::bad_alloc&) {
+  throw MemoryShortageIn(ShownName(root, FindDataFile(root, file.recordFile)));
 }
 
-NameList FinishNameList(PendingList pending) {
+NameList FinishNameList(PendingList pending) try {
   PendingList::State& state = *pending.state_;
   NameList& list = state.list;
   const PackedNames names = state.packer->Finish();
@@ -656,6 +661,8 @@ NameList FinishNameList(PendingList pending) {
   list.recordOf.resize(entries);
   BuildPositions(list);
   return std::move(list);
+} catch (const std::bad_alloc&) {
+  throw MemoryShortageIn(pending.state_->shown);
 }
 
 NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCount count, std::string* recordPath) {

@@ -13,6 +13,7 @@
 #include "fileselect/shown_text.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
+#include "platform/escape_controls.h"
 #include "toolkit/button_box.h"
 #include "toolkit/dialog_runner.h"
 #include "toolkit/kit.h"
@@ -188,8 +189,11 @@ void Rescan(Selector& s) {
 
 // --- acceptance ---------------------------------------------------------------
 
+// Messages quote paths: control characters in them are shown escaped, as on a terminal.
+std::string MessageText(const std::string& text) { return ShownText(EscapeControls(text)); }
+
 void Message(Selector& s, const std::string& text) {
-  ShowInfo(s.ui, ShownText(text));
+  ShowInfo(s.ui, MessageText(text));
   MouseShow(s.ui);
 }
 
@@ -258,7 +262,7 @@ void TryAccept(Selector& s, const std::string& path) {
     return;
   }
   // The path as it is: a Linux path is case-sensitive, upper-casing names another file.
-  const std::string answer = AskYesNo(s.ui, 10, ShownText("Are you sure you wish to overwrite " + path + " ?"), 2);
+  const std::string answer = AskYesNo(s.ui, 10, MessageText("Are you sure you wish to overwrite " + path + " ?"), 2);
   MouseShow(s.ui);
   if (answer == "y") Accept(s, path);
 }

@@ -2,6 +2,7 @@
 // Code page 437: the screen's character set. Every byte has a glyph on screen
 // (the control range as its graphic symbols, 0 as a blank); typed text is turned
 // back into cp437 bytes.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,11 @@ char32_t Cp437ToUnicode(uint8_t ch);
 
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Decodes the UTF-8 character that starts at text[i]: returns its length and sets
+// codePoint, or returns 0 when the bytes there are not a well-formed character
+// (overlong forms, surrogates and cut-off sequences included).
+size_t DecodeUtf8(std::string_view text, size_t i, char32_t& codePoint);
 
 // Appends the screen glyph of a cp437 byte in UTF-8 (every byte is drawable).
 void AppendCp437Glyph(std::string& out, uint8_t ch);

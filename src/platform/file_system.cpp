@@ -35,6 +35,18 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+FileIdentity IdentityOfOpenFile(int fd) {
+  FileIdentity identity;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return identity;
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  identity.size = static_cast<int64_t>(st.st_size);
+  identity.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  identity.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return identity;
+}
+
 std::string FindPathIgnoringCase(const std::string& base, const std::string& relative, int* error) {
   std::vector<std::string> parts;
   size_t start = 0;

@@ -5,6 +5,22 @@
 
 namespace vex {
 
+// What tells a file apart from the same file changed: the game saving over a record
+// file, even to the same size (its offsets would then cut records apart at the
+// wrong places), changes the size, the modification or change time, or (a new file
+// renamed into place) the device and inode.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t modifiedNs = 0;  // nanoseconds since the epoch
+  int64_t changedNs = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of an open file; a size of -1 when it cannot be read.
+FileIdentity IdentityOfOpenFile(int fd);
+
 // Finds an existing file or directory by a case-insensitive match of each path
 // component below base ("data/wrestlrs.dat" finds "DATA/WRESTLRS.DAT"). An exact
 // match wins over other spellings. Returns the path as it exists on disk (base

@@ -26,6 +26,7 @@ FileWindow FileWindow::Open(const std::string& path, const std::string& shownAs,
   file.shownAs_ = shownAs.empty() ? path : shownAs;
   // Only a regular file: offsets mean nothing on a pipe or a device.
   file.fd_ = OpenRegularFile(path, file.shownAs_, &file.size_);
+  file.identity_ = IdentityOfOpenFile(file.fd_);
   size_t length = std::min(static_cast<size_t>(file.size_), kResidentBudget);
   if (map && length > 0) {
     void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd_, 0);
@@ -48,7 +49,8 @@ FileWindow::FileWindow(FileWindow&& other) noexcept
       guard_(other.guard_),
       shrank_(other.shrank_),
       buffer_(std::move(other.buffer_)),
-      bufferStart_(other.bufferStart_) {
+      bufferStart_(other.bufferStart_),
+      identity_(other.identity_) {
   other.fd_ = -1;
   other.size_ = 0;
   other.map_ = nullptr;
@@ -68,6 +70,7 @@ FileWindow& FileWindow::operator=(FileWindow&& other) noexcept {
     shrank_ = other.shrank_;
     buffer_ = std::move(other.buffer_);
     bufferStart_ = other.bufferStart_;
+    identity_ = other.identity_;
     other.fd_ = -1;
     other.size_ = 0;
     other.map_ = nullptr;

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace vex {
 
 class FileWindow {
@@ -52,6 +54,8 @@ class FileWindow {
   void AdviseSequential() const;
   int64_t size() const { return size_; }
   const std::string& shownAs() const { return shownAs_; }
+  // The file as it was opened (see FileIdentity).
+  const FileIdentity& identity() const { return identity_; }
   // Throws DataError "<shownAs>: the file changed while it was read" when another
   // program cut the file short while it was read (mapped pages past the new end
   // read as end marks 1Ah, reads beyond it found nothing).
@@ -68,6 +72,7 @@ class FileWindow {
   bool shrank_ = false;        // a read found the file shorter than when it was opened
   std::string buffer_;         // beyond the map: the bytes of the last read
   int64_t bufferStart_ = 0;    // file offset of buffer_[0]
+  FileIdentity identity_;
 };
 
 }  // namespace vex

@@ -567,6 +567,15 @@ void TerminalConsole::Accept(DecodedInput& decoded) {
 
 std::optional<InputEvent> TerminalConsole::Poll(int timeoutMs) {
   if (restored_) return std::nullopt;
+  auto next = [this] {
+    InputEvent event = std::move(queue_.front());
+    queue_.pop_front();
+    return event;
+  };
+  // Events decoded already go first: signals, the terminal and the clock are looked
+  // at once they are taken, not for each of them (a long paste would cost system
+  // calls per character).
+  if (!queue_.empty()) return next();
   int64_t start = NowMs();
   while (true) {
     HandleSignals();
@@ -574,11 +583,7 @@ std::optional<InputEvent> TerminalConsole::Poll(int timeoutMs) {
     DecodedInput expired;
     ExpireInput(decoder_, NowMs(), expired);
     Accept(expired);
-    if (!queue_.empty()) {
-      InputEvent event = std::move(queue_.front());
-      queue_.pop_front();
-      return event;
-    }
+    if (!queue_.empty()) return next();
     if (timeoutMs == 0) return std::nullopt;
     int64_t now = NowMs();
     int64_t wait = -1;
@@ -600,8 +605,15 @@ std::optional<InputEvent> TerminalConsole::Poll(int timeoutMs) {
   }
 }
 
+bool BellDue(BellLimit& limit, int64_t nowMs) {
+  if (limit.rung && nowMs - limit.lastMs < kBellIntervalMs) return false;
+  limit.rung = true;
+  limit.lastMs = nowMs;
+  return true;
+}
+
 void TerminalConsole::Beep() {
-  if (restored_) return;
+  if (restored_ || !BellDue(bell_, NowMs())) return;
   WriteAll("\a");
 }
 

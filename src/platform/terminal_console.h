@@ -83,6 +83,17 @@ void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay&
 // Appends the notice shown while the terminal is smaller than the screen.
 void RenderEnlargeNotice(RenderState& state, std::string& out);
 
+// The bell rings at most once per kBellIntervalMs: a flood of refusals (a paste
+// into a full field) would otherwise send one BEL per refused character, and the
+// terminal would be busy ringing long after the paste.
+inline constexpr int64_t kBellIntervalMs = 100;
+struct BellLimit {
+  bool rung = false;
+  int64_t lastMs = 0;
+};
+// Whether the bell may ring at nowMs; when it may, the time is remembered.
+bool BellDue(BellLimit& limit, int64_t nowMs);
+
 class TerminalConsole : public Console {
  public:
   // Opens /dev/tty and sets it up; throws std::runtime_error with a message when
@@ -121,6 +132,7 @@ class TerminalConsole : public Console {
   PointerOverlay lastPointer_;
   bool havePresented_ = false;
   bool noticeShown_ = false;
+  BellLimit bell_;
   std::string out_;
   TerminalRestoreGuard guard_;
 };

@@ -59,6 +59,7 @@ MappedFile MappedFile::Open(const std::string& path, const std::string& shownAs)
   MappedFile file;
   file.path_ = path;
   file.shownAs_ = name;
+  file.identity_ = IdentityOfOpenFile(fd);
   if (fileSize == 0) {
     ::close(fd);
     return file;
@@ -100,7 +101,8 @@ MappedFile::MappedFile(MappedFile&& other) noexcept
       mapped_(other.mapped_),
       guard_(other.guard_),
       path_(std::move(other.path_)),
-      shownAs_(std::move(other.shownAs_)) {
+      shownAs_(std::move(other.shownAs_)),
+      identity_(other.identity_) {
   other.data_ = nullptr;
   other.size_ = 0;
   other.mapped_ = false;
@@ -116,6 +118,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     guard_ = other.guard_;
     path_ = std::move(other.path_);
     shownAs_ = std::move(other.shownAs_);
+    identity_ = other.identity_;
     other.data_ = nullptr;
     other.size_ = 0;
     other.mapped_ = false;

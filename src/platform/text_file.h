@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace vex {
 
 // A whole file, read-only, mapped into memory. Movable, not copyable.
@@ -29,6 +31,8 @@ class MappedFile {
 
   std::string_view bytes() const { return {data_, size_}; }
   const std::string& path() const { return path_; }
+  // The file as it was opened (see FileIdentity).
+  const FileIdentity& identity() const { return identity_; }
   // Unmaps now (pages of a mapped file are given back); bytes() becomes empty.
   void Release();
   // Gives back the memory of the whole pages within bytes [from, to) of a mapped file
@@ -50,6 +54,7 @@ class MappedFile {
   int guard_ = -1;       // the mapping's guard token (see mapping_guard.h)
   std::string path_;
   std::string shownAs_;
+  FileIdentity identity_;
 };
 
 // Sequential reading over bytes in memory with byte positions.

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#include "database/record_index.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+
 #include "reports/dive_report.h"
 #include "reports/manager_report.h"
 #include "reports/move_report.h"
@@ -14,12 +18,12 @@ namespace vex {
 namespace {
 
 constexpr std::array<ReportCategory, 6> kCategories = {{
-    {"w", "wrestlers", &WriteWrestlerReport},
-    {"m", "moves", &WriteMoveReport},
-    {"a", "managers", &WriteManagerReport},
-    {"d", "dives", &WriteDiveReport},
-    {"t", "teams", &WriteTeamReport},
-    {"s", "stables", &WriteStableReport},
+    {"w", "wrestlers", &WriteWrestlerReport, "wrestlrs.dat"},
+    {"m", "moves", &WriteMoveReport, "moves.dat"},
+    {"a", "managers", &WriteManagerReport, "managers.dat"},
+    {"d", "dives", &WriteDiveReport, "dives.dat"},
+    {"t", "teams", &WriteTeamReport, "teams.dat"},
+    {"s", "stables", &WriteStableReport, "stables.dat"},
 }};
 
 }  // namespace
@@ -31,6 +35,15 @@ const ReportCategory* FindReportCategory(std::string_view keyOrName) {
     if (keyOrName == category.key || keyOrName == category.name) return &category;
   }
   return nullptr;
+}
+
+void WriteReport(const ReportCategory& category, const Database& db, const std::string& path, int32_t detail,
+                 const ReportFormat& format) {
+  // The file is named as found on disk; the output file goes with the unwinding.
+  std::string wanted = "data/" + std::string(category.recordFile);
+  std::string found = FindPathIgnoringCase(db.root, wanted);
+  NamingShortageOf(found.empty() ? wanted : ShownName(db.root, found),
+                   [&] { category.write(db, path, detail, format); });
 }
 
 }  // namespace vex

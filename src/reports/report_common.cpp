@@ -10,10 +10,11 @@ namespace vex {
 
 namespace {
 
-// The offsets of the list are the file's as it was loaded: a file of another size
-// since (the game saved over it) would give records cut apart at the wrong places.
-void CheckLoadedSize(const FileWindow& file, const NameList& list) {
-  if (list.recordFileSize >= 0 && file.size() != list.recordFileSize) {
+// The offsets of the list are the file's as it was loaded: the file changed since
+// (the game saved over it, even to the same size) would give records cut apart at
+// the wrong places.
+void CheckLoadedFile(const FileWindow& file, const NameList& list) {
+  if (list.recordFile.size >= 0 && file.identity() != list.recordFile) {
     throw DataError(file.shownAs() + ": the file changed since the database was loaded");
   }
 }
@@ -22,13 +23,13 @@ void CheckLoadedSize(const FileWindow& file, const NameList& list) {
 
 RecordReader OpenReportRecords(const Database& db, const std::string& path, const NameList& list) {
   RecordReader reader = OpenRecordReader(path, ShownName(db.root, path), list);
-  CheckLoadedSize(reader.file, list);
+  CheckLoadedFile(reader.file, list);
   return reader;
 }
 
 SequentialRecords OpenSequentialReportRecords(const Database& db, const std::string& path, const NameList& list) {
   SequentialRecords records = OpenSequentialRecords(path, ShownName(db.root, path));
-  CheckLoadedSize(records.file, list);
+  CheckLoadedFile(records.file, list);
   return records;
 }
 

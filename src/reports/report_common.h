@@ -13,8 +13,9 @@
 namespace vex {
 
 // Opens one of the four indexed record files for reading by the offsets of its list.
-// Throws DataError naming the file when it cannot be opened, or when its size is no
-// longer the one the list was read from (it changed since the database was loaded).
+// Throws DataError naming the file when it cannot be opened, or when it is no longer
+// the file the list was read from (it changed since the database was loaded: another
+// size, modification or change time, or another file in its place).
 RecordReader OpenReportRecords(const Database& db, const std::string& path, const NameList& list);
 // Opens one for reading front to back, checked as above.
 SequentialRecords OpenSequentialReportRecords(const Database& db, const std::string& path, const NameList& list);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/escape_controls.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal_console.h"
 #include "shell/startup.h"
 
@@ -38,6 +40,7 @@ int PrintAndExit(const char* text) {
 
 int main(int argc, char** argv) {
   using namespace vex;
+  SecureStandardStreams("vexref");
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string commandTail = CommandTail(arguments);
   // A launcher always passes two words, so a lone --help or --version is a person asking.
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
   try {
     console = std::make_unique<TerminalConsole>();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vexref: %s\n", e.what());
+    std::fprintf(stderr, "vexref: %s\n", EscapeControls(e.what()).c_str());
     return 1;
   }
   RunOutcome outcome = RunProgram(*console, ".", *reportDirectory);

@@ -5,6 +5,7 @@
 #include "fileselect/file_selector.h"
 #include "fileselect/shown_text.h"
 #include "platform/errors.h"
+#include "platform/escape_controls.h"
 #include "reports/report_category.h"
 #include "reports/report_writer.h"
 #include "toolkit/button_box.h"
@@ -20,7 +21,7 @@ bool WriteReportForKey(const Database& db, const std::string& key, const std::st
   const ReportCategory* category = FindReportCategory(key);
   if (!category) return false;
   try {
-    category->write(db, path, detail, ReportFormat{});
+    WriteReport(*category, db, path, detail, ReportFormat{});
     return true;
   } catch (const IncompleteDataError& e) {
     *message = e.what();  // the complete records are in the report
@@ -49,8 +50,9 @@ void RunMainMenuLoop(Ui& ui, const Database& db, const std::string& reportDirect
 
     std::string message;
     bool written = WriteReportForKey(db, key, outputFile, detail, &message);
-    // Messages carry file names, which are file-system bytes; the box shows cp437.
-    if (!message.empty()) ShowInfo(ui, ShownText(message));
+    // Messages carry file names, which are file-system bytes (control characters
+    // shown escaped); the box shows cp437.
+    if (!message.empty()) ShowInfo(ui, ShownText(EscapeControls(message)));
     if (!written) continue;
     if (AskYesNo(ui, 10, "Browse the reference ?", 2) == "y") BrowseTextFile(ui, outputFile, 1, 24, "");
   }

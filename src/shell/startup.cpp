@@ -7,6 +7,7 @@
 
 #include "database/database.h"
 #include "platform/errors.h"
+#include "platform/escape_controls.h"
 #include "platform/screen.h"
 #include "shell/main_menu_loop.h"
 #include "toolkit/kit.h"
@@ -68,13 +69,13 @@ RunOutcome RunProgram(Console& console, const std::string& root, const std::stri
     PresentScreen(ui);
   } catch (const ProgramExit& e) {
     outcome.status = e.status;
-    outcome.output = e.message;
+    outcome.output = EscapeControls(e.message);
   } catch (const DataError& e) {
     outcome.status = 1;
-    outcome.error = std::string("vexref: ") + e.what();
+    outcome.error = "vexref: " + EscapeControls(e.what());
   } catch (const std::exception& e) {
     outcome.status = 1;
-    outcome.error = std::string("vexref: ") + e.what();
+    outcome.error = "vexref: " + EscapeControls(e.what());
   }
   return outcome;
 }

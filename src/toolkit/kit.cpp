@@ -1,5 +1,8 @@
 #include "toolkit/kit.h"
 
+#include <cstdint>
+#include <deque>
+
 #include "platform/file_system.h"
 
 namespace vex {
@@ -135,6 +138,18 @@ std::string WaitKey(Ui& ui) {
 }
 
 void PumpInput(Ui& ui) { Drain(ui); }
+
+void DropQueuedCharacters(Ui& ui) {
+  auto character = [](const std::string& key) {
+    return key.size() == 1 && static_cast<uint8_t>(key[0]) >= 0x20 && static_cast<uint8_t>(key[0]) != 0x7F;
+  };
+  std::deque<std::string>& keys = ui.kit.keys;
+  // A long paste arrives in pieces: go on while the queue held nothing but characters.
+  while (Drain(ui) || !keys.empty()) {
+    while (!keys.empty() && character(keys.front())) keys.pop_front();
+    if (!keys.empty()) break;
+  }
+}
 
 void PresentScreen(Ui& ui) {
   PointerOverlay pointer;

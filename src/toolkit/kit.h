@@ -41,6 +41,10 @@ bool KeyWaiting(Ui& ui);
 std::string WaitKey(Ui& ui);
 // Takes in whatever input has already arrived, without sleeping.
 void PumpInput(Ui& ui);
+// Takes in what has arrived and drops the characters (one-byte keys other than
+// control characters) at the front of the key queue, up to the first other key:
+// the rest of a paste, once the field it goes into is full.
+void DropQueuedCharacters(Ui& ui);
 // Shows the screen now if it changed since it was last shown.
 void PresentScreen(Ui& ui);
 

@@ -183,6 +183,9 @@ std::string EditLine(Ui& ui, int column, int row, std::string_view start, int wi
     }
     if (editor.text.size() >= editor.capacity) {
       ErrorBeep(ui);
+      // Each character queued behind it would be refused the same way: the rest of
+      // a paste goes at once, with one beep and no redraw per character.
+      DropQueuedCharacters(ui);
       continue;
     }
     editor.text.insert(static_cast<size_t>(p - 1), 1, ch);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/escape_controls.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "toolkit/button_box.h"
@@ -56,7 +57,7 @@ void ShowHelp(Ui& ui, long long topicOffset) {
     topic = ReadTopic(file.bytes(), topicOffset);
     file.CheckUnchanged();
   } catch (const DataError& error) {
-    ShowInfo(ui, error.what());
+    ShowInfo(ui, EscapeControls(error.what(), MessageBytes::kCp437));
     return;
   }
 

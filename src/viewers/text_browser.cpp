@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/escape_controls.h"
 #include "platform/text_file.h"
 #include "toolkit/button_box.h"
 #include "toolkit/kit.h"
@@ -221,17 +223,25 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
   MouseHide(ui);
   CopyScreen(ui, 0, kBrowserSlot);
 
-  std::string reason;
-  std::optional<MappedFile> file = OpenText(fileName, reason);
-  if (!file) {
-    ShowInfo(ui, "Cannot open " + fileName + ": " + reason);
+  // File names are bytes from outside: control characters in them are shown escaped.
+  auto leaveWith = [&](const std::string& message) {
+    ShowInfo(ui, EscapeControls(message, MessageBytes::kCp437));
     CopyScreen(ui, kBrowserSlot, 0);
-    return "q";
-  }
-
+    return std::string("q");
+  };
+  std::string reason;
+  std::optional<MappedFile> file;
   Browser b;
-  b.text = file->bytes();
-  b.index = BuildLineIndex(b.text);
+  try {
+    file = OpenText(fileName, reason);
+    if (!file) return leaveWith("Cannot open " + fileName + ": " + reason);
+    b.text = file->bytes();
+    b.index = BuildLineIndex(b.text);
+  } catch (const std::bad_alloc&) {
+    // The line table of a huge file: the menu comes back instead of the program ending.
+    file.reset();
+    return leaveWith("Cannot browse " + fileName + ": not enough memory");
+  }
   b.lineCount = LineCount(b.index);
   b.textTopRow = topRow + 1;
   b.footerRow = bottomRow;
@@ -249,9 +259,7 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
   // or a search read past its new end came out as end marks, so browsing ends.
   auto leaveShortened = [&] {
     file->Release();
-    ShowInfo(ui, "Cannot read " + fileName + ": it became shorter while it was shown");
-    CopyScreen(ui, kBrowserSlot, 0);
-    return std::string("q");
+    return leaveWith("Cannot read " + fileName + ": it became shorter while it was shown");
   };
   std::string key;
   bool redraw = true;

@@ -325,9 +325,13 @@ TEST_F(SelectorTest, PathWhoseDirectoryIsMissingIsRefused) {
 }
 
 TEST_F(SelectorTest, EscapeTypedIntoTheNameIsNotAValidFileName) {
-  // Escape is typed into the field like any character; Enter must not make a file of it.
+  // Escape is typed into the field like any character; Enter must not make a file of
+  // it, and the message shows it escaped.
   console.Key("f").Key("\x1b").Key("\r");
-  Inspect([&](const Screen& s) { EXPECT_TRUE(ScreenHas(s, (tmp / "?") + " is not a valid file name.")); });
+  Inspect([&](const Screen& s) {
+    EXPECT_TRUE(ScreenHas(s, tmp / "\\x1b"));
+    EXPECT_TRUE(ScreenHas(s, "is not a valid file"));
+  });
   console.Key("\r").Key("c");
   EXPECT_EQ(RunAll(tmp.path(), 1), "");
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -196,6 +197,45 @@ TEST(TerminalConsole, KeysArriveAndEscapeWaitsForItsDelay) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(seen.find("\x1b[?1049l"), std::string::npos);  // left the alternate screen
+}
+
+TEST(TerminalConsole, TheBellRingsAtMostOncePerInterval) {
+  BellLimit limit;
+  EXPECT_TRUE(BellDue(limit, 5000));
+  EXPECT_FALSE(BellDue(limit, 5000));
+  EXPECT_FALSE(BellDue(limit, 5000 + kBellIntervalMs - 1));
+  EXPECT_TRUE(BellDue(limit, 5000 + kBellIntervalMs));
+  EXPECT_FALSE(BellDue(limit, 5000 + kBellIntervalMs + 1));
+}
+
+// A flood of beeps (a long paste refused character by character) sends one BEL
+// byte, not one per beep; a beep after the interval rings again.
+TEST(TerminalConsole, AFloodOfBeepsSendsOneBell) {
+  int master = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(10);
+    TerminalConsole console;
+    for (int i = 0; i < 10000; ++i) console.Beep();
+    usleep(static_cast<useconds_t>(kBellIntervalMs) * 1000 + 20000);
+    console.Beep();
+    console.Restore();
+    _exit(0);
+  }
+  std::string seen;
+  ASSERT_TRUE(ReadUntil(master, seen, "\x1b[6n"));
+  ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
+  int status = WaitStatus(pid);
+  char buffer[1024];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), '\a'), 2);
 }
 
 // A stop restores the terminal and a continue sets it up again, drawn in full

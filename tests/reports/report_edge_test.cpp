@@ -3,6 +3,8 @@
 // files that end early), where the message names the file and nothing is lost.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "reports/team_report.h"
@@ -359,19 +361,24 @@ TEST(GroupReports, AMissingOrHeaderlessFileIsAnErrorAndNoReportIsWritten) {
   }
 }
 
-// A record file gone, or of another size (the game saved over it), between loading
-// the database and writing the report: an error naming it, and no report (the
-// offsets of the list would cut the new records apart at the wrong places).
+// A record file gone or changed (the game saved over it) between loading the
+// database and writing the report: an error naming it, and no report (the offsets
+// of the list would cut the new records apart at the wrong places). A rewrite to the
+// same size is told by the file's times, a copy renamed into place by its inode.
 TEST(IndexedReports, ARecordFileGoneOrChangedBeforeTheReportIsAnErrorNamingIt) {
+  enum class Change { kRemoved, kGrown, kRewrittenInPlace, kReplacedByACopy };
   struct Case {
     const char* category;
     const char* file;
-    bool removed;  // or grown by one byte
+    Change change;
     const char* message;
   } cases[] = {
-      {"wrestlers", "data/wrestlrs.dat", true, "data/wrestlrs.dat: file not found"},
-      {"wrestlers", "data/wrestlrs.dat", false, "data/wrestlrs.dat: the file changed since the database was loaded"},
-      {"moves", "data/moves.dat", false, "data/moves.dat: the file changed since the database was loaded"},
+      {"wrestlers", "data/wrestlrs.dat", Change::kRemoved, "data/wrestlrs.dat: file not found"},
+      {"wrestlers", "data/wrestlrs.dat", Change::kGrown, "data/wrestlrs.dat: the file changed since the database was loaded"},
+      {"moves", "data/moves.dat", Change::kGrown, "data/moves.dat: the file changed since the database was loaded"},
+      {"wrestlers", "data/wrestlrs.dat", Change::kRewrittenInPlace,
+       "data/wrestlrs.dat: the file changed since the database was loaded"},
+      {"moves", "data/moves.dat", Change::kReplacedByACopy, "data/moves.dat: the file changed since the database was loaded"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -381,11 +388,34 @@ TEST(IndexedReports, ARecordFileGoneOrChangedBeforeTheReportIsAnErrorNamingIt) {
     db.moves = NamedRecords({"Arm Drag"});
     db.counts = "1\r\n1\r\n0\r\n";
     db.WriteTo(dir);
+    const std::string path = dir / c.file;
+    // Times of long ago, so that a rewrite gets other times whatever the clock's step.
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(path, longAgo);
     Database loaded = LoadDatabase(dir.path());
-    if (c.removed) {
-      std::filesystem::remove(dir / c.file);
-    } else {
-      dir.Write(c.file, dir.Read(c.file) + "x");
+    const std::string before = dir.Read(c.file);
+    switch (c.change) {
+      case Change::kRemoved:
+        std::filesystem::remove(path);
+        break;
+      case Change::kGrown:
+        dir.Write(c.file, before + "x");
+        break;
+      case Change::kRewrittenInPlace: {
+        // Same size, names shifted by a byte: as the old size check saw it, unchanged.
+        std::string shifted = before;
+        shifted.replace(shifted.find("Rex Rey"), 7, "Rex Re\r");
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(shifted.data(), 1, shifted.size(), f);
+        std::fclose(f);
+        break;
+      }
+      case Change::kReplacedByACopy:
+        dir.Write(std::string(c.file) + ".new", before);
+        std::filesystem::last_write_time(path + ".new", longAgo);
+        std::filesystem::rename(path + ".new", path);
+        break;
     }
     try {
       FindReportCategory(c.category)->write(loaded, dir / "report.txt", 1, {});

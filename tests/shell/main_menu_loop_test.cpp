@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -260,6 +262,47 @@ TEST_F(ReportFailure, PathSpoiledWhileTheOverwriteQuestionWaitsGivesTheMessageAn
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(reports)) left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"d.txt"});
+}
+
+// How a byte of a path shows in a message box: control bytes (C1 too, the path
+// being UTF-8) escaped; a byte that is no UTF-8 character on its own as "?".
+std::string ShownInABox(uint8_t byte) {
+  if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+    return hex;
+  }
+  return byte < 0x80 ? std::string(1, static_cast<char>(byte)) : "?";
+}
+
+// Every byte a folder name can hold (but the box's line break "|"), in the report
+// directory's name: the selector's overwrite question and the main menu's failure
+// message both show them escaped.
+TEST_F(ReportFailure, ControlBytesInTheReportPathAreShownEscapedInBothBoxes) {
+  for (int first = 0; first < 256; first += 32) {
+    std::string name = "r", shown = "r";
+    for (int byte = std::max(first, 1); byte < first + 32; ++byte) {
+      if (byte == '/' || byte == '|') continue;  // '|' breaks a box's line
+      name.push_back(static_cast<char>(byte));
+      shown += ShownInABox(static_cast<uint8_t>(byte));
+    }
+    SCOPED_TRACE(shown);
+    reports = tmp / name;
+    tmp.Write(name + "/sub/r.txt", "old");
+    const std::string shownPath = tmp / shown + "/sub/r.txt";
+    HeadlessConsole console;
+    console.Key("w");
+    NameReport(console, "sub/r.txt");
+    console.Then([&](const Screen& s) {
+      EXPECT_NE(Squeezed(s).find(WithoutBlanks("Are you sure you wish to overwrite " + shownPath + " ?")),
+                std::string::npos);
+      fs::remove_all(reports + "/sub");
+    });
+    console.Key("y");
+    ExpectRefused(console, "Cannot write " + shownPath + ": No such file or directory");
+    console.Key("q");
+    Run(console);
+  }
 }
 
 TEST_F(ReportFailure, FullDiskGivesTheMessageAndTheMenu) {

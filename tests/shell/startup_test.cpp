@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -185,6 +186,30 @@ TEST(RunProgram, ABadDatabaseEndsWithStatusOneAndAMessageNamingTheFile) {
     EXPECT_EQ(outcome.error.find('\n'), std::string::npos) << outcome.error;
     EXPECT_EQ(outcome.output, "");
     EXPECT_GE(console.presents(), 1);  // the title line showed while the lists loaded
+  }
+}
+
+// Every byte value in a count of data/vex.inf: the message for standard error
+// quotes the item with control bytes escaped (C1 bytes too: a terminal set to an
+// 8-bit character set takes them as commands), every other byte as it is.
+TEST(RunProgram, ControlBytesFromTheCountsFileAreEscapedInTheMessage) {
+  Game game;
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    const char c = static_cast<char>(byte);
+    game.tmp.Write("data/vex.inf", std::string("x") + c + "y,80,12\r\n");
+    HeadlessConsole console;
+    RunOutcome outcome = RunProgram(console, game.tmp.path(), game.reports);
+    // Blanks, tabs, commas and line ends end the item, 1Ah the file.
+    std::string item = "x";
+    if (std::string_view(" \t,\r\n\x1a").find(c) == std::string_view::npos) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      const bool control = byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F);
+      item += (control ? std::string(hex) : std::string(1, c)) + "y";
+    }
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.error, "data/vex.inf: the wrestler count is not a number (\"" + item + "\")");
   }
 }
 

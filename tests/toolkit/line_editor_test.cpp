@@ -121,6 +121,17 @@ TEST_F(LineEditorTest, KeysAndTheirBeeps) {
   }
 }
 
+// A long paste into a field it overfills: the field keeps what fits, the rest goes
+// at once with one beep (not one beep and one redraw per character), and the key
+// after the paste still counts.
+TEST_F(LineEditorTest, TheRestOfAPasteIntoAFullFieldGoesAtOnce) {
+  const std::string paste(100000, 'x');
+  console.Keys("ab").Keys(paste).Key("\b").Key("\r");
+  EXPECT_EQ(EditLine(ui, 26, 13, "", 10, 0), "abxxxxxxx");
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_LT(console.presents(), 100);
+}
+
 TEST_F(LineEditorTest, DeletingShowsWhatWasUnderTheField) {
   // Field mode, 4 characters a row: "abcde" takes two rows.
   console.Then([](const Screen& s) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless_console.h"
+#include "support/memory/allocation_limit.h"
 #include "support/temp_dir.h"
 #include "toolkit/kit.h"
 #include "toolkit/screen_probe.h"
@@ -489,6 +490,7 @@ TEST_F(TextBrowserTest, FileThatCannotBeOpened) {
   // A short relative name keeps the whole message on one row.
   const std::vector<Case> cases = {
       {"gone", "Cannot open gone: file not found"},
+      {"gone\x1b[2J", "Cannot open gone\\x1b[2J: file not found"},  // a control byte shown escaped
       {dir.path(), "directory,"},
       {dir / "pipe", "regular"},  // never waits for a writer
   };
@@ -504,6 +506,26 @@ TEST_F(TextBrowserTest, FileThatCannotBeOpened) {
     EXPECT_EQ(BrowseTextFile(ui, c.path, 1, 24, ""), "q");
     ExpectRestored();
   }
+}
+
+// Too many lines for the line table: a message and the caller's screen again,
+// instead of the program ending.
+TEST_F(TextBrowserTest, AFileTooLargeToIndexGivesAMessage) {
+  console.Then([](const Screen& s) {
+    std::string all;
+    for (int r = 1; r <= 25; ++r) all += Chars(s, r, 1, 80) + "\n";
+    EXPECT_NE(all.find("Cannot browse"), std::string::npos) << all;
+    EXPECT_NE(all.find("enough memory"), std::string::npos) << all;
+  });
+  console.Key("\r");
+  const std::string text(200000, '\n');  // a line table of 1.6 MB
+  std::string key;
+  {
+    testing::AllocationLimit limit(size_t{1} << 20);
+    key = Browse(text);
+  }
+  EXPECT_EQ(key, "q");
+  ExpectRestored();
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// EscapeControls, for messages on a terminal and on the screen. The input's first
+// byte picks the kind of message (even: terminal, odd: cp437); the rest is the text.
+//
+// Properties: each input byte comes out either as itself or as "\x" and its two
+// hex digits, in order; a byte is escaped exactly when a reference rule written
+// from the table of well-formed UTF-8 byte sequences says so (C0 and DEL always;
+// on a terminal also C1 characters and stray bytes 80h-9Fh); the result holds no
+// control byte, so escaping it again changes nothing.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness.h"
+#include "platform/escape_controls.h"
+
+namespace {
+
+using vex::fuzz::Check;
+using vex::fuzz::Fail;
+
+// The length of the well-formed UTF-8 sequence at text[i], 0 when there is none:
+// lead byte ranges and second-byte ranges as the Unicode standard tabulates them.
+size_t WellFormedLength(std::string_view text, size_t i) {
+  auto at = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t b0 = at(i);
+  size_t length = 0;
+  uint8_t low = 0x80, high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 == 0xE0) {
+    length = 3, low = 0xA0;
+  } else if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) {
+    length = 3;
+  } else if (b0 == 0xED) {
+    length = 3, high = 0x9F;
+  } else if (b0 == 0xF0) {
+    length = 4, low = 0x90;
+  } else if (b0 >= 0xF1 && b0 <= 0xF3) {
+    length = 4;
+  } else if (b0 == 0xF4) {
+    length = 4, high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (at(i + 1) < low || at(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// Which bytes of text the rule escapes.
+std::vector<bool> ExpectedEscapes(std::string_view text, bool terminal) {
+  std::vector<bool> escape(text.size(), false);
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b < 0x20 || b == 0x7F) {
+      escape[i++] = true;
+    } else if (!terminal || b < 0x80) {
+      ++i;
+    } else if (size_t length = WellFormedLength(text, i)) {
+      // U+0080-U+009F are the two-byte forms C2 80 to C2 9F.
+      const bool c1 = b == 0xC2 && static_cast<uint8_t>(text[i + 1]) <= 0x9F;
+      for (size_t k = 0; k < length; ++k) escape[i + k] = c1;
+      i += length;
+    } else {
+      escape[i++] = b <= 0x9F;
+    }
+  }
+  return escape;
+}
+
+std::string Hex(uint8_t b) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  return {'\\', 'x', kDigits[b >> 4], kDigits[b & 0x0F]};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const bool terminal = data[0] % 2 == 0;
+  const vex::MessageBytes kind = terminal ? vex::MessageBytes::kTerminal : vex::MessageBytes::kCp437;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  const std::string escaped = vex::EscapeControls(text, kind);
+  const std::vector<bool> expected = ExpectedEscapes(text, terminal);
+  size_t at = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (expected[i]) {
+      if (escaped.compare(at, 4, Hex(b)) != 0) Fail("byte " + std::to_string(i) + " was not escaped as " + Hex(b));
+      at += 4;
+    } else {
+      if (at >= escaped.size() || escaped[at] != text[i]) Fail("byte " + std::to_string(i) + " was changed");
+      ++at;
+    }
+  }
+  Check(at == escaped.size(), "the escaped text holds more than the input");
+  for (char c : escaped) Check(static_cast<uint8_t>(c) >= 0x20 && c != 0x7F, "a control byte came through");
+  Check(vex::EscapeControls(escaped, kind) == escaped, "escaping twice changed the text");
+  return 0;
+}

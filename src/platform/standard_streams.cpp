@@ -1,0 +1,49 @@
+#include "platform/standard_streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vex {
+
+namespace {
+
+ClosedStandardStreams remembered{};
+
+}  // namespace
+
+ClosedStandardStreams OpenClosedStandardStreams(bool* ok) {
+  ClosedStandardStreams closed{};
+  bool opened = true;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed[fd] = true;
+    // The lowest free number is fd itself, as every lower one is open by now.
+    int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got != fd) {
+      if (got >= 0) ::close(got);
+      opened = false;
+      break;
+    }
+  }
+  if (ok) *ok = opened;
+  return closed;
+}
+
+void SecureStandardStreams(const char* program) {
+  bool ok = true;
+  remembered = OpenClosedStandardStreams(&ok);
+  if (!ok) {
+    int error = errno;
+    if (!remembered[2]) std::fprintf(stderr, "%s: /dev/null: %s\n", program, std::strerror(error));
+    std::exit(1);
+  }
+}
+
+bool StandardStreamWasClosed(int fd) { return fd >= 0 && fd <= 2 && remembered[static_cast<size_t>(fd)]; }
+
+}  // namespace vex
