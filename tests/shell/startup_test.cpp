@@ -209,7 +209,7 @@ TEST(RunProgram, ControlBytesFromTheCountsFileAreEscapedInTheMessage) {
       item += (control ? std::string(hex) : std::string(1, c)) + "y";
     }
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.error, "data/vex.inf: the wrestler count is not a number (\"" + item + "\")");
+    EXPECT_EQ(outcome.error, "vexref: data/vex.inf: the wrestler count is not a number (\"" + item + "\")");
   }
 }
 
