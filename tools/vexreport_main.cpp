@@ -1,5 +1,5 @@
 // vexreport: the reports without the menu, for scripts.
-//   vexreport [-C DIR] [--quick] [--utf8] [--lf] CATEGORY OUTPUT
+//   vexreport [-C DIR] [--quick] [--utf8] [--lf] [--cp437] CATEGORY OUTPUT
 // Exit status: 0 done, 1 a data or output error (one line on stderr naming the file
 // and the problem), 2 a usage error.
 #include <unistd.h>
@@ -22,18 +22,20 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: vexreport [-C DIR] [--quick] [--utf8] [--lf] CATEGORY OUTPUT\n";
+constexpr const char* kUsage = "usage: vexreport [-C DIR] [--quick] [--utf8] [--lf] [--cp437] CATEGORY OUTPUT\n";
 
 constexpr const char* kHelp =
     "Writes one cross-reference report of the game database below DIR/data (default: the\n"
     "current directory), exactly as the interactive program writes it.\n"
     "\n"
     "  CATEGORY     wrestlers, moves, managers, dives, teams or stables\n"
-    "  OUTPUT       the report file, or - for standard output\n"
+    "  OUTPUT       the report file, or - for standard output (on a terminal: UTF-8,\n"
+    "               LF line ends, control bytes shown as their glyphs)\n"
     "  -C DIR       run in DIR as the current directory (OUTPUT is then relative to DIR)\n"
     "  --quick      Quick Reference: the names only (the stable report is always full)\n"
     "  --utf8       convert the text from code page 437 to UTF-8\n"
     "  --lf         end lines with LF instead of CR LF\n"
+    "  --cp437      the report's bytes on a terminal too, as in a file\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
   std::string directory;
   bool quick = false;
   vex::ReportFormat format;
+  bool bytesOnTerminal = false;
   std::vector<std::string> operands;
   bool optionsDone = false;
   for (int i = 1; i < argc; ++i) {
@@ -86,6 +89,8 @@ int main(int argc, char** argv) {
       format.utf8 = true;
     } else if (arg == "--lf") {
       format.lfLineEnds = true;
+    } else if (arg == "--cp437") {
+      bytesOnTerminal = true;
     } else if (arg == "-C") {
       if (i + 1 >= argc) return UsageError("option -C needs a directory");
       directory = argv[++i];
@@ -101,6 +106,10 @@ int main(int argc, char** argv) {
   const vex::ReportCategory* category = vex::FindReportCategory(operands[0]);
   if (!category || category->name != operands[0]) return UsageError("unknown category \"" + operands[0] + "\"");
   if (operands[1].empty()) return UsageError("the OUTPUT name is empty");
+  if (bytesOnTerminal && format.utf8) return UsageError("--cp437 and --utf8 exclude each other");
+  // A person reads a terminal: raw cp437 would show as broken text, and a control
+  // byte in a name would reach the terminal as a command.
+  if (operands[1] == "-" && !bytesOnTerminal && isatty(STDOUT_FILENO)) format = vex::kTerminalReportFormat;
   if (!directory.empty() && ::chdir(directory.c_str()) != 0) return Failure(directory + ": " + std::strerror(errno));
 
   try {

@@ -49,6 +49,25 @@ constexpr std::array<char16_t, 256> kGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The nearest ASCII character of each glyph outside ASCII; "\0" where the
+// line-drawing set has the glyph (kLineDrawing).
+constexpr char kNarrowLow[] = " oo*****#o#oodd*><|!PS-|^v><L-^v";  // 0x00 - 0x1F
+constexpr char kNarrowHigh[] =                                       // 0x80 - 0xFF
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
+    "aiounNao?--%%!<>"
+    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+    "aBGpEsutOOOd8oen=+><()/~o..vn2\0 ";
+// Frames and blocks, 0xB0 - 0xDF, in the line-drawing set: single and double
+// lines alike as its single lines, shades and full blocks as its checkerboard, the
+// half blocks of button shadows as its lowest and highest scan lines.
+constexpr char kLineDrawing[] =
+    "aaaxuuukkuxkjjjk"
+    "mvwtqnttmlvwtqnv"
+    "vwwmmllnnjlasaao";
+static_assert(sizeof kNarrowLow == 32 + 1 && sizeof kNarrowHigh == 128 + 1 && sizeof kLineDrawing == 48 + 1);
+constexpr char kSmallSquareLineDrawing = '`';  // 0xFE: the set's diamond
+
 // Other spellings of characters cp437 has, as keyboards and input methods produce them.
 constexpr std::pair<char16_t, uint8_t> kAliases[] = {
     {0x03B2, 0xE1},  // Greek beta, drawn as sharp s
@@ -109,6 +128,15 @@ void AppendCp437Glyph(std::string& out, uint8_t ch) {
     return;
   }
   AppendUtf8(out, kGlyphs[ch]);
+}
+
+NarrowGlyph Cp437ToNarrow(uint8_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) return {static_cast<char>(ch), false};
+  if (ch < 0x20) return {kNarrowLow[ch], false};
+  if (ch == 0x7F) return {'^', false};  // the house
+  if (ch >= 0xB0 && ch <= 0xDF) return {kLineDrawing[ch - 0xB0], true};
+  if (ch == 0xFE) return {kSmallSquareLineDrawing, true};
+  return {kNarrowHigh[ch - 0x80], false};
 }
 
 std::string Cp437ToUtf8(std::string_view text) {

@@ -18,6 +18,15 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // Appends the screen glyph of a cp437 byte in UTF-8 (every byte is drawable).
 void AppendCp437Glyph(std::string& out, uint8_t ch);
 
+// What a terminal without UTF-8 shows for a cp437 byte: frames and blocks as a
+// character of its line-drawing set (DEC special graphics, selected by ESC ( 0),
+// every other glyph as its nearest ASCII character.
+struct NarrowGlyph {
+  char ch;
+  bool lineDrawing;  // ch is of the line-drawing set, not ASCII
+};
+NarrowGlyph Cp437ToNarrow(uint8_t ch);
+
 // Converts cp437 text to UTF-8. Control bytes (below 32, and 127) are kept as
 // they are, since in a text file they are line ends, tabs and end-of-file marks.
 std::string Cp437ToUtf8(std::string_view text);

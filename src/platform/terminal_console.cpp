@@ -33,6 +33,9 @@ constexpr int kPalette256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83
 // ANSI order is black, red, green, yellow, blue, magenta, cyan, white.
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+constexpr std::string_view kLineDrawingOn = "\x1b(0";
+constexpr std::string_view kLineDrawingOff = "\x1b(B";
+
 constexpr std::string_view kSyncBegin = "\x1b[?2026h";
 constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 // Frames larger than this are wrapped in a synchronized update, so the terminal
@@ -60,7 +63,9 @@ constexpr std::string_view kRestore =
     "\x1b[?1049l";
 // The Linux console has no alternate screen: clear what the program drew instead.
 constexpr std::string_view kRestoreLinuxConsole = "\x1b[H\x1b[2J";
-constexpr std::string_view kMouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
+// How long the exit waits for the terminal's answer to its last question: far
+// more than the round trip of a slow link, and locally the answer comes at once.
+constexpr int kAnswerWaitMs = 1500;
 
 void AppendNumber(std::string& out, int value) {
   char buffer[16];
@@ -89,11 +94,29 @@ void AppendColourParameters(std::string& out, ColourMode mode, int colour, bool 
     case ColourMode::Ansi8:
       AppendNumber(out, (background ? 40 : 30) + kAnsi[colour & 7]);
       return;
+    case ColourMode::Mono:
+      return;  // styles only, see SetMonoStyle
   }
+}
+
+// Brings the terminal to a monochrome style (kMonoBold, kMonoUnderline, kMonoReverse).
+void SetMonoStyle(RenderState& state, uint8_t style, std::string& out) {
+  if (state.fg == style) return;
+  out += "\x1b[0";
+  if (style & kMonoBold) out += ";1";
+  if (style & kMonoUnderline) out += ";4";
+  if (style & kMonoReverse) out += ";7";
+  out += 'm';
+  state.fg = style;
+  state.bg = 0;
 }
 
 // Brings the terminal's colours to (fg, bg), sending only what differs.
 void SetColours(RenderState& state, int fg, int bg, std::string& out) {
+  if (state.mode == ColourMode::Mono) {
+    SetMonoStyle(state, MonoStyleOf(Attr(fg, bg)), out);
+    return;
+  }
   if (state.mode == ColourMode::Ansi8) bg &= 7;  // eight backgrounds only
   bool fgChange = state.fg != fg;
   bool bgChange = state.bg != bg;
@@ -152,7 +175,16 @@ void MoveTo(RenderState& state, int row, int column, std::string& out) {
 }
 
 void PutGlyph(RenderState& state, uint8_t ch, std::string& out) {
-  AppendCp437Glyph(out, ch);
+  if (state.utf8) {
+    AppendCp437Glyph(out, ch);
+  } else {
+    NarrowGlyph glyph = Cp437ToNarrow(ch);
+    if (glyph.lineDrawing != state.lineDrawing) {
+      out += glyph.lineDrawing ? kLineDrawingOn : kLineDrawingOff;
+      state.lineDrawing = glyph.lineDrawing;
+    }
+    out.push_back(glyph.ch);
+  }
   // With autowrap off the cursor stays in the last column; treat it as unknown there.
   if (++state.cursorColumn >= state.terminalColumns) state.cursorColumn = -1;
 }
@@ -175,9 +207,13 @@ void ClearTerminal(RenderState& state, std::string& out, bool screenArea) {
   state.cursorRow = -1;
   state.cursorColumn = -1;
   SetColours(state, 7, 0, out);
+  if (!state.utf8) {
+    out += kLineDrawingOff;
+    state.lineDrawing = false;
+  }
   out += "\x1b[2J";
   for (int row = 0; row < state.terminalRows; ++row) {
-    bool screenRow = screenArea && row >= state.top && row < state.top + kScreenRows;
+    bool screenRow = screenArea && row >= state.top && row < state.top + state.shownRows;
     if (!screenRow) {
       PaintBlanks(state, row, 0, state.terminalColumns, out);
     } else {
@@ -188,17 +224,25 @@ void ClearTerminal(RenderState& state, std::string& out, bool screenArea) {
   }
 }
 
-bool EqualsIgnoringCase(const char* text, std::string_view word) {
-  if (text == nullptr) return false;
-  size_t n = std::strlen(text);
-  if (n != word.size()) return false;
-  for (size_t i = 0; i < n; ++i) {
+// Whether text is the lower-case word in any letter case.
+bool SameIgnoringCase(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
     char a = text[i];
     if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
     if (a != word[i]) return false;
   }
   return true;
 }
+
+bool EqualsIgnoringCase(const char* text, std::string_view word) { return text != nullptr && SameIgnoringCase(text, word); }
+
+// Whether TERM is the name or one of its variants ("xterm", "xterm-kitty").
+bool NamesTerminal(std::string_view term, std::string_view name) {
+  return term == name || (term.starts_with(name) && term.size() > name.size() && term[name.size()] == '-');
+}
+
+constexpr std::string_view kTerminalsWith256[] = {"xterm", "mlterm", "putty", "konsole", "vte", "alacritty"};
 
 int64_t MonotonicMs() {
   timespec ts{};
@@ -208,15 +252,28 @@ int64_t MonotonicMs() {
 
 }  // namespace
 
-ColourMode ChooseColourMode(const char* term, const char* colorTerm, const char* override) {
+ColourMode ChooseColourMode(const char* term, const char* colorTerm, const char* override, const char* noColor) {
   if (EqualsIgnoringCase(override, "truecolor") || EqualsIgnoringCase(override, "24bit")) return ColourMode::TrueColour;
   if (EqualsIgnoringCase(override, "256")) return ColourMode::Palette256;
   if (EqualsIgnoringCase(override, "16")) return ColourMode::Ansi16;
   if (EqualsIgnoringCase(override, "8")) return ColourMode::Ansi8;
+  if (EqualsIgnoringCase(override, "mono")) return ColourMode::Mono;
+  if (noColor != nullptr && *noColor != '\0') return ColourMode::Mono;
   if (EqualsIgnoringCase(colorTerm, "truecolor") || EqualsIgnoringCase(colorTerm, "24bit")) return ColourMode::TrueColour;
   std::string_view t = term ? term : "";
   if (t.find("256col") != std::string_view::npos) return ColourMode::Palette256;
-  if (t == "linux" || t.starts_with("linux-")) return ColourMode::Ansi8;
+  if (NamesTerminal(t, "linux")) return ColourMode::Ansi8;
+  // A name that states fewer colours, or none, is the user's choice.
+  if (t.ends_with("-mono")) return ColourMode::Mono;
+  for (std::string_view fewer : {"-16color", "-88color", "-8color"}) {
+    if (t.ends_with(fewer)) return ColourMode::Ansi16;
+  }
+  // Their terminfo entries say 8 colours, but every emulator answering to these
+  // names has 256; only the fixed cube keeps the CGA colours clear of the
+  // emulator's own theme for the 16 ANSI colours.
+  for (std::string_view name : kTerminalsWith256) {
+    if (NamesTerminal(t, name)) return ColourMode::Palette256;
+  }
   return ColourMode::Ansi16;
 }
 
@@ -226,8 +283,38 @@ const char* ColourModeName(ColourMode mode) {
     case ColourMode::Palette256: return "256";
     case ColourMode::Ansi16: return "16";
     case ColourMode::Ansi8: return "8";
+    case ColourMode::Mono: return "mono";
   }
   return "?";
+}
+
+uint8_t MonoStyleOf(uint8_t attr) {
+  const int fg = attr & 15;
+  const int bg = attr >> 4;
+  uint8_t style = 0;
+  // Light grey and white backgrounds (the focused button, scroll arrows, the
+  // help-mode marker), white on black (the selected list entry), yellow on brown
+  // (the search hit), black on cyan (the scroll-bar thumb, field values).
+  if (bg == 7 || bg == 15 || attr == Attr(15, 0) || attr == Attr(14, 6) || (bg == 3 && fg == 0)) style |= kMonoReverse;
+  if (fg == 12) style |= kMonoUnderline | kMonoBold;  // hotkey letters
+  return style;
+}
+
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  const char* chosen = nullptr;
+  for (const char* value : {lcAll, lcCtype, lang}) {
+    if (value != nullptr && *value != '\0') {
+      chosen = value;
+      break;
+    }
+  }
+  if (chosen == nullptr) return true;
+  std::string_view name = chosen;
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;  // C, POSIX, or a language's own legacy set
+  std::string_view codeset = name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  return SameIgnoringCase(codeset, "utf-8") || SameIgnoringCase(codeset, "utf8");
 }
 
 void PlaceScreen(RenderState& state, int terminalRows, int terminalColumns) {
@@ -235,13 +322,14 @@ void PlaceScreen(RenderState& state, int terminalRows, int terminalColumns) {
   state.terminalColumns = terminalColumns;
   state.top = std::max(0, (terminalRows - kScreenRows) / 2);
   state.left = std::max(0, (terminalColumns - kScreenColumns) / 2);
+  state.shownRows = std::clamp(terminalRows, 0, kScreenRows);
   state.shownValid = false;
   state.cursorRow = -1;
   state.cursorColumn = -1;
 }
 
 bool ScreenFits(const RenderState& state) {
-  return state.terminalRows >= kScreenRows && state.terminalColumns >= kScreenColumns;
+  return state.terminalRows >= kLeastTerminalRows && state.terminalColumns >= kScreenColumns;
 }
 
 void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay& pointer, std::string& out) {
@@ -252,13 +340,25 @@ void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay&
   if (pointer.visible && OnScreen(pointer.row, pointer.column)) {
     pointerIndex = (pointer.row - 1) * kScreenColumns + (pointer.column - 1);
   }
-  for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
+  const bool mono = state.mode == ColourMode::Mono;
+  for (int i = 0; i < state.shownRows * kScreenColumns; ++i) {
     Cell cell = screen.cells[i];
-    if (i == pointerIndex) cell = ApplyPointer(cell, pointer);
+    // Monochrome keeps the style in place of the attribute; the pointer reverses
+    // the style of its cell.
+    uint8_t style = mono ? MonoStyleOf(cell.attr) : 0;
+    if (i == pointerIndex) {
+      cell = ApplyPointer(cell, pointer);
+      style ^= kMonoReverse;
+    }
+    if (mono) cell.attr = style;
     if (!full && cell == state.shown[i]) continue;
     state.shown[i] = cell;
     MoveTo(state, state.top + i / kScreenColumns, state.left + i % kScreenColumns, out);
-    SetColours(state, cell.attr & 15, cell.attr >> 4, out);
+    if (mono) {
+      SetMonoStyle(state, style, out);
+    } else {
+      SetColours(state, cell.attr & 15, cell.attr >> 4, out);
+    }
     PutGlyph(state, cell.ch, out);
   }
   state.shownValid = true;
@@ -271,22 +371,32 @@ void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay&
 void RenderEnlargeNotice(RenderState& state, std::string& out) {
   ClearTerminal(state, out, false);
   std::string size = std::to_string(state.terminalColumns) + " x " + std::to_string(state.terminalRows);
-  const std::string lines[] = {"Please enlarge the terminal", "to at least 80 x 25 (now " + size + ")."};
+  const std::string lines[] = {"Please enlarge the terminal", "to at least 80 x 24 (now " + size + "),",
+                               "or press q to quit."};
   int firstRow = std::max(0, state.terminalRows / 2 - 1);
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < 3; ++k) {
     int row = firstRow + k;
     if (row >= state.terminalRows) break;
     std::string_view text = lines[k];
     if (static_cast<int>(text.size()) > state.terminalColumns) text = text.substr(0, state.terminalColumns);
     int column = std::max(0, (state.terminalColumns - static_cast<int>(text.size())) / 2);
     MoveTo(state, row, column, out);
-    SetColours(state, 15, 0, out);
+    if (state.mode == ColourMode::Mono) {
+      SetMonoStyle(state, 0, out);
+    } else {
+      SetColours(state, 15, 0, out);
+    }
     for (char c : text) PutGlyph(state, static_cast<uint8_t>(c), out);
   }
   state.shownValid = false;  // the screen is drawn in full once it fits again
 }
 
 TerminalConsole::TerminalConsole() {
+  // Without a terminal type nothing can be drawn: say so before anything is sent.
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+    throw std::runtime_error(std::string("this terminal (TERM=") + (term ? term : "") + ") cannot show the screen");
+  }
   fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) {
     throw std::runtime_error(std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno));
@@ -306,15 +416,17 @@ TerminalConsole::TerminalConsole() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
 
-  const char* term = std::getenv("TERM");
-  render_.mode = ChooseColourMode(term, std::getenv("COLORTERM"), std::getenv("VEXREF_COLORS"));
+  render_.mode =
+      ChooseColourMode(term, std::getenv("COLORTERM"), std::getenv("VEXREF_COLORS"), std::getenv("NO_COLOR"));
+  render_.utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   decoder_.escapeDelayMs = EscapeDelayFrom(std::getenv("ESCDELAY"));
   cc_t erase = saved.c_cc[VERASE];
   decoder_.eraseChar = (erase == 8 || erase == 127) ? erase : 127;
 
-  std::string restore(kRestore);
-  std::string_view t = term ? term : "";
-  if (t == "linux" || t.starts_with("linux-")) restore += kRestoreLinuxConsole;
+  // The line-drawing set goes before anything else is restored.
+  std::string restore = render_.utf8 ? std::string() : std::string(kLineDrawingOff);
+  restore += kRestore;
+  if (NamesTerminal(term, "linux")) restore += kRestoreLinuxConsole;
 
   TerminalSessionSetup setup;
   setup.fd = fd_;
@@ -429,7 +541,13 @@ void TerminalConsole::Accept(DecodedInput& decoded) {
   bool fits = ScreenFits(render_);
   for (InputEvent& event : decoded.events) {
     if (event.kind == InputEvent::Kind::Key) {
-      if (fits) queue_.push_back(std::move(event));
+      if (fits) {
+        queue_.push_back(std::move(event));
+      } else if (event.key == "q" || event.key == "Q" || event.key == "\x03") {
+        // The notice's way out, so that a terminal that cannot grow is no trap.
+        queue_.clear();
+        throw ProgramExit{event.key == "\x03" ? 130 : 0, std::string()};
+      }
       continue;
     }
     // Terminal cells to screen cells.
@@ -493,27 +611,7 @@ void TerminalConsole::Restore() {
   if (restored_) return;
   restored_ = true;
   if (!TerminalSessionActive()) return;
-  // Mouse reports already on their way would reach the shell as text. Turn
-  // reporting off, ask for the cursor position, and drop input until the answer
-  // (the terminal has then taken in everything before it).
-  std::string drain(kMouseOff);
-  drain += "\x1b[6n";
-  ssize_t written = ::write(fd_, drain.data(), drain.size());
-  if (written == static_cast<ssize_t>(drain.size())) {
-    int64_t until = NowMs() + 100;
-    char buffer[256];
-    bool answered = false;
-    while (!answered) {
-      int64_t left = until - NowMs();
-      if (left <= 0) break;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
-      ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      answered = std::memchr(buffer, 'R', static_cast<size_t>(n)) != nullptr;
-    }
-  }
-  EndTerminalSession();
+  EndTerminalSessionDrained(kAnswerWaitMs);
 }
 
 }  // namespace vex

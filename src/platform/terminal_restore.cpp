@@ -1,13 +1,16 @@
 #include "platform/terminal_restore.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/mapping_guard.h"
@@ -29,7 +32,9 @@ struct Session {
   char restore[kSequenceCapacity];
   size_t restoreLength = 0;
   std::atomic<int> active{0};   // a session exists
-  std::atomic<int> entered{0};  // the terminal is in the program's mode right now
+  // The terminal is in the program's mode right now (1), or only its settings
+  // are still the program's, while a drain waits for an answer (2).
+  std::atomic<int> entered{0};
   std::atomic<int> resized{0};
   std::atomic<int> redraw{0};
   std::atomic<int> continues{0};  // SIGCONTs seen, so a stop can tell whether it stopped
@@ -83,11 +88,12 @@ void Wake() {
 // Writes the restore string and the saved termios if the terminal is in the
 // program's mode. Signal-safe.
 void RestoreNow() {
-  if (session.entered.exchange(0) == 0) return;
+  int was = session.entered.exchange(0);
+  if (was == 0) return;
   int saved = errno;
   int flags = fcntl(session.fd, F_GETFL);
   if (flags >= 0) fcntl(session.fd, F_SETFL, flags & ~O_NONBLOCK);
-  WriteAllRaw(session.fd, session.restore, session.restoreLength);
+  if (was == 1) WriteAllRaw(session.fd, session.restore, session.restoreLength);
   // TCSAFLUSH also drops unread input, such as mouse reports still on their way.
   tcsetattr(session.fd, TCSAFLUSH, &session.saved);
   if (flags >= 0) fcntl(session.fd, F_SETFL, flags);
@@ -96,7 +102,7 @@ void RestoreNow() {
 
 // Sets the terminal up as the program wants it. Signal-safe.
 void EnterNow() {
-  if (session.entered.exchange(1) != 0) {
+  if (session.entered.exchange(1) == 1) {
     // Still set up (stopped by SIGSTOP, which cannot be caught): leave first, so
     // the key-protocol stack stays balanced, then set up afresh.
     WriteAllRaw(session.fd, session.restore, session.restoreLength);
@@ -215,6 +221,29 @@ void CopySequence(std::string_view text, char* buffer, size_t& length) {
 
 }  // namespace
 
+void ScanForCursorReport(CursorReportScanner& scanner, std::string_view bytes) {
+  // ESC [ digits ; digits R, in pieces as the reads bring it.
+  for (char c : bytes) {
+    if (scanner.done) return;
+    int& state = scanner.state;
+    if (c == '\x1b') {
+      state = 1;
+    } else if (state == 1 && c == '[') {
+      state = 2;
+    } else if ((state == 2 || state == 3) && c >= '0' && c <= '9') {
+      state = 3;
+    } else if (state == 3 && c == ';') {
+      state = 4;
+    } else if ((state == 4 || state == 5) && c >= '0' && c <= '9') {
+      state = 5;
+    } else if (state == 5 && c == 'R') {
+      scanner.done = true;
+    } else {
+      state = 0;
+    }
+  }
+}
+
 void BeginTerminalSession(const TerminalSessionSetup& setup) {
   if (session.active.load() != 0) throw std::logic_error("a terminal session is already active");
   // Handlers must not see half-copied strings: nothing is entered while they are filled.
@@ -233,6 +262,37 @@ void BeginTerminalSession(const TerminalSessionSetup& setup) {
 
 void EndTerminalSession() {
   session.active.store(0);
+  RestoreNow();
+}
+
+void EndTerminalSessionDrained(int answerWaitMs) {
+  session.active.store(0);
+  if (session.entered.load() != 1) return;
+  int flags = fcntl(session.fd, F_GETFL);
+  if (flags >= 0) fcntl(session.fd, F_SETFL, flags & ~O_NONBLOCK);
+  WriteAllRaw(session.fd, session.restore, session.restoreLength);
+  session.entered.store(2);  // a signal now only puts the settings back
+  static constexpr char kAskPosition[] = "\x1b[6n";
+  WriteAllRaw(session.fd, kAskPosition, sizeof kAskPosition - 1);
+  CursorReportScanner scanner;
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (!scanner.done) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed >= answerWaitMs) break;
+    pollfd p{session.fd, POLLIN, 0};
+    int ready = ::poll(&p, 1, static_cast<int>(answerWaitMs - elapsed));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[256];
+    ssize_t n = ::read(session.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    ScanForCursorReport(scanner, std::string_view(buffer, static_cast<size_t>(n)));
+  }
+  if (flags >= 0) fcntl(session.fd, F_SETFL, flags);
   RestoreNow();
 }
 

@@ -37,6 +37,20 @@ void BeginTerminalSession(const TerminalSessionSetup& setup);
 // again). Idempotent and async-signal-safe.
 void EndTerminalSession();
 
+// Ends the session on the way out of the program, so that nothing the terminal
+// sent in the program's modes (mouse reports on their way, say) reaches the shell,
+// even over a slow link: after the restore string it asks for the cursor position
+// and drops input until the answer comes (at most answerWaitMs; locally at once),
+// and only then puts the saved settings back. A signal meanwhile restores at once.
+void EndTerminalSessionDrained(int answerWaitMs);
+
+// Finds a cursor position report (ESC [ row ; column R) in input read piece by piece.
+struct CursorReportScanner {
+  int state = 0;
+  bool done = false;
+};
+void ScanForCursorReport(CursorReportScanner& scanner, std::string_view bytes);
+
 // Whether a session is active.
 bool TerminalSessionActive();
 

@@ -16,12 +16,28 @@ namespace vex {
 
 namespace {
 
-// UTF-8 of the bytes 80h to FFh. ASCII passes unchanged: a report's text is text,
-// not screen glyphs, so control bytes keep their meaning.
-const std::array<std::string, 128>& HighHalfInUtf8() {
-  static const std::array<std::string, 128> table = [] {
-    std::array<std::string, 128> t;
-    for (int b = 0; b < 128; ++b) t[static_cast<size_t>(b)] = Cp437ToUtf8(std::string(1, static_cast<char>(0x80 + b)));
+// The UTF-8 of each byte that changes, empty for one that passes unchanged.
+using Utf8Table = std::array<std::string, 256>;
+
+// Text: the bytes 80h to FFh change; control bytes keep their meaning, since a
+// report's text is text, not screen glyphs.
+const Utf8Table& TextInUtf8() {
+  static const Utf8Table table = [] {
+    Utf8Table t;
+    for (int b = 0x80; b < 256; ++b) t[static_cast<size_t>(b)] = Cp437ToUtf8(std::string(1, static_cast<char>(b)));
+    return t;
+  }();
+  return table;
+}
+
+// For a terminal: control bytes as their screen glyphs too, all but the line end.
+const Utf8Table& ScreenGlyphsInUtf8() {
+  static const Utf8Table table = [] {
+    Utf8Table t = TextInUtf8();
+    for (int b = 0; b < 0x20; ++b) {
+      if (b != '\n') AppendCp437Glyph(t[static_cast<size_t>(b)], static_cast<uint8_t>(b));
+    }
+    AppendCp437Glyph(t[0x7F], 0x7F);
     return t;
   }();
   return table;
@@ -50,14 +66,14 @@ void WriteOut(OutputFile& file, const ReportFormat& format, std::string_view byt
     file.Write(bytes);
     return;
   }
-  const auto& high = HighHalfInUtf8();
+  const Utf8Table& table = format.controlGlyphs ? ScreenGlyphsInUtf8() : TextInUtf8();
   std::string converted;
   converted.reserve(bytes.size() + bytes.size() / 2);
   size_t start = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte < 0x80) continue;
-    converted.append(bytes.substr(start, i - start)).append(high[byte - 0x80]);
+    const std::string& to = table[static_cast<unsigned char>(bytes[i])];
+    if (to.empty()) continue;
+    converted.append(bytes.substr(start, i - start)).append(to);
     start = i + 1;
   }
   converted.append(bytes.substr(start));

@@ -23,11 +23,17 @@ namespace vex {
 
 // How the bytes reach the file. The default is the system's own form: code page 437
 // text with CR LF line ends. For modern systems the text can be converted to UTF-8
-// and lines ended with LF alone; columns are counted in characters either way.
+// and lines ended with LF alone; columns are counted in characters either way. For a
+// person reading at a terminal, control bytes of the data are shown as their screen
+// glyphs too (with UTF-8), so that none reaches the terminal as a command.
 struct ReportFormat {
   bool utf8 = false;
   bool lfLineEnds = false;
+  bool controlGlyphs = false;
 };
+
+// The form for a terminal: UTF-8, LF line ends, control bytes as glyphs.
+inline constexpr ReportFormat kTerminalReportFormat{.utf8 = true, .lfLineEnds = true, .controlGlyphs = true};
 
 // The report was written and closed, but the data file ended before its record count
 // ("data/teams.dat: ends after 18 of 20 records").

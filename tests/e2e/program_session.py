@@ -22,7 +22,7 @@ import subprocess
 import tempfile
 import time
 
-from tmux_harness import Tmux
+from tmux_harness import COLUMNS, ROWS, Tmux
 
 MENU = "Please select a cross-reference to generate."
 QUESTION = "Browse the reference ?"
@@ -97,13 +97,16 @@ def read(path):
 
 
 class ProgramSession:
-    def __init__(self, bin_dir, cwd, *args, as_user=False, program="vexref"):
+    def __init__(self, bin_dir, cwd, *args, as_user=False, program="vexref", rows=ROWS, columns=COLUMNS,
+                 through=(), env=None):
+        """through: a command that runs the rest between tmux and sh (a slow link)."""
         self.state = tempfile.mkdtemp(prefix="vex-session-")
         self._paste_sent, self._pasted = False, None
         command = [os.path.join(bin_dir, program), *args]
         if as_user:
             command = as_user_command(command)
-        self.tmux = Tmux(["sh", "-c", _SCRIPT, *command], cwd=cwd, env={"VEX_STATE": self.state})
+        self.tmux = Tmux([*through, "sh", "-c", _SCRIPT, *command], cwd=cwd, env={**(env or {}), "VEX_STATE": self.state}, rows=rows,
+                         columns=columns)
 
     def close(self):
         self.tmux.close()

@@ -18,6 +18,7 @@ from program_session import ProgramSession  # noqa: E402
 from tmux_harness import Tmux  # noqa: E402
 
 BIN = None
+SLOW_LINK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_link.py")
 TERMS = ["xterm-256color", "tmux-256color", "screen-256color", "linux"]
 
 # (tmux key name, decoded key string) for every key of the key table. Ctrl+H is
@@ -218,20 +219,56 @@ class Layout(VexkeysCase):
         t.send_keys("b")
         self.assertEqual(log.next_lines(2), ["release left 2,2", "key 98"])
         # Shrunk while running: the notice again, then the screen once it fits.
-        t.resize(24, 80)
-        t.wait_for_text("(now 80 x 24)")
+        t.resize(23, 80)
+        t.wait_for_text("(now 80 x 23)")
         t.send_keys("c")
         t.resize(30, 90)
         t.wait_for_text("vexkeys:")
         t.send_keys("d")
         self.assertEqual(log.next_lines(1), ["key 100"])
 
+    def test_twenty_four_rows_show_rows_1_to_24(self):
+        t, log = self.start(rows=24, columns=80)
+        screen = t.wait_for_text("vexkeys:")
+        self.assertEqual(screen.find("vexkeys:"), (1, 2))
+        # Clicks and drags map one to one, the last row included.
+        t.click(24, 80)
+        self.assertEqual(log.next_lines(3), ["press left 24,80", "left latched 1 at 24,80", "release left 24,80"])
+        t.send_keys("x")
+        self.assertEqual(log.next_lines(1), ["key 120"])
+        # Grown and shrunk again: centred at 25 rows and more, top-aligned at 24.
+        t.resize(27, 80)
+        t.wait_until(lambda s: s.find("vexkeys:") == (2, 2), what="centred at 27 rows")
+        t.resize(24, 80)
+        t.wait_until(lambda s: s.find("vexkeys:") == (1, 2), what="rows 1 to 24 again")
+
+
+class NoticeExit(unittest.TestCase):
+    """The enlarge notice's way out: q ends with status 0, Ctrl+C with 130, the
+    terminal restored either way."""
+
+    def end_in_notice(self, key, expected_status):
+        tmp = tempfile.TemporaryDirectory(prefix="vexnotice-")
+        self.addCleanup(tmp.cleanup)
+        p = ProgramSession(BIN, tmp.name, program="vexkeys", rows=20, columns=70)
+        self.addCleanup(p.close)
+        p.wait_for("or press q to quit.")
+        p.tmux.send_keys("a", key)
+        p.finish(self, expected_status)
+
+    def test_q(self):
+        self.end_in_notice("q", 0)
+
+    def test_ctrl_c(self):
+        self.end_in_notice("C-c", 130)
+
 
 class Colours(VexkeysCase):
     MODES = [
         ("256", "xterm-256color", {}),
         ("truecolor", "xterm-256color", {"COLORTERM": "truecolor"}),
-        ("16", "xterm", {}),
+        ("256", "xterm", {}),
+        ("16", "screen", {}),
         ("8", "linux", {}),
         ("16", "xterm-256color", {"VEXREF_COLORS": "16"}),
         ("8", "xterm-256color", {"VEXREF_COLORS": "8"}),
@@ -297,6 +334,18 @@ class Restore(unittest.TestCase):
 
     def test_kill_hup(self):
         self.run_and_end(lambda t, pid: os.kill(pid, signal.SIGHUP), 128 + signal.SIGHUP)
+
+    def test_slow_link_leaves_nothing_at_the_shell(self):
+        # 150 ms each way: the answer to the exit's question comes 300 ms after it.
+        tmp = tempfile.TemporaryDirectory(prefix="vexslow-")
+        self.addCleanup(tmp.cleanup)
+        p = ProgramSession(BIN, tmp.name, program="vexkeys", through=[sys.executable, SLOW_LINK, "150"])
+        self.addCleanup(p.close)
+        p.wait_for("vexkeys:")
+        for column in range(10, 30):
+            p.tmux.move(12, column)
+        p.tmux.send_keys("C-x", "C-x")
+        p.finish(self, 0)  # the line sh reads afterwards holds nothing but what was pasted
 
     def test_suspend_and_continue(self):
         def stop_and_go(t, pid):

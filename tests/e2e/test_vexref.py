@@ -54,8 +54,8 @@ class VexrefSession(unittest.TestCase):
         shutil.copytree(self.sample, self.game)
         self.reports = os.path.join(self.game, "reports")
 
-    def start(self, *args, cwd=None):
-        p = ProgramSession(BIN, cwd or self.game, *args)
+    def start(self, *args, cwd=None, rows=25, env=None):
+        p = ProgramSession(BIN, cwd or self.game, *args, rows=rows, env=env)
         self.addCleanup(p.close)
         return p
 
@@ -206,6 +206,58 @@ class MenuChoices(VexrefSession):
                                  "dives.txt"]))
 
 
+class SmallTerminal(VexrefSession):
+    def test_eighty_by_twenty_four_leaves_the_title_out_and_works(self):
+        p = self.start("X", "reports", rows=24)
+        menu = p.wait_for_menu()
+        self.assertNotIn(TITLE, menu)
+        p.tmux.send_keys("w")
+        screen = p.wait_for(SAVE_FILE)
+        self.click_text(p, screen, "Cancel", 1)  # the mouse rows map one to one
+        screen = p.wait_for_menu()
+        self.click_text(p, screen, "Quit", 2)
+        self.assertEqual(p.finish(self, 0), "")
+
+    def test_smaller_shows_the_notice_and_q_quits(self):
+        p = self.start("X", "reports", rows=23)
+        p.wait_for("or press q to quit.")
+        p.tmux.send_keys("w", "q")
+        self.assertEqual(p.finish(self, 0), "")
+        self.assertEqual(os.listdir(self.reports), [])
+
+
+class PlainTerminals(VexrefSession):
+    def test_monochrome_marks_the_focus_and_the_hotkeys(self):
+        for env in [{"NO_COLOR": "1"}, {"VEXREF_COLORS": "mono"}]:
+            with self.subTest(env=env):
+                p = self.start("X", "reports", env=env)
+                menu = p.wait_for_menu()
+                row, column = menu.find("Wrestlers")
+                self.assertEqual({(c.fg, c.bg) for r in menu.cells for c in r}, {(None, None)})
+                self.assertTrue(menu.cell(row, column + 1).reverse)  # the focused button
+                self.assertTrue(menu.cell(row, column).underline and menu.cell(row, column).bold)
+                row, column = menu.find("Moves")
+                self.assertFalse(menu.cell(row, column + 1).reverse)
+                self.assertTrue(menu.cell(row, column).underline)
+                frame = menu.find("Please select")
+                self.assertFalse(menu.cell(*frame).reverse or menu.cell(*frame).underline)
+                p.tmux.send_keys("Tab")
+                p.tmux.wait_until(lambda s: s.cell(row, column + 1).reverse, WAIT, "the focus on Moves")
+                p.tmux.send_keys("q")
+                self.assertEqual(p.finish(self, 0), "")
+
+    def test_a_locale_without_utf8_draws_frames_with_the_line_drawing_set(self):
+        p = self.start("X", "reports", env={"LANG": "C"})
+        menu = p.wait_for_menu()
+        # tmux's capture marks the line-drawing set with SO and SI: the frame's sides
+        # are its vertical line, the button shadows its scan lines.
+        self.assertIn("\x0ex\x0f  Please select a cross-reference to generate.", menu.text())
+        self.assertIn("\x0es\x0f Wrestlers", menu.text())
+        self.assertTrue(menu.text().isascii())
+        p.tmux.send_keys("q")
+        self.assertEqual(p.finish(self, 0), "")
+
+
 class Endings(VexrefSession):
     def test_refusal_without_a_blank_on_the_command_line(self):
         for args in [[], ["X"]]:
@@ -227,6 +279,18 @@ class Endings(VexrefSession):
         os.makedirs(empty)
         p = self.start("X", "reports", cwd=empty)
         self.assertEqual(p.finish(self, 1), "data/vex.inf: file not found\n")
+
+    def test_no_usable_terminal_is_refused_before_anything_is_drawn(self):
+        for term in [None, "", "dumb"]:
+            env = {k: v for k, v in os.environ.items() if k != "TERM"}
+            if term is not None:
+                env["TERM"] = term
+            result = subprocess.run([os.path.join(BIN, "vexref"), "X", "reports"], cwd=self.game, env=env,
+                                    capture_output=True, stdin=subprocess.DEVNULL, timeout=10)
+            self.assertEqual(result.returncode, 1, term)
+            self.assertEqual(result.stdout, b"", term)
+            shown = "dumb" if term == "dumb" else ""
+            self.assertEqual(result.stderr.decode(), "vexref: this terminal (TERM=%s) cannot show the screen\n" % shown)
 
     def test_sigterm_at_the_menu_restores_the_terminal(self):
         p, _ = self.start_menu()

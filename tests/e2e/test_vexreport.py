@@ -5,10 +5,12 @@
 Run as: python3 test_vexreport.py --bin BUILD/bin
 """
 import os
+import pty
 import shutil
 import subprocess
 import sys
 import tempfile
+import tty
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -81,6 +83,44 @@ class VexReport(unittest.TestCase):
         self.assertTrue(text.startswith("B\u00c4g M\u00f1nny\n---------\nSex:                 Male\n"), text[:80])
         plain = self.run_report("-C", "game", "managers", "-").stdout
         self.assertTrue(plain.startswith(b"B\x8eg M\xa4nny\r\n---------\r\n"), plain[:40])
+
+    def run_on_terminal(self, *args):
+        """vexreport with its standard output on a terminal (raw, so the bytes arrive as
+        written); returns the status and what the terminal received."""
+        master, slave = pty.openpty()
+        tty.setraw(slave)
+        try:
+            process = subprocess.Popen([os.path.join(BIN, "vexreport"), *args], cwd=self.tmp, stdout=slave,
+                                       stderr=subprocess.PIPE)
+            os.close(slave)
+            received = b""
+            while True:
+                try:
+                    data = os.read(master, 65536)
+                except OSError:  # the terminal's other side is closed: all is read
+                    break
+                if not data:
+                    break
+                received += data
+            process.wait(timeout=60)
+            return process.returncode, received
+        finally:
+            os.close(master)
+
+    def test_on_a_terminal_utf8_lf_and_control_bytes_as_glyphs(self):
+        managers = os.path.join(self.game, "data", "managers.dat")
+        data = read(managers).replace(b"Lady Vesper", b"Lady \x1b[2JVesper\x82")
+        with open(managers, "wb") as f:
+            f.write(data)
+        status, shown = self.run_on_terminal("-C", "game", "--quick", "managers", "-")
+        self.assertEqual(status, 0)
+        self.assertEqual(shown.decode("utf-8"), "Big Manny\nDoc Harmon\nLady \u2190[2JVesper\u00e9\nSly Dorsey\n")
+        # --cp437 keeps the report's bytes, as a file or a pipe gets them.
+        status, raw = self.run_on_terminal("-C", "game", "--quick", "--cp437", "managers", "-")
+        self.assertEqual(status, 0)
+        self.assertEqual(raw, b"Big Manny\r\nDoc Harmon\r\nLady \x1b[2JVesper\x82\r\nSly Dorsey\r\n")
+        self.assertEqual(self.run_report("-C", "game", "--quick", "managers", "-").stdout, raw)
+        self.assertEqual(self.run_report("--cp437", "--utf8", "managers", "-").returncode, 2)
 
     def test_an_unwritable_output_is_status_1_naming_it(self):
         result = self.run_report("-C", "game", "wrestlers", "/dev/full")

@@ -50,6 +50,8 @@ class Cell:
     fg: object = None
     bg: object = None
     bold: bool = False
+    underline: bool = False
+    reverse: bool = False
 
 
 @dataclass
@@ -90,11 +92,15 @@ def _apply_sgr(params, state):
     while i < len(values):
         v = values[i]
         if v == 0:
-            state.update(fg=None, bg=None, bold=False)
+            state.update(fg=None, bg=None, bold=False, underline=False, reverse=False)
         elif v == 1:
             state["bold"] = True
         elif v == 22:
             state["bold"] = False
+        elif v in (4, 24):
+            state["underline"] = v == 4
+        elif v in (7, 27):
+            state["reverse"] = v == 7
         elif 30 <= v <= 37:
             state["fg"] = ("ansi", v - 30)
         elif 90 <= v <= 97:
@@ -121,7 +127,7 @@ def _apply_sgr(params, state):
 def parse_capture(text, rows=ROWS, columns=COLUMNS):
     """Parses `capture-pane -p -e -N` output into a Screen. tmux carries the
     attributes from one line to the next, so the state runs across lines."""
-    state = {"fg": None, "bg": None, "bold": False}
+    state = {"fg": None, "bg": None, "bold": False, "underline": False, "reverse": False}
     lines = text.split("\n")
     screen = Screen()
     for r in range(rows):
@@ -139,10 +145,10 @@ def parse_capture(text, rows=ROWS, columns=COLUMNS):
                 m = re.compile(r"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07\x1b]*(\x07|\x1b\\)|.)").match(line, pos)
                 pos = m.end() if m else pos + 1
                 continue
-            row.append(Cell(line[pos], state["fg"], state["bg"], state["bold"]))
+            row.append(Cell(line[pos], **state))
             pos += 1
         while len(row) < columns:
-            row.append(Cell(" ", state["fg"], state["bg"], state["bold"]))
+            row.append(Cell(" ", **state))
         screen.cells.append(row[:columns])
     return screen
 

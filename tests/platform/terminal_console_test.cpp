@@ -11,11 +11,16 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
+#include "platform/terminal_restore.h"
 
 namespace vex {
 namespace {
+
+// The children below draw on a terminal of a known type, whatever runs the tests.
+void UseTerminalType() { setenv("TERM", "xterm-256color", 1); }
 
 // Waits for a child; an alarm in the child ends it if it would hang.
 int WaitStatus(pid_t pid) {
@@ -50,14 +55,16 @@ int RecurseForEver(int depth) {
   return RecurseForEver(depth + 1) + frame[0];
 }
 
-// A program showing one screen until "q" ends it ("o" overflows its stack).
-pid_t StartScreenProgram(int& master, bool ignoreResizes = false) {
+// A program showing one screen until "q" ends it ("o" overflows its stack). An
+// early end (the enlarge notice's q and Ctrl+C) restores and exits with its status.
+pid_t StartScreenProgram(int& master, bool ignoreResizes = false, int rows = 25) {
   winsize size{};
-  size.ws_row = 25;
+  size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = 80;
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid != 0) return pid;
   alarm(10);
+  UseTerminalType();
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   TerminalConsole console;
@@ -65,10 +72,15 @@ pid_t StartScreenProgram(int& master, bool ignoreResizes = false) {
   Screen screen;
   ClearScreen(screen, Attr(14, 1));
   console.Present(screen, PointerOverlay{});
-  while (true) {
-    auto event = console.Poll(-1);
-    if (event && event->key == "q") break;
-    if (event && event->key == "o") RecurseForEver(0);
+  try {
+    while (true) {
+      auto event = console.Poll(-1);
+      if (event && event->key == "q") break;
+      if (event && event->key == "o") RecurseForEver(0);
+    }
+  } catch (const ProgramExit& exit) {
+    console.Restore();
+    _exit(exit.status);
   }
   console.Restore();
   _exit(0);
@@ -81,6 +93,7 @@ TEST(TerminalConsole, WithoutATerminalConstructionFailsWithAMessage) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     alarm(10);
+    UseTerminalType();
     setsid();  // a new session has no controlling terminal
     std::string message = "constructed";
     try {
@@ -110,6 +123,7 @@ TEST(TerminalConsole, VanishedTerminalEndsTheProgramInsteadOfSpinning) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     alarm(10);
+    UseTerminalType();
     try {
       TerminalConsole console;
       signal(SIGHUP, SIG_IGN);  // as under nohup: only end of input tells
@@ -147,6 +161,7 @@ TEST(TerminalConsole, KeysArriveAndEscapeWaitsForItsDelay) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     alarm(10);
+    UseTerminalType();
     setenv("ESCDELAY", "200", 1);
     TerminalConsole console;
     auto up = console.Poll(-1);
@@ -214,6 +229,49 @@ TEST(TerminalConsole, StopRestoresAndContinueSetsUpAgainAtTheNewSize) {
   status = WaitStatus(pid);
   close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The exit's drain ends at the cursor position report however the reads cut it,
+// and not at anything else that ends in R (a typed R, a key's sequence).
+TEST(TerminalConsole, CursorReportIsFoundInPieces) {
+  struct Case {
+    std::vector<std::string> pieces;
+    bool found;
+  } cases[] = {
+      {{"\x1b[25;1R"}, true},
+      {{"\x1b[<35;10;12M\x1b[<35;11;12M", "\x1b[2", "5;", "1", "R"}, true},
+      {{"R", "xR", "\x1b[1;5R"}, true},
+      {{"R", "\x1b[R", "\x1b[;R", "\x1b[12R", "\x1bO1;2R"}, false},
+      {{"\x1b[12;\x1b[3;4R"}, true},
+  };
+  for (const Case& c : cases) {
+    CursorReportScanner scanner;
+    for (const std::string& piece : c.pieces) ScanForCursorReport(scanner, piece);
+    EXPECT_EQ(scanner.done, c.found) << testing::PrintToString(c.pieces);
+  }
+}
+
+// Too small a terminal shows the notice and takes no key but its way out: q ends
+// with status 0, Ctrl+C with 130, each once the terminal is restored.
+TEST(TerminalConsole, EnlargeNoticeEndsOnQOrCtrlC) {
+  for (auto [key, expected] : {std::pair{"q", 0}, std::pair{"\x03", 130}}) {
+    SCOPED_TRACE(expected);
+    int master = -1;
+    pid_t pid = StartScreenProgram(master, false, 23);
+    ASSERT_GE(pid, 0);
+    std::string seen;
+    ASSERT_TRUE(ReadUntil(master, seen, "or press q to quit."));
+    ASSERT_EQ(write(master, "o", 1), 1);  // ignored: it would overflow the stack
+    ASSERT_EQ(write(master, key, 1), 1);
+    size_t asked = seen.size();
+    ASSERT_TRUE(ReadUntil(master, seen, "\x1b[6n", asked));
+    ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
+    EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?1049l", asked));
+    int status = WaitStatus(pid);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), expected);
+  }
 }
 
 // Every signal whose default ends the process leaves the terminal restored, and

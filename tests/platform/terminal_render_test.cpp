@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -18,12 +19,15 @@ struct FakeTerminal {
     std::string fg = "default";
     std::string bg = "default";
     bool bold = false;
+    bool underline = false;
+    bool reverse = false;
   };
   int rows, columns;
   std::vector<Cell> cells;
   int row = 0, column = 0;
   std::string fg = "default", bg = "default";
-  bool bold = false;
+  bool bold = false, underline = false, reverse = false;
+  bool lineDrawing = false;  // ESC ( 0 selected the line-drawing set
   int sgrCount = 0;
 
   FakeTerminal(int r, int c) : rows(r), columns(c), cells(static_cast<size_t>(r * c)) {}
@@ -33,6 +37,12 @@ struct FakeTerminal {
     size_t i = 0;
     while (i < bytes.size()) {
       auto b = static_cast<uint8_t>(bytes[i]);
+      if (b == 0x1B && i + 2 < bytes.size() && bytes[i + 1] == '(') {
+        ASSERT_TRUE(bytes[i + 2] == '0' || bytes[i + 2] == 'B');
+        lineDrawing = bytes[i + 2] == '0';
+        i += 3;
+        continue;
+      }
       if (b == 0x1B) {
         ASSERT_LT(i + 1, bytes.size());
         ASSERT_EQ(bytes[i + 1], '[');
@@ -46,10 +56,12 @@ struct FakeTerminal {
       size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
       ASSERT_GE(b, 0x20) << "control byte in output";
       Cell& cell = At(row, column);
-      cell.ch = bytes.substr(i, length);
+      cell.ch = (lineDrawing ? "dec:" : "") + bytes.substr(i, length);
       cell.fg = fg;
       cell.bg = bg;
       cell.bold = bold;
+      cell.underline = underline;
+      cell.reverse = reverse;
       if (column < columns - 1) ++column;
       i += length;
     }
@@ -91,9 +103,13 @@ struct FakeTerminal {
           int v = p[k];
           if (v == 0 || v == -1) {
             fg = bg = "default";
-            bold = false;
+            bold = underline = reverse = false;
           } else if (v == 1) {
             bold = true;
+          } else if (v == 4) {
+            underline = true;
+          } else if (v == 7) {
+            reverse = true;
           } else if (v == 22) {
             bold = false;
           } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
@@ -136,6 +152,7 @@ std::string Expected(ColourMode mode, int colour, bool background, bool* bold = 
     case ColourMode::Ansi8:
       if (bold) *bold = colour >= 8;
       return std::to_string((background ? 40 : 30) + ansi[colour & 7]);
+    case ColourMode::Mono: return "default";
   }
   return "";
 }
@@ -165,6 +182,15 @@ void ExpectShows(FakeTerminal& term, const RenderState& state, const Screen& scr
   }
 }
 
+// The default pointer, shown at a cell.
+PointerOverlay PointerAt(int row, int column) {
+  PointerOverlay pointer;
+  pointer.visible = true;
+  pointer.row = row;
+  pointer.column = column;
+  return pointer;
+}
+
 // Every one of the 256 attributes, on every glyph.
 Screen ColourChart() {
   Screen screen;
@@ -187,8 +213,23 @@ TEST(TerminalRender, ChoosesTheColourMode) {
       {"xterm-256color", "truecolor", nullptr, ColourMode::TrueColour},
       {"xterm", "24bit", nullptr, ColourMode::TrueColour},
       {"linux", nullptr, nullptr, ColourMode::Ansi8},
-      {"xterm", nullptr, nullptr, ColourMode::Ansi16},
+      // These terminfo entries say 8 colours, but the emulators have 256.
+      {"xterm", nullptr, nullptr, ColourMode::Palette256},
+      {"xterm-kitty", nullptr, nullptr, ColourMode::Palette256},
+      {"mlterm", nullptr, nullptr, ColourMode::Palette256},
+      {"putty", "", nullptr, ColourMode::Palette256},
+      {"putty-sco", nullptr, nullptr, ColourMode::Palette256},
+      {"konsole", nullptr, nullptr, ColourMode::Palette256},
+      {"xterm", "truecolor", nullptr, ColourMode::TrueColour},
+      {"xterm-16color", nullptr, nullptr, ColourMode::Ansi16},
+      {"xterm-mono", nullptr, nullptr, ColourMode::Mono},
+      {"rxvt-unicode", nullptr, nullptr, ColourMode::Ansi16},
+      {"xtermish", nullptr, nullptr, ColourMode::Ansi16},
+      {"screen", nullptr, nullptr, ColourMode::Ansi16},
+      {"vt220", nullptr, nullptr, ColourMode::Ansi16},
+      {"linux-16color", nullptr, nullptr, ColourMode::Ansi8},
       {nullptr, nullptr, nullptr, ColourMode::Ansi16},
+      {"xterm", nullptr, "16", ColourMode::Ansi16},
       {"xterm-256color", "truecolor", "16", ColourMode::Ansi16},
       {"linux", nullptr, "TrueColor", ColourMode::TrueColour},
       {"xterm", nullptr, "256", ColourMode::Palette256},
@@ -196,9 +237,148 @@ TEST(TerminalRender, ChoosesTheColourMode) {
       {"xterm-256color", nullptr, "bogus", ColourMode::Palette256},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ChooseColourMode(c.term, c.colorTerm, c.override), c.mode)
+    EXPECT_EQ(ChooseColourMode(c.term, c.colorTerm, c.override, nullptr), c.mode)
         << (c.term ? c.term : "-") << " " << (c.colorTerm ? c.colorTerm : "-") << " " << (c.override ? c.override : "-");
   }
+}
+
+TEST(TerminalRender, MonochromeWhenAskedFor) {
+  struct Case {
+    const char* override;
+    const char* noColor;
+    ColourMode mode;
+  } cases[] = {
+      {"mono", nullptr, ColourMode::Mono},
+      {"MONO", "", ColourMode::Mono},
+      {nullptr, "1", ColourMode::Mono},
+      {nullptr, "", ColourMode::Palette256},  // NO_COLOR counts only when it holds something
+      {"256", "1", ColourMode::Palette256},    // the program's own setting wins
+      {"bogus", "1", ColourMode::Mono},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseColourMode("xterm", nullptr, c.override, c.noColor), c.mode)
+        << (c.override ? c.override : "-") << " " << (c.noColor ? c.noColor : "-");
+  }
+}
+
+// Monochrome draws what marks a choice in reverse video, hotkeys underlined and
+// bold, and everything else plain, in the terminal's own colours.
+TEST(TerminalRender, MonochromeMarksChoicesLikeAMonochromeAdapter) {
+  struct Case {
+    uint8_t attr;
+    bool reverse, underline;
+    const char* what;
+  } cases[] = {
+      {Attr(14, 1), false, false, "work screen text"},
+      {Attr(15, 4), false, false, "dialog frame"},
+      {Attr(15, 9), false, false, "button"},
+      {Attr(12, 9), false, true, "hotkey on a button"},
+      {Attr(12, 4), false, true, "hotkey on a frame"},
+      {Attr(15, 7), true, false, "focused button"},
+      {Attr(12, 7), true, true, "hotkey on the focused button"},
+      {Attr(15, 3), false, false, "list entry"},
+      {Attr(15, 0), true, false, "selected list entry"},
+      {Attr(14, 6), true, false, "search hit"},
+      {Attr(0, 3), true, false, "scroll-bar thumb"},
+      {Attr(0, 15), true, false, "scroll-bar arrow"},
+      {Attr(15, 8), false, false, "scroll-bar track"},
+      {Attr(15, 6), false, false, "help window"},
+      {Attr(8, 0), false, false, "shadow"},
+  };
+  RenderState state;
+  state.mode = ColourMode::Mono;
+  PlaceScreen(state, 25, 80);
+  Screen screen;
+  ClearScreen(screen, Attr(14, 1));
+  for (size_t k = 0; k < std::size(cases); ++k) PutCell(screen, 1, static_cast<int>(k) + 1, 'A', cases[k].attr);
+  PointerOverlay pointer = PointerAt(2, 1);
+  std::string out;
+  RenderFrame(state, screen, pointer, out);
+  FakeTerminal term(25, 80);
+  term.Feed(out);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const FakeTerminal::Cell& cell = term.At(0, static_cast<int>(k));
+    EXPECT_EQ(cell.reverse, cases[k].reverse) << cases[k].what;
+    EXPECT_EQ(cell.underline, cases[k].underline) << cases[k].what;
+    EXPECT_EQ(cell.bold, cases[k].underline) << cases[k].what;
+    EXPECT_EQ(cell.fg, "default") << cases[k].what;
+    EXPECT_EQ(cell.bg, "default") << cases[k].what;
+  }
+  // The pointer shows as reverse video, on a reversed cell as plain.
+  EXPECT_TRUE(term.At(1, 0).reverse);
+  pointer.row = 1;
+  pointer.column = 6;  // the focused button
+  out.clear();
+  RenderFrame(state, screen, pointer, out);
+  term.Feed(out);
+  EXPECT_FALSE(term.At(0, 5).reverse);
+  EXPECT_FALSE(term.At(1, 0).reverse);
+  // A cell changing between two attributes of the same style sends nothing.
+  PutCell(screen, 10, 10, ' ', Attr(7, 1));
+  out.clear();
+  RenderFrame(state, screen, pointer, out);
+  EXPECT_EQ(out, "");
+}
+
+TEST(TerminalRender, LocaleDecidesUtf8) {
+  // UTF-8 or not, then LC_ALL, LC_CTYPE and LANG.
+  const std::tuple<bool, const char*, const char*, const char*> cases[] = {
+      {true, nullptr, nullptr, nullptr},
+      {true, "", "", ""},
+      {true, nullptr, nullptr, "en_US.UTF-8"},
+      {true, nullptr, nullptr, "de_DE.utf8@euro"},
+      {true, nullptr, nullptr, "C.UTF-8"},
+      {false, nullptr, nullptr, "C"},
+      {false, nullptr, nullptr, "POSIX"},
+      {false, nullptr, nullptr, "en_US"},
+      {false, nullptr, nullptr, "de_DE.ISO-8859-15@euro"},
+      {false, nullptr, "en_US.ISO-8859-1", "en_US.UTF-8"},  // the first one set wins
+      {true, "C.UTF-8", "en_US.ISO-8859-1", "C"},
+      {true, "", "fr_FR.UTF-8", "C"},                       // set but empty counts as unset
+  };
+  for (auto [utf8, lcAll, lcCtype, lang] : cases) {
+    EXPECT_EQ(LocaleIsUtf8(lcAll, lcCtype, lang), utf8)
+        << (lcAll ? lcAll : "-") << " " << (lcCtype ? lcCtype : "-") << " " << (lang ? lang : "-");
+  }
+}
+
+// Without UTF-8, frames and blocks go through the line-drawing set and every
+// other glyph is its nearest ASCII character: nothing but 7-bit bytes is sent.
+TEST(TerminalRender, WithoutUtf8FramesUseTheLineDrawingSet) {
+  RenderState state;
+  state.mode = ColourMode::Palette256;
+  state.utf8 = false;
+  PlaceScreen(state, 25, 80);
+  Screen screen = ColourChart();
+  WriteText(screen, 1, 1, "\xC9\xCD\xBB\xDA\xC4\xBF\xDB\xDC\xDF\xB1" "Caf\x82 \x18\x19\x1A\x1B\x8E\xF8", Attr(15, 4));
+  std::string out;
+  RenderFrame(state, screen, PointerOverlay{}, out);
+  for (char c : out) ASSERT_LT(static_cast<uint8_t>(c), 0x80);
+  FakeTerminal term(25, 80);
+  term.Feed(out);
+  const char* expected[] = {"dec:l", "dec:q", "dec:k", "dec:l", "dec:q", "dec:k", "dec:a", "dec:s", "dec:o", "dec:a",
+                            "C",     "a",     "f",     "e",     " ",     "^",     "v",     ">",     "<",     "A",
+                            "o"};
+  for (size_t k = 0; k < std::size(expected); ++k) EXPECT_EQ(term.At(0, static_cast<int>(k)).ch, expected[k]) << k;
+  // Every cp437 byte has a one-cell form.
+  for (int ch = 0; ch < 256; ++ch) {
+    NarrowGlyph glyph = Cp437ToNarrow(static_cast<uint8_t>(ch));
+    EXPECT_TRUE(glyph.ch >= 0x20 && glyph.ch < 0x7F) << ch;
+    if (glyph.lineDrawing) {
+      EXPECT_TRUE(glyph.ch >= 0x60 && glyph.ch <= 0x7E) << ch;
+    }
+  }
+  // The set stays selected only while it is needed, and a full redraw starts from ASCII.
+  EXPECT_FALSE(term.lineDrawing);
+  PutCell(screen, 5, 5, 0xC4, Attr(15, 4));
+  out.clear();
+  RenderFrame(state, screen, PointerOverlay{}, out);
+  term.Feed(out);
+  EXPECT_EQ(term.At(4, 4).ch, "dec:q");
+  PlaceScreen(state, 25, 80);
+  out.clear();
+  RenderFrame(state, screen, PointerOverlay{}, out);
+  EXPECT_TRUE(out.find("\x1b(B") < out.find("\x1b[2J"));
 }
 
 TEST(TerminalRender, EveryAttributeInEveryModeLooksRight) {
@@ -298,10 +478,7 @@ TEST(TerminalRender, CentredInALargerTerminalWithThePointerOverlay) {
   Screen screen;
   ClearScreen(screen, Attr(14, 1));
   WriteText(screen, 1, 1, "top left", Attr(15, 4));
-  PointerOverlay pointer;
-  pointer.visible = true;
-  pointer.row = 1;
-  pointer.column = 2;
+  PointerOverlay pointer = PointerAt(1, 2);
   std::string out;
   RenderFrame(state, screen, pointer, out);
   FakeTerminal term(40, 120);
@@ -324,6 +501,43 @@ TEST(TerminalRender, CentredInALargerTerminalWithThePointerOverlay) {
   EXPECT_LE(out.size(), 64u);
 }
 
+TEST(TerminalRender, TwentyFourRowsLeaveTheTitleLineOut) {
+  for (int columns : {80, 100}) {
+    RenderState state;
+    state.mode = ColourMode::Palette256;
+    PlaceScreen(state, 24, columns);
+    EXPECT_TRUE(ScreenFits(state));
+    EXPECT_EQ(state.top, 0);
+    EXPECT_EQ(state.left, (columns - 80) / 2);
+    Screen screen = ColourChart();
+    WriteText(screen, 25, 1, "title", Attr(15, 4));
+    std::string out;
+    RenderFrame(state, screen, PointerOverlay{}, out);
+    FakeTerminal term(24, columns);  // a write below its last row fails the test
+    term.Feed(out);
+    for (int r = 1; r <= 24; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        ASSERT_EQ(term.At(r - 1, state.left + c - 1).ch, Glyph(CellAt(screen, r, c).ch)) << r << "," << c;
+      }
+    }
+    // A change on row 25 sends nothing; one on row 24 is drawn.
+    PutCell(screen, 25, 3, 'x', Attr(15, 4));
+    out.clear();
+    RenderFrame(state, screen, PointerOverlay{}, out);
+    EXPECT_EQ(out, "");
+    PutCell(screen, 24, 80, 'y', Attr(14, 1));
+    out.clear();
+    RenderFrame(state, screen, PointerOverlay{}, out);
+    term.Feed(out);
+    EXPECT_EQ(term.At(23, state.left + 79).ch, "y");
+  }
+  RenderState state;
+  PlaceScreen(state, 23, 80);
+  EXPECT_FALSE(ScreenFits(state));
+  PlaceScreen(state, 24, 79);
+  EXPECT_FALSE(ScreenFits(state));
+}
+
 TEST(TerminalRender, EnlargeNoticeInASmallTerminal) {
   RenderState state;
   state.mode = ColourMode::Ansi16;
@@ -339,7 +553,10 @@ TEST(TerminalRender, EnlargeNoticeInASmallTerminal) {
     row10 += term.At(10, c).ch;
   }
   EXPECT_NE(row9.find("Please enlarge the terminal"), std::string::npos);
-  EXPECT_NE(row10.find("to at least 80 x 25 (now 60 x 20)."), std::string::npos);
+  EXPECT_NE(row10.find("to at least 80 x 24 (now 60 x 20),"), std::string::npos);
+  std::string row11;
+  for (int c = 0; c < 60; ++c) row11 += term.At(11, c).ch;
+  EXPECT_NE(row11.find("or press q to quit."), std::string::npos);
   EXPECT_FALSE(state.shownValid);  // the screen is drawn in full once it fits
 
   // A tiny terminal cuts the notice rather than writing past its edge.

@@ -75,6 +75,18 @@ TEST(ReportWriter, ConvertsToUtf8AndLfWhenAskedCountingCharactersNotBytes) {
   EXPECT_EQ(Written(body, {.utf8 = false, .lfLineEnds = true}), "Se\xA4or \x8E\xC9  |\t\x7F\n");
 }
 
+// For a terminal every control byte of the data shows as its glyph (ESC as the left
+// arrow, so a name can never send the terminal a command); only the line end stays.
+TEST(ReportWriter, TerminalFormShowsControlBytesAsGlyphs) {
+  std::string text = Written(
+      [](ReportWriter& w) {
+        Write(w, std::string("A\x1b[2J\t\r\0\x1a\x7f\x82", 11));
+        EndLine(w);
+      },
+      kTerminalReportFormat);
+  EXPECT_EQ(text, "A\xE2\x86\x90[2J\xE2\x97\x8B\xE2\x99\xAA \xE2\x86\x92\xE2\x8C\x82\xC3\xA9\n");
+}
+
 TEST(ReportWriter, LargeReportsArriveWhole) {
   std::string line(100, 'x');
   std::string text = Written([&](ReportWriter& w) {
