@@ -30,6 +30,7 @@ import time
 from dataclasses import dataclass
 
 COMMAND_TIMEOUT = 20.0
+WITNESS, WITNESS_ROW = "main", 5
 SCREEN = (1280, 1024)
 
 # The colours of the colour graphics adapter, by DOS colour number.
@@ -257,16 +258,19 @@ class Emulator:
 
 
 # The shell in the terminal: marks the first and the last cell, waits for the go
-# ahead, clears the screen, records the terminal settings, runs the command (its
-# pid, standard error and status kept in the state folder), records the settings
-# again, marks the cells once more, then reads one line so that a test can type
-# and click at it and see what arrives.
+# ahead, clears the screen and writes WITNESS at the start of WITNESS_ROW (it is
+# on the screen again after the command only if the command gave the shell's
+# screen back), records the terminal settings, runs the command (its pid,
+# standard error and status kept in the state folder), records the settings
+# again, marks the two cells once more without clearing, puts the cursor at the
+# start of row 2, then reads one line so that a test can type and click at it
+# and see what arrives.
 _SCRIPT = r'''
 S="$VEX_STATE"
-mark() { set -- $(stty size); printf '\033[?25l\033[2J\033[H\033[41m \033[0m\033[%d;%dH\033[41m \033[0m\033[H' "$1" "$2"; }
-stty size > "$S/size.tmp"; mv "$S/size.tmp" "$S/size"; mark
+mark() { set -- $(stty size); printf '\033[?25l\033[H\033[41m \033[0m\033[%d;%dH\033[41m \033[0m\033[H' "$1" "$2"; }
+stty size > "$S/size.tmp"; mv "$S/size.tmp" "$S/size"; printf '\033[2J'; mark
 while [ ! -e "$S/go" ]; do sleep 0.02; done
-printf '\033[2J\033[H\033[?25h'
+printf '\033[2J\033[%d;1H%s\033[H\033[?25h' "$VEX_WITNESS_ROW" "$VEX_WITNESS"
 stty -a > "$S/before"
 sh -c 'echo $$ > "$VEX_STATE/pid"; exec "$0" "$@"' "$@" 2> "$S/err"
 echo $? > "$S/status"
@@ -331,7 +335,7 @@ class XTerminal:
         environment = dict(self.x_env)
         environment.update(self.emulator.env or {})
         environment.update(env)
-        environment["VEX_STATE"] = self.state
+        environment.update(VEX_STATE=self.state, VEX_WITNESS=WITNESS, VEX_WITNESS_ROW=str(WITNESS_ROW))
         environment.pop("TERM", None)  # the emulator sets its own
         inner = ["sh", "-c", _SCRIPT, "sh"] + list(command)
         argv = self.emulator.argv(rows, columns, inner)
