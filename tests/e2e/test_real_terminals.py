@@ -5,7 +5,7 @@ back as pixels.
 
 One walk through the program runs in every emulator: the main menu (its
 colours measured against the CGA colours), Tab, Alt+U, a hotkey into the file
-selector, its f and Ctrl+Left in the file-name field, the report browsed with
+selector, its hotkey f and Ctrl+Left in the file-name field, the report browsed with
 PgDn and End, the wheel in the selector's list, a click on Cancel, the window
 made larger (redrawn, centred, still answering) and then 80 x 24 (the title
 line left out, still answering), a click on Quit (status 0), and the terminal
@@ -253,8 +253,9 @@ class Colours:
     contrast_faults: list = field(default_factory=list)
 
     def summary(self):
-        return ("blank cells at most %02Xh off their CGA colour (at %s); hotkey letters at least %.0f %% of the "
-                "CGA contrast (at %s)" % (self.worst_background, self.worst_background_at,
+        return ("blank cells at most %02Xh off their CGA colour%s; hotkey letters at least %.0f %% of the "
+                "CGA contrast (at %s)" % (self.worst_background,
+                                          " (at %s)" % (self.worst_background_at,) if self.worst_background_at else "",
                                           100 * self.lowest_share, self.lowest_share_at))
 
 
