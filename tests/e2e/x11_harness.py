@@ -11,8 +11,10 @@ the terminal paints the first and the last cell red; their rectangles give the
 origin, the cell size and the size in cells, whatever font and padding the
 emulator uses.
 
-    with XTerminal(XTERM, ["vexref", "X", "reports"], cwd=game) as t:
-        look = t.wait_until(lambda look: ..., what="the main menu")
+    with XTerminal(emulator, ["vexref", "X", "reports"], cwd=game) as t:
+        t.wait_for_grid()             # the grid found; then the command starts
+        looks = t.wait_until(differs, what="the main menu")   # differs(looks): None once shown
+        looks[0][0].bg                # the first cell's background as (r, g, b)
         t.key("Tab")                  # xdotool key names: Tab, alt+u, ctrl+Left, Next ...
         t.click(12, 40)               # left button at row 12, column 40 (1-based cells)
         t.wheel(10, 20, down=True)
@@ -185,17 +187,16 @@ def find_grid(image, rows, columns):
     return None
 
 
-def look_at(image, grid, rows=None, columns=None):
-    """rows x columns CellLooks (the grid's size unless given), 1-based through
+def look_at(image, grid):
+    """The grid's CellLooks, row by row: cell (row, column) is
     [row - 1][column - 1]. The outer columns of pixels of each cell are not read
     (they can hold a neighbour's overhang)."""
     data, width = image.data, image.width
-    rows, columns = rows or grid.rows, columns or grid.columns
     looks = []
-    for r in range(rows):
+    for r in range(grid.rows):
         line = []
         top = grid.y0 + r * grid.height
-        for c in range(columns):
+        for c in range(grid.columns):
             left = grid.x0 + c * grid.width
             spans = [data[((top + y) * width + left + 1) * 3:((top + y) * width + left + grid.width - 1) * 3]
                      for y in range(grid.height)]
