@@ -83,9 +83,10 @@ EMULATORS = [
     Emulator("alacritty", "alacritty",
              lambda r, c, cmd: ["alacritty", "-o", "window.dimensions.columns=%d" % c,
                                 "-o", "window.dimensions.lines=%d" % r, "-o", "font.size=10", "-e"] + cmd,
-             env={"LIBGL_ALWAYS_SOFTWARE": "1"},
-             cannot_run="alacritty takes no modifier from keys sent through the X test extension "
-                        "(Alt+U arrives as u, Ctrl+Left as Left), so its keys cannot be driven here"),
+             env={"LIBGL_ALWAYS_SOFTWARE": "1"}, keys_to_window=True,
+             cannot_run="one wheel notch moves the file selector's list by two entries in alacritty on this "
+                        "display (by one in every other emulator), so the walk cannot follow the same screens; "
+                        "kitty stands for the emulators drawn with OpenGL"),
 ]
 
 

@@ -256,6 +256,10 @@ class Emulator:
     env: dict = None
     dbus: bool = False  # needs a session bus
     cannot_run: str = None  # why it cannot be driven here, when known beforehand
+    # Keys sent to the window as events of their own instead of through the X
+    # test extension: an emulator that reads the modifiers apart from the keys
+    # can see the key before its Alt or Ctrl that way.
+    keys_to_window: bool = False
 
 
 # The shell in the terminal: marks the first and the last cell, waits for the go
@@ -436,12 +440,15 @@ class XTerminal:
             _run(["convert", "xwd:-", path], self.x_env, input=xwd)
         return Image.from_ppm(_run(["convert", "xwd:-", "ppm:-"], self.x_env, input=xwd))
 
+    def _to_window(self):
+        return ["--window", self.window] if self.emulator.keys_to_window else []
+
     def key(self, *keys):
         """xdotool key names: Tab, alt+u, ctrl+Left, Next, End, Return ..."""
-        self.xdotool("key", "--clearmodifiers", *keys)
+        self.xdotool("key", "--clearmodifiers", *self._to_window(), *keys)
 
     def type(self, text):
-        self.xdotool("type", "--delay", "20", text)
+        self.xdotool("type", "--delay", "20", *self._to_window(), text)
 
     def move_to(self, row, column):
         """Moves the pointer to a cell, by way of a neighbouring one: some
