@@ -84,9 +84,9 @@ EMULATORS = [
              lambda r, c, cmd: ["alacritty", "-o", "window.dimensions.columns=%d" % c,
                                 "-o", "window.dimensions.lines=%d" % r, "-o", "font.size=10", "-e"] + cmd,
              env={"LIBGL_ALWAYS_SOFTWARE": "1"}, keys_to_window=True,
-             cannot_run="one wheel notch moves the file selector's list by two entries in alacritty on this "
-                        "display (by one in every other emulator), so the walk cannot follow the same screens; "
-                        "kitty stands for the emulators drawn with OpenGL"),
+             cannot_run="alacritty reports one wheel notch on this display as two wheel reports "
+                        "(CSI <65;...M twice; every other emulator sends one), so the walk cannot follow the same "
+                        "screens; kitty stands for the emulators drawn with OpenGL"),
 ]
 
 
