@@ -94,14 +94,15 @@ EMULATORS = [
 
 @dataclass
 class Step:
-    """One action, as done in an emulator (x) and in tmux (tmux); shows, when
+    """One action, as done in an emulator (x) and in tmux (tmux). shows, when
     given, is a text the screen shows once the action is done, or a test of the
-    screen (other steps wait for any change); fallback, when the emulator's screen does not follow, is
-    another way to the same screen, so that the walk goes on past the fault."""
+    screen (other steps wait for any change). fallback, when the emulator's
+    screen does not follow, is another way to the same screen, so that the walk
+    goes on past the fault."""
     name: str
     x: object = None
     tmux: object = None
-    shows: str = None
+    shows: object = None
     fallback: object = None
     pointer: str = None  # the cell of _where the pointer is left on
 
