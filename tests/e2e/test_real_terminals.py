@@ -431,9 +431,9 @@ class RealTerminals(unittest.TestCase):
             if o.skipped:
                 print("%s: skipped: %s" % (name, o.skipped), file=sys.stderr)
             else:
-                print("%s (TERM=%s, %.1f s, cells %dx%d px): %s" % (name, o.term, o.seconds, o.grid.width if o.grid else 0,
-                                                         o.grid.height if o.grid else 0,
-                                                         o.colours.summary() if o.colours else "no colours measured"),
+                cells = "%dx%d px" % (o.grid.width, o.grid.height) if o.grid else "no grid"
+                colours = o.colours.summary() if o.colours else "no colours measured"
+                print("%s (TERM=%s, %.1f s, cells %s): %s" % (name, o.term, o.seconds, cells, colours),
                       file=sys.stderr)
 
     @classmethod
