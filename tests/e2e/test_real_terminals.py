@@ -408,6 +408,7 @@ class RealTerminals(unittest.TestCase):
         if missing:
             raise unittest.SkipTest("not installed: %s" % ", ".join(missing))
         cls.tmp = tempfile.mkdtemp(prefix="vexref-x11.")
+        cls.addClassCleanup(shutil.rmtree, cls.tmp, True)
         sample = os.path.join(cls.tmp, "sample")
         write_sample(BIN, sample)
         os.makedirs(os.path.join(sample, "reports"), exist_ok=True)
@@ -435,10 +436,6 @@ class RealTerminals(unittest.TestCase):
                 colours = o.colours.summary() if o.colours else "no colours measured"
                 print("%s (TERM=%s, %.1f s, cells %s): %s" % (name, o.term, o.seconds, cells, colours),
                       file=sys.stderr)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(getattr(cls, "tmp", ""), ignore_errors=True)
 
     def check(self, name):
         o = self.outcomes.get(name)
