@@ -50,13 +50,18 @@ constexpr std::string_view kSetup =
     "\x1b[?1006h"                        // SGR coordinates
     "\x1b[?2004h"                        // bracketed paste
     "\x1b[>4;1m"                         // modifyOtherKeys
-    "\x1b[>1u";                          // kitty keyboard: disambiguate
+    "\x1b[>1u"                           // kitty keyboard: disambiguate
+    // Alt+letter as ESC and the letter: at its defaults xterm sends the letter with
+    // its eighth bit set instead, which reads as a typed accented letter. The
+    // user's own setting is saved first and put back on the way out.
+    "\x1b[?1036s\x1b[?1036h";
 constexpr std::string_view kRestore =
     "\x1b[?2026l"                                   // no frame left half-sent
     "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l"  // mouse off
     "\x1b[?2004l"
     "\x1b[>4m"
     "\x1b[<u"
+    "\x1b[?1036r"
     "\x1b[0m"
     "\x1b[?7h"
     "\x1b[?25h"

@@ -51,7 +51,6 @@ SAME_BG = 0x18
 LIGHT_RED = CGA[12]
 LIST_FILES = 30
 TITLE = "VEX 7 Database Cross-Reference Utility 1.0"
-ALT_AS_META = {"xterm", "xterm-256color"}
 
 
 def _geometry(rows, columns):
@@ -443,24 +442,14 @@ class RealTerminals(unittest.TestCase):
             self.skipTest("not chosen in VEX_EMULATORS")
         if o.skipped:
             self.skipTest(o.skipped)
-        faults = list(o.faults)
-        if name not in ALT_AS_META:
-            faults += o.detours
+        # A step that reached its screen only the other way (Alt+U only as plain U)
+        # is a fault too: the walk goes on so the later steps are still checked.
+        faults = list(o.faults) + o.detours
         if o.colours:
             faults += ["background off: " + f for f in o.colours.background_faults[:5]]
             faults += ["hotkey contrast low: " + f for f in o.colours.contrast_faults[:5]]
         if faults:
             self.fail("%s:\n%s" % (name, "\n".join(faults)))
-
-    # xterm at its defaults sends Alt+letter as the letter with its eighth bit
-    # set (Alt+U as U+00F5 in a UTF-8 locale), not as ESC and the letter; the
-    # program does not take that for Alt+U yet.
-    @unittest.expectedFailure
-    def test_alt_letters_in_xterm_as_it_comes(self):
-        detours = {n: o.detours for n, o in self.outcomes.items() if n in ALT_AS_META and not o.skipped}
-        if not detours:
-            self.skipTest("xterm did not run")
-        self.assertEqual(detours, {n: [] for n in detours})
 
     def test_80x24_shows_rows_1_to_24_of_the_screen(self):
         # From the walk in tmux: at 80 x 24 the screen is the one the larger

@@ -147,6 +147,7 @@ TEST(TerminalConsole, VanishedTerminalEndsTheProgramInsteadOfSpinning) {
   }
   EXPECT_NE(seen.find("\x1b[?1049h"), std::string::npos);
   EXPECT_NE(seen.find("\x1b[?1003h"), std::string::npos);
+  EXPECT_NE(seen.find("\x1b[?1036s\x1b[?1036h"), std::string::npos);  // Alt as ESC, the user's setting saved
   close(master);
   int status = WaitStatus(pid);
   ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -197,6 +198,7 @@ TEST(TerminalConsole, KeysArriveAndEscapeWaitsForItsDelay) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(seen.find("\x1b[?1049l"), std::string::npos);  // left the alternate screen
+  EXPECT_NE(seen.find("\x1b[?1036r"), std::string::npos);  // the user's Alt setting back
 }
 
 TEST(TerminalConsole, TheBellRingsAtMostOncePerInterval) {
