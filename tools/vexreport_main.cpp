@@ -27,15 +27,17 @@ namespace {
 constexpr const char* kUsage = "usage: vexreport [-C DIR] [--quick] [--utf8] [--lf] [--cp437] CATEGORY OUTPUT\n";
 
 constexpr const char* kHelp =
-    "Writes one cross-reference report of the game database below DIR/data (default: the\n"
-    "current directory), exactly as the interactive program writes it.\n"
+    "Writes one cross-reference report of the game database below DIR/data\n"
+    "(default: the current directory), exactly as the interactive program writes it.\n"
     "\n"
     "  CATEGORY     wrestlers, moves, managers, dives, teams or stables\n"
     "  OUTPUT       the report file, or - for standard output (on a terminal: UTF-8,\n"
     "               LF line ends, control bytes shown as their glyphs)\n"
     "  -C DIR, --directory=DIR\n"
-    "               run in DIR as the current directory (OUTPUT is then relative to DIR)\n"
-    "  --quick      Quick Reference: the names only (the stable report is always full)\n"
+    "               run in DIR as the current directory (OUTPUT is then relative\n"
+    "               to DIR)\n"
+    "  --quick      Quick Reference: the names only (the stable report is always\n"
+    "               full)\n"
     "  --utf8       convert the text from code page 437 to UTF-8\n"
     "  --lf         end lines with LF instead of CR LF\n"
     "  --cp437      the report's bytes on a terminal too, as in a file\n"

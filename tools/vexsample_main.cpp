@@ -20,24 +20,27 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vexsample [--seed N] [--size small|large] [--edge-cases] [--wrestlers N] [--moves N]\n"
-    "                 [--managers N] [--dives N] [--teams N] [--stables N] [--] DIR\n";
+    "usage: vexsample [--seed N] [--size small|large] [--edge-cases] [--wrestlers N]\n"
+    "                 [--moves N] [--managers N] [--dives N] [--teams N]\n"
+    "                 [--stables N] [--] DIR\n";
 
 constexpr const char* kHelp =
-    "Writes DIR/data/vex.inf and the six record files of an invented database, replacing\n"
-    "an earlier one there (its index files are removed). The same options always give the\n"
-    "same bytes.\n"
+    "Writes DIR/data/vex.inf and the six record files of an invented database,\n"
+    "replacing an earlier one there (its index files are removed). The same options\n"
+    "always give the same bytes.\n"
     "\n"
     "  --size small|large  small (the default): 60 wrestlers, 80 moves, 12 managers,\n"
-    "                      15 dives, 15 tag teams, 8 stables; large: 100,000 wrestlers,\n"
-    "                      20,000 moves, 5,000 managers and dives, 20,000 tag teams,\n"
-    "                      5,000 stables\n"
+    "                      15 dives, 15 tag teams, 8 stables; large: 100,000\n"
+    "                      wrestlers, 20,000 moves, 5,000 managers and dives,\n"
+    "                      20,000 tag teams, 5,000 stables\n"
     "  --seed N            the seed of the invented names and values (default 1)\n"
-    "  --edge-cases        put in every odd case the record layouts allow (nameless and\n"
-    "                      doubled entries, names differing only in case, bits above the\n"
-    "                      fields, empty fields, stables without members), for tests\n"
+    "  --edge-cases        put in every odd case the record layouts allow (nameless\n"
+    "                      and doubled entries, names differing only in case, bits\n"
+    "                      above the fields, empty fields, stables without members),\n"
+    "                      for tests\n"
     "  --wrestlers N, --moves N, --managers N, --dives N, --teams N, --stables N\n"
-    "                      the count of one category, 0 to 10,000,000; wins over --size\n"
+    "                      the count of one category, 0 to 10,000,000; wins over\n"
+    "                      --size\n"
     "  -h, --help          show this help and exit\n"
     "  --version           show the version and exit\n"
     "  --                  the end of the options: DIR may then begin with a dash\n"

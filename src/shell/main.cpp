@@ -21,10 +21,11 @@ namespace {
 constexpr const char* kHelp =
     "usage: vexref WORD REPORTDIR\n"
     "       vexref --help | --version\n"
-    "Run in the game's directory (the folder that holds data/vex.inf). Choose a category\n"
-    "in the menu to write its cross-reference report into REPORTDIR, then read it.\n"
-    "WORD is not looked at (a launcher passes it); REPORTDIR is all the text after the\n"
-    "first blank, blanks included, and is created when it does not exist.\n"
+    "Run in the game's directory (the folder that holds data/vex.inf). Choose a\n"
+    "category in the menu to write its cross-reference report into REPORTDIR, then\n"
+    "read it. WORD is not looked at (a launcher passes it); REPORTDIR is all the\n"
+    "text after the first blank, blanks included, and is created when it does not\n"
+    "exist.\n"
     "See man vexref for the keys.\n";
 
 // What was printed counts: a failed write to standard output is an error.

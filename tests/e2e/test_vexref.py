@@ -288,6 +288,8 @@ class Endings(VexrefSession):
         result = run("--help")
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertIn(b"usage: vexref WORD REPORTDIR", result.stdout)
+        for line in result.stdout.decode().splitlines():
+            self.assertLessEqual(len(line), 80, line)  # read on a terminal of 80 columns
         result = run("--version")
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"vexref 1.0.0\n", b""))
         # Any other word alone is refused; with a blank, --help is a launcher's first word.

@@ -177,6 +177,10 @@ class VexReport(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
         self.assertIn(b"usage: vexreport", result.stdout)
         self.assertIn(b"stables", result.stdout)
+        # The help and the usage are read on a terminal of 80 columns.
+        for text in (result.stdout, self.run_report("--foo").stderr):
+            for line in text.decode().splitlines():
+                self.assertLessEqual(len(line), 80, line)
         result = self.run_report("--version")
         self.assertEqual(result.returncode, 0)
         self.assertTrue(result.stdout.startswith(b"vexreport "), result.stdout)

@@ -69,6 +69,9 @@ class VexSample(unittest.TestCase):
         for option in ("--seed", "--size", "--edge-cases", "--wrestlers", "--moves", "--managers", "--dives",
                        "--teams", "--stables", "--help", "--version", "--"):
             self.assertIn(b"\n  " + option.encode(), result.stdout.replace(b", --", b"\n  --"), option)
+        # The help and the usage are read on a terminal of 80 columns.
+        for line in (result.stdout + self.run_sample("--foo").stderr).decode().splitlines():
+            self.assertLessEqual(len(line), 80, line)
         result = self.run_sample("--version")
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"vexsample 1.0.0\n", b""))
 
