@@ -3,6 +3,20 @@
 # depends on what dpkg-shlibdeps finds they link (the C and C++ runtime only:
 # libc6, libstdc++6 and the libgcc-s1 that libstdc++6 itself needs).
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/vexref)
+# Debian looks for the licence of a package in its doc folder's copyright file, in
+# the machine-readable form: the MIT text of LICENSE, each line indented, blank
+# lines as " .".
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence_text)
+string(REGEX REPLACE "\n+$" "" licence_text "${licence_text}")
+string(REPLACE "\n\n" "\n.\n" licence_text "${licence_text}")
+string(REPLACE "\n" "\n " licence_text "${licence_text}")
+file(WRITE ${CMAKE_BINARY_DIR}/copyright
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: vexref\n\n"
+  "Files: *\n"
+  "Copyright: 2026 the vexref developers\n"
+  "License: MIT\n ${licence_text}\n")
+install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION share/doc/vexref)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vexref)
