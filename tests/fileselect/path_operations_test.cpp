@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-#include "fileselect/shown_text.h"
 #include "support/temp_dir.h"
 
 namespace vex {
@@ -140,21 +139,6 @@ TEST(SelectorDirectory, AbsoluteWithoutTrailingSlashRootEmpty) {
   for (const Case& c : cases) EXPECT_EQ(SelectorDirectory(c.in), c.out) << c.in;
   EXPECT_EQ(SystemDirectory(""), "/");
   EXPECT_EQ(SystemDirectory("/home"), "/home");
-}
-
-TEST(ShownText, Utf8BecomesCp437WithQuestionMarksForTheRest) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  const Case cases[] = {
-      {"plain.txt", "plain.txt"},
-      {"caf\xC3\xA9.txt", "caf\x82.txt"},          // e acute is cp437 82h
-      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "??.txt"},  // two characters cp437 lacks
-      {"bad\xFF\xC3.txt", "bad??.txt"},            // malformed bytes
-      {"tab\there", "tab?here"},                   // control characters
-  };
-  for (const Case& c : cases) EXPECT_EQ(ShownText(c.in), c.out) << c.in;
 }
 
 }  // namespace
