@@ -7,10 +7,12 @@
 #include <filesystem>
 
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace vex {
 namespace {
 
+using testing::RunUnprivileged;
 using testing::TempDir;
 
 TEST(PathKind, ClassifiesWhatIsOnDisk) {
@@ -46,11 +48,11 @@ TEST(PathKind, ClassifiesWhatIsOnDisk) {
 }
 
 TEST(PathKind, FileTheUserMayNotWriteIsReadOnly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   TempDir tmp;
   tmp.Write("locked.txt", "x");
   ::chmod((tmp / "locked.txt").c_str(), 0444);
-  EXPECT_EQ(PathKind(tmp / "locked.txt"), kPathIsReadOnly);
+  // Root may write any file: the check runs as a user bound by the mode.
+  EXPECT_EQ(RunUnprivileged(tmp.path(), [&] { return PathKind(tmp / "locked.txt") == kPathIsReadOnly ? 0 : 1; }), 0);
 }
 
 TEST(NormalizePath, SlashRunsAreOneSlashAndDotsResolve) {
