@@ -60,16 +60,6 @@ int Failure(const std::string& message) {
 
 }  // namespace
 
-// Help and version text count as output too: a failed write is an error, not success.
-int FinishStandardOutput() {
-  if (vex::StandardStreamWasClosed(1)) return Failure(std::string("standard output: ") + std::strerror(EBADF));
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "vexreport: standard output: %s\n", std::strerror(errno));
-    return 1;
-  }
-  return 0;
-}
-
 int main(int argc, char** argv) {
   vex::SecureStandardStreams("vexreport");
   std::string directory;
@@ -92,12 +82,9 @@ int main(int argc, char** argv) {
                    name == "--cp437";
       return UsageError(known ? "option " + name + " takes no value" : "unknown option " + name);
     } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      std::fputs(kHelp, stdout);
-      return FinishStandardOutput();
+      return vex::PrintOnStandardOutput("vexreport", std::string(kUsage) + kHelp);
     } else if (arg == "--version") {
-      std::puts("vexreport " VEX_VERSION);
-      return FinishStandardOutput();
+      return vex::PrintOnStandardOutput("vexreport", "vexreport " VEX_VERSION "\n");
     } else if (arg == "--quick") {
       quick = true;
     } else if (arg == "--utf8") {

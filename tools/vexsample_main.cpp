@@ -54,15 +54,6 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
-// Help and version text count as output too: a failed write is an error, not success.
-int Print(const char* first, const char* second = "") {
-  if (std::fputs(first, stdout) < 0 || std::fputs(second, stdout) < 0 || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "vexsample: standard output: %s\n", std::strerror(errno));
-    return 1;
-  }
-  return 0;
-}
-
 bool ParseCount(const char* text, uint64_t limit, uint64_t& value) {
   if (!text || !*text) return false;
   value = 0;
@@ -104,12 +95,12 @@ int main(int argc, char** argv) {
     std::string inlineText = inlineValue ? std::string(arg.substr(name.size() + 1)) : std::string();
     if (name == "--help" || name == "-h" || name == "--version" || name == "--edge-cases") {
       if (inlineValue) return Usage("option " + name + " takes no value");
-      if (name == "--version") return Print("vexsample " VEX_VERSION "\n");
+      if (name == "--version") return vex::PrintOnStandardOutput("vexsample", "vexsample " VEX_VERSION "\n");
       if (name == "--edge-cases") {
         edgeCases = true;
         continue;
       }
-      return Print(kUsage, kHelp);
+      return vex::PrintOnStandardOutput("vexsample", std::string(kUsage) + kHelp);
     }
     int64_t* target = nullptr;
     if (name == "--wrestlers") target = &overrides.wrestlers;

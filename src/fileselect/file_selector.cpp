@@ -10,10 +10,9 @@
 
 #include "fileselect/directory_listing.h"
 #include "fileselect/path_operations.h"
-#include "fileselect/shown_text.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
-#include "platform/escape_controls.h"
+#include "platform/shown_text.h"
 #include "toolkit/button_box.h"
 #include "toolkit/dialog_runner.h"
 #include "toolkit/kit.h"
@@ -189,11 +188,8 @@ void Rescan(Selector& s) {
 
 // --- acceptance ---------------------------------------------------------------
 
-// Messages quote paths: control characters in them are shown escaped, as on a terminal.
-std::string MessageText(const std::string& text) { return ShownText(EscapeControls(text)); }
-
 void Message(Selector& s, const std::string& text) {
-  ShowInfo(s.ui, MessageText(text));
+  ShowInfo(s.ui, ShownMessage(text));
   MouseShow(s.ui);
 }
 
@@ -262,7 +258,7 @@ void TryAccept(Selector& s, const std::string& path) {
     return;
   }
   // The path as it is: a Linux path is case-sensitive, upper-casing names another file.
-  const std::string answer = AskYesNo(s.ui, 10, MessageText("Are you sure you wish to overwrite " + path + " ?"), 2);
+  const std::string answer = AskYesNo(s.ui, 10, ShownMessage("Are you sure you wish to overwrite " + path + " ?"), 2);
   MouseShow(s.ui);
   if (answer == "y") Accept(s, path);
 }

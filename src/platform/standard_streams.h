@@ -4,6 +4,7 @@
 // would go into an index file, or a message into the report. Every program opens
 // /dev/null on each closed one first thing, and remembers which they were.
 #include <array>
+#include <string_view>
 
 namespace vex {
 
@@ -23,5 +24,11 @@ void SecureStandardStreams(const char* program);
 
 // Whether descriptor fd (0-2) was closed at start-up (false before SecureStandardStreams).
 bool StandardStreamWasClosed(int fd);
+
+// Help and version text count as output too: writes `text` to standard output and
+// flushes it. Returns 0, or 1 after "PROGRAM: standard output: REASON" on standard
+// error when the write fails or standard output was closed at start-up (what went to
+// /dev/null there would be lost without a word).
+int PrintOnStandardOutput(const char* program, std::string_view text);
 
 }  // namespace vex

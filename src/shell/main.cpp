@@ -28,15 +28,6 @@ constexpr const char* kHelp =
     "exist.\n"
     "See man vexref for the keys.\n";
 
-// What was printed counts: a failed write to standard output is an error.
-int PrintAndExit(const char* text) {
-  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "vexref: standard output: %s\n", std::strerror(errno));
-    return 1;
-  }
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,8 +36,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string commandTail = CommandTail(arguments);
   // A launcher always passes two words, so a lone --help or --version is a person asking.
-  if (commandTail == "--help") return PrintAndExit(kHelp);
-  if (commandTail == "--version") return PrintAndExit("vexref " VEX_VERSION "\n");
+  if (commandTail == "--help") return PrintOnStandardOutput("vexref", kHelp);
+  if (commandTail == "--version") return PrintOnStandardOutput("vexref", "vexref " VEX_VERSION "\n");
   auto reportDirectory = ReportDirectoryOf(commandTail);
   if (!reportDirectory) {
     // Refused before the terminal is touched and before any file is made.

@@ -3,9 +3,8 @@
 #include <cstdlib>
 
 #include "fileselect/file_selector.h"
-#include "fileselect/shown_text.h"
 #include "platform/errors.h"
-#include "platform/escape_controls.h"
+#include "platform/shown_text.h"
 #include "reports/report_category.h"
 #include "reports/report_writer.h"
 #include "toolkit/button_box.h"
@@ -52,7 +51,7 @@ void RunMainMenuLoop(Ui& ui, const Database& db, const std::string& reportDirect
     bool written = WriteReportForKey(db, key, outputFile, detail, &message);
     // Messages carry file names, which are file-system bytes (control characters
     // shown escaped); the box shows cp437.
-    if (!message.empty()) ShowInfo(ui, ShownText(EscapeControls(message)));
+    if (!message.empty()) ShowInfo(ui, ShownMessage(message));
     if (!written) continue;
     if (AskYesNo(ui, 10, "Browse the reference ?", 2) == "y") BrowseTextFile(ui, outputFile, 1, 24, "");
   }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "platform/escape_controls.h"
 #include "platform/file_system.h"
+#include "platform/shown_text.h"
 #include "platform/text_file.h"
 #include "toolkit/button_box.h"
 #include "toolkit/kit.h"
@@ -57,7 +57,7 @@ void ShowHelp(Ui& ui, long long topicOffset) {
     topic = ReadTopic(file.bytes(), topicOffset);
     file.CheckUnchanged();
   } catch (const DataError& error) {
-    ShowInfo(ui, EscapeControls(error.what(), MessageBytes::kCp437));
+    ShowInfo(ui, ShownMessage(error.what()));
     return;
   }
 

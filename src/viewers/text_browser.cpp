@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/escape_controls.h"
+#include "platform/shown_text.h"
 #include "platform/text_file.h"
 #include "toolkit/button_box.h"
 #include "toolkit/kit.h"
@@ -223,9 +223,10 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
   MouseHide(ui);
   CopyScreen(ui, 0, kBrowserSlot);
 
-  // File names are bytes from outside: control characters in them are shown escaped.
+  // File names are bytes from outside: control characters in them are shown escaped,
+  // UTF-8 as cp437.
   auto leaveWith = [&](const std::string& message) {
-    ShowInfo(ui, EscapeControls(message, MessageBytes::kCp437));
+    ShowInfo(ui, ShownMessage(message));
     CopyScreen(ui, kBrowserSlot, 0);
     return std::string("q");
   };

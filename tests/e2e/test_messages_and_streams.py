@@ -93,10 +93,12 @@ class MessagesAndStreams(unittest.TestCase):
     # --- standard descriptors ---------------------------------------------------------
     def test_a_report_to_a_closed_standard_output_is_an_error(self):
         data = os.path.join(self.game, "data")
-        for args in (["wrestlers", "-"], ["--help"], ["--version"]):
-            result = self.run_program("vexreport", *args, stdout=None, preexec_fn=lambda: os.close(1))
-            self.assertEqual(result.returncode, 1, args)
-            self.assertEqual(result.stderr, b"vexreport: standard output: Bad file descriptor\n", args)
+        runs = [("vexreport", ["wrestlers", "-"])]
+        runs += [(program, [option]) for program in ("vexreport", "vexsample", "vexref") for option in ("--help", "--version")]
+        for program, args in runs:
+            result = self.run_program(program, *args, stdout=None, preexec_fn=lambda: os.close(1))
+            self.assertEqual(result.returncode, 1, (program, args))
+            self.assertEqual(result.stderr, program.encode() + b": standard output: Bad file descriptor\n", args)
         # The report went nowhere else: the index files the run wrote are index files.
         normal = tempfile.mkdtemp(prefix="vex-streams-normal.", dir=self.tmp)
         shutil.copytree(self.sample, os.path.join(normal, "game"))

@@ -6,12 +6,13 @@
 
 #include <filesystem>
 
-#include "fileselect/shown_text.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace vex {
 namespace {
 
+using testing::RunUnprivileged;
 using testing::TempDir;
 
 TEST(PathKind, ClassifiesWhatIsOnDisk) {
@@ -47,11 +48,11 @@ TEST(PathKind, ClassifiesWhatIsOnDisk) {
 }
 
 TEST(PathKind, FileTheUserMayNotWriteIsReadOnly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   TempDir tmp;
   tmp.Write("locked.txt", "x");
   ::chmod((tmp / "locked.txt").c_str(), 0444);
-  EXPECT_EQ(PathKind(tmp / "locked.txt"), kPathIsReadOnly);
+  // Root may write any file: the check runs as a user bound by the mode.
+  EXPECT_EQ(RunUnprivileged(tmp.path(), [&] { return PathKind(tmp / "locked.txt") == kPathIsReadOnly ? 0 : 1; }), 0);
 }
 
 TEST(NormalizePath, SlashRunsAreOneSlashAndDotsResolve) {
@@ -140,21 +141,6 @@ TEST(SelectorDirectory, AbsoluteWithoutTrailingSlashRootEmpty) {
   for (const Case& c : cases) EXPECT_EQ(SelectorDirectory(c.in), c.out) << c.in;
   EXPECT_EQ(SystemDirectory(""), "/");
   EXPECT_EQ(SystemDirectory("/home"), "/home");
-}
-
-TEST(ShownText, Utf8BecomesCp437WithQuestionMarksForTheRest) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  const Case cases[] = {
-      {"plain.txt", "plain.txt"},
-      {"caf\xC3\xA9.txt", "caf\x82.txt"},          // e acute is cp437 82h
-      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "??.txt"},  // two characters cp437 lacks
-      {"bad\xFF\xC3.txt", "bad??.txt"},            // malformed bytes
-      {"tab\there", "tab?here"},                   // control characters
-  };
-  for (const Case& c : cases) EXPECT_EQ(ShownText(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
+#include "platform/shown_text.h"
+
 namespace vex {
 namespace {
 
@@ -45,6 +50,36 @@ TEST(Cp437, TextConversionKeepsLineEndsAndControls) {
   std::string text = "Caf\x82 \xC9\xCD\xBB\r\n\t\x1A";
   EXPECT_EQ(Cp437ToUtf8(text), "Café ╔═╗\r\n\t\x1A");
   EXPECT_EQ(Cp437ToUtf8(""), "");
+}
+
+TEST(ShownText, Utf8BecomesCp437WithQuestionMarksForTheRest) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"caf\xC3\xA9.txt", "caf\x82.txt"},          // e acute is cp437 82h
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "??.txt"},  // two characters cp437 lacks
+      {"bad\xFF\xC3.txt", "bad??.txt"},            // malformed bytes
+      {"tab\there", "tab?here"},                   // control characters
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShownText(c.in), c.out) << c.in;
+}
+
+TEST(ShownText, MessagesEscapeControlsBeforeTheyAreShown) {
+  // A control byte in a message is shown as its escape, not lost as "?".
+  EXPECT_EQ(ShownMessage("Cannot open caf\xC3\xA9\x1b]0;x\x07: file not found"),
+            "Cannot open caf\x82\\x1b]0;x\\x07: file not found");
+  // Every byte alone: a control (C0, DEL, a stray 80h-9Fh) as "\xHH", another byte
+  // outside UTF-8 as "?", ASCII as itself.
+  for (int byte = 0; byte < 256; ++byte) {
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+    const bool control = byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F);
+    const std::string expected = control ? hex : byte >= 0x80 ? "?" : std::string(1, static_cast<char>(byte));
+    EXPECT_EQ(ShownMessage(std::string(1, static_cast<char>(byte))), expected) << byte;
+  }
 }
 
 }  // namespace

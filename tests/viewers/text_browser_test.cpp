@@ -491,6 +491,7 @@ TEST_F(TextBrowserTest, FileThatCannotBeOpened) {
   const std::vector<Case> cases = {
       {"gone", "Cannot open gone: file not found"},
       {"gone\x1b[2J", "Cannot open gone\\x1b[2J: file not found"},  // a control byte shown escaped
+      {"caf\xc3\xa9", "Cannot open caf\x82: file not found"},  // a UTF-8 name in cp437, as the selector shows it
       {dir.path(), "directory,"},
       {dir / "pipe", "regular"},  // never waits for a writer
   };

@@ -1,8 +1,9 @@
-#include "fileselect/shown_text.h"
+#include "platform/shown_text.h"
 
 #include <cstdint>
 
 #include "platform/cp437.h"
+#include "platform/escape_controls.h"
 
 namespace vex {
 
@@ -24,5 +25,7 @@ std::string ShownText(std::string_view fileSystemText) {
   }
   return out;
 }
+
+std::string ShownMessage(std::string_view text) { return ShownText(EscapeControls(text)); }
 
 }  // namespace vex

@@ -10,4 +10,8 @@ namespace vex {
 // control character and every byte of a malformed sequence become "?".
 std::string ShownText(std::string_view fileSystemText);
 
+// A message for a box on the screen: control bytes escaped as on a terminal, then
+// ShownText, so every box shows a file name the same way.
+std::string ShownMessage(std::string_view text);
+
 }  // namespace vex
