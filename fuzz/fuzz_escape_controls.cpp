@@ -1,10 +1,9 @@
-// EscapeControls, for messages on a terminal and on the screen. The input's first
-// byte picks the kind of message (even: terminal, odd: cp437); the rest is the text.
+// EscapeControls, for messages from outside text; the input is the text.
 //
 // Properties: each input byte comes out either as itself or as "\x" and its two
 // hex digits, in order; a byte is escaped exactly when a reference rule written
 // from the table of well-formed UTF-8 byte sequences says so (C0 and DEL always;
-// on a terminal also C1 characters and stray bytes 80h-9Fh); the result holds no
+// also C1 characters and stray bytes 80h-9Fh); the result holds no
 // control byte, so escaping it again changes nothing.
 #include <cstdint>
 #include <string>
@@ -52,14 +51,14 @@ size_t WellFormedLength(std::string_view text, size_t i) {
 }
 
 // Which bytes of text the rule escapes.
-std::vector<bool> ExpectedEscapes(std::string_view text, bool terminal) {
+std::vector<bool> ExpectedEscapes(std::string_view text) {
   std::vector<bool> escape(text.size(), false);
   size_t i = 0;
   while (i < text.size()) {
     const auto b = static_cast<uint8_t>(text[i]);
     if (b < 0x20 || b == 0x7F) {
       escape[i++] = true;
-    } else if (!terminal || b < 0x80) {
+    } else if (b < 0x80) {
       ++i;
     } else if (size_t length = WellFormedLength(text, i)) {
       // U+0080-U+009F are the two-byte forms C2 80 to C2 9F.
@@ -81,13 +80,10 @@ std::string Hex(uint8_t b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const bool terminal = data[0] % 2 == 0;
-  const vex::MessageBytes kind = terminal ? vex::MessageBytes::kTerminal : vex::MessageBytes::kCp437;
-  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  const std::string escaped = vex::EscapeControls(text, kind);
-  const std::vector<bool> expected = ExpectedEscapes(text, terminal);
+  const std::string escaped = vex::EscapeControls(text);
+  const std::vector<bool> expected = ExpectedEscapes(text);
   size_t at = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<uint8_t>(text[i]);
@@ -101,6 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(at == escaped.size(), "the escaped text holds more than the input");
   for (char c : escaped) Check(static_cast<uint8_t>(c) >= 0x20 && c != 0x7F, "a control byte came through");
-  Check(vex::EscapeControls(escaped, kind) == escaped, "escaping twice changed the text");
+  Check(vex::EscapeControls(escaped) == escaped, "escaping twice changed the text");
   return 0;
 }

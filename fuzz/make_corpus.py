@@ -91,9 +91,9 @@ def other_seeds():
             b"\x01\x00\x1b[" + b"1;" * 40 + b"m",
         ],
         "fuzz_escape_controls": [
-            b'\x00data/vex.inf: the wrestler count is not a number ("\x1b]0;PWNED\x07")',
-            b"\x00caf\xc3\xa9 \xe2\x82\xac \xc2\x9b2J \x9b \xff\xfe \xed\xa0\x80 \xf4\x90\x80\x80 \xe0\x9b",
-            b"\x01Pok\x82mon \x1b[2J \x7f \x9b", bytes([0]) + bytes(range(256)), bytes([1]) + bytes(range(256)),
+            b'data/vex.inf: the wrestler count is not a number ("\x1b]0;PWNED\x07")',
+            b"caf\xc3\xa9 \xe2\x82\xac \xc2\x9b2J \x9b \xff\xfe \xed\xa0\x80 \xf4\x90\x80\x80 \xe0\x9b",
+            b"Pok\x82mon \x1b[2J \x7f \x9b", bytes(range(256)),
         ],
         "fuzz_standard_streams": [b"\x00\x00\x00", b"\x02\x00\x00", b"\x07\x03\x05", b"\x05\x07\xff"],
     }

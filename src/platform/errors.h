@@ -1,7 +1,6 @@
 #pragma once
 // Errors that end an operation with a message for the user. Each message names
 // the file concerned and the problem ("data/vex.inf: expected 3 counts, found 2").
-#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -21,17 +20,6 @@ struct OutputError : std::runtime_error {
 // say): "<shownAs>: not enough memory", so the user learns which file was too much
 // instead of the program ending.
 inline DataError MemoryShortageIn(const std::string& shownAs) { return DataError(shownAs + ": not enough memory"); }
-
-// Runs body while the file shownAs is read, memory running out there becoming
-// MemoryShortageIn(shownAs).
-template <typename Body>
-auto NamingShortageOf(const std::string& shownAs, Body&& body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    throw MemoryShortageIn(shownAs);
-  }
-}
 
 // The program must end now with the given status after the terminal is
 // restored (the fatal "Cannot handle window.", Ctrl+C in the file selector).

@@ -19,7 +19,7 @@ bool IsC0OrDelete(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
 }  // namespace
 
-std::string EscapeControls(std::string_view text, MessageBytes bytes) {
+std::string EscapeControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
@@ -30,7 +30,7 @@ std::string EscapeControls(std::string_view text, MessageBytes bytes) {
       ++i;
       continue;
     }
-    if (bytes == MessageBytes::kCp437 || byte < 0x80) {
+    if (byte < 0x80) {
       out.push_back(static_cast<char>(byte));
       ++i;
       continue;

@@ -9,19 +9,12 @@
 
 namespace vex {
 
-// What the bytes of a message are.
-enum class MessageBytes {
-  // For standard output and standard error: file-system bytes, normally UTF-8.
-  // Escaped: 00h-1Fh, 7Fh, the C1 controls U+0080-U+009F (both bytes of their
-  // UTF-8 form), and a byte 80h-9Fh outside any well-formed UTF-8 character
-  // (a terminal set to an 8-bit character set takes it as a C1 control). The bytes
-  // of every other character, and stray bytes A0h-FFh, stay.
-  kTerminal,
-  // For the screen, which shows cp437: only 00h-1Fh and 7Fh are escaped; 80h-9Fh
-  // are letters there.
-  kCp437,
-};
-
-std::string EscapeControls(std::string_view text, MessageBytes bytes = MessageBytes::kTerminal);
+// The bytes of a message are file-system bytes, normally UTF-8. Escaped: 00h-1Fh, 7Fh,
+// the C1 controls U+0080-U+009F (both bytes of their UTF-8 form), and a byte 80h-9Fh
+// outside any well-formed UTF-8 character (a terminal set to an 8-bit character set
+// takes it as a C1 control). The bytes of every other character, and stray bytes
+// A0h-FFh, stay. Messages for the screen's boxes go through ShownMessage, which
+// escapes with this rule too, so a box reads like the terminal's message.
+std::string EscapeControls(std::string_view text);
 
 }  // namespace vex

@@ -249,11 +249,6 @@ bool NamesTerminal(std::string_view term, std::string_view name) {
 
 constexpr std::string_view kTerminalsWith256[] = {"xterm", "mlterm", "putty", "konsole", "vte", "alacritty"};
 
-int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 }  // namespace
 

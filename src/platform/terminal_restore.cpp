@@ -275,12 +275,9 @@ void EndTerminalSessionDrained(int answerWaitMs) {
   static constexpr char kAskPosition[] = "\x1b[6n";
   WriteAllRaw(session.fd, kAskPosition, sizeof kAskPosition - 1);
   CursorReportScanner scanner;
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  const int64_t start = MonotonicMs();
   while (!scanner.done) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    int64_t elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    const int64_t elapsed = MonotonicMs() - start;
     if (elapsed >= answerWaitMs) break;
     pollfd p{session.fd, POLLIN, 0};
     int ready = ::poll(&p, 1, static_cast<int>(answerWaitMs - elapsed));
@@ -297,6 +294,12 @@ void EndTerminalSessionDrained(int answerWaitMs) {
 }
 
 bool TerminalSessionActive() { return session.active.load() != 0; }
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 int TerminalWakeFd() { return session.wakeRead; }
 

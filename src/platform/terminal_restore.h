@@ -15,6 +15,7 @@
 // poll() wakes at once.
 //
 // There is at most one session per process.
+#include <cstdint>
 #include <string_view>
 #include <termios.h>
 
@@ -53,6 +54,10 @@ void ScanForCursorReport(CursorReportScanner& scanner, std::string_view bytes);
 
 // Whether a session is active.
 bool TerminalSessionActive();
+
+// The monotonic clock in milliseconds, for the console's timeouts and the exit's
+// wait for the terminal's answer. Async-signal-safe.
+int64_t MonotonicMs();
 
 // The read end of the self-pipe the handlers write to; -1 before the first session.
 int TerminalWakeFd();

@@ -614,22 +614,14 @@ std::string FollowLinks(const std::string& path) {
 // parallel loader reading it the same way) would be made open to everyone, and the
 // 0 could even be left in place.
 mode_t CurrentUmask() {
-  int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    char text[4096];
-    ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got > 0) {
-      std::string_view status(text, static_cast<size_t>(got));
-      size_t at = status.find("\nUmask:");
-      if (at != std::string_view::npos) {
-        at += 7;
-        while (at < status.size() && (status[at] == '\t' || status[at] == ' ')) ++at;
-        unsigned mask = 0;
-        auto [end, error] = std::from_chars(status.data() + at, status.data() + status.size(), mask, 8);
-        if (error == std::errc() && end != status.data() + at) return static_cast<mode_t>(mask & 0777);
-      }
-    }
+  const std::string status = ReadSmallFile("/proc/self/status");
+  size_t at = status.find("\nUmask:");
+  if (at != std::string::npos) {
+    at += 7;
+    while (at < status.size() && (status[at] == '\t' || status[at] == ' ')) ++at;
+    unsigned mask = 0;
+    auto [end, error] = std::from_chars(status.data() + at, status.data() + status.size(), mask, 8);
+    if (error == std::errc() && end != status.data() + at) return static_cast<mode_t>(mask & 0777);
   }
   // No /proc: read it the only other way, one thread at a time.
   static std::mutex lock;

@@ -1,6 +1,7 @@
 #include "reports/report_category.h"
 
 #include <array>
+#include <new>
 
 #include "database/record_index.h"
 #include "platform/errors.h"
@@ -39,11 +40,15 @@ const ReportCategory* FindReportCategory(std::string_view keyOrName) {
 
 void WriteReport(const ReportCategory& category, const Database& db, const std::string& path, int32_t detail,
                  const ReportFormat& format) {
-  // The file is named as found on disk; the output file goes with the unwinding.
-  std::string wanted = "data/" + std::string(category.recordFile);
-  std::string found = FindPathIgnoringCase(db.root, wanted);
-  NamingShortageOf(found.empty() ? wanted : ShownName(db.root, found),
-                   [&] { category.write(db, path, detail, format); });
+  try {
+    category.write(db, path, detail, format);
+  } catch (const std::bad_alloc&) {
+    // The output file went with the unwinding. The record file is named as found on
+    // disk, looked up only now, so a report costs no lookup of its own.
+    const std::string wanted = "data/" + std::string(category.recordFile);
+    const std::string found = FindPathIgnoringCase(db.root, wanted);
+    throw MemoryShortageIn(found.empty() ? wanted : ShownName(db.root, found));
+  }
 }
 
 }  // namespace vex

@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 
 from tmux_harness import COLUMNS, ROWS, Tmux
 
@@ -95,6 +96,35 @@ def write_sample(bin_dir, folder, *options):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+class SampleGameCase(unittest.TestCase):
+    """A fresh copy of one sample game for each test: written once per class with
+    write_sample, copied to self.game below self.tmp, which goes when the test ends.
+    The suite's main sets BIN; a class may place self.tmp elsewhere (tmp_parent)."""
+
+    BIN = None
+    tmp_prefix = "vex-e2e."
+    tmp_parent = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sample = tempfile.mkdtemp(prefix=cls.tmp_prefix + "sample.")
+        write_sample(cls.BIN, cls.sample)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.sample, ignore_errors=True)
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix=self.tmp_prefix, dir=self.tmp_parent)
+        self.addCleanup(self.remove_tmp)
+        self.game = os.path.join(self.tmp, "game")
+        shutil.copytree(self.sample, self.game)
+        self.reports = os.path.join(self.game, "reports")
+
+    def remove_tmp(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 class ProgramSession:

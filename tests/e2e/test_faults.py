@@ -16,14 +16,13 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from suite_main import bin_folder  # noqa: E402
 from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, WAIT, ProgramSession,  # noqa: E402
-                             as_user_command, permissions_apply, read, write_sample)
+                             SampleGameCase, as_user_command, permissions_apply, read, write_sample)
 
 BIN = None
 
@@ -63,11 +62,14 @@ def temporary_files(root):
     return [f for f in all_files(root) if os.path.basename(f).startswith(".vex-tmp-")]
 
 
-class Faults(unittest.TestCase):
+class Faults(SampleGameCase):
+    tmp_prefix = "vf"
+    # A short path, so the selector's directory line (39 characters) shows it whole.
+    tmp_parent = "/tmp" if os.path.isdir("/tmp") else None
+
     @classmethod
     def setUpClass(cls):
-        cls.sample = tempfile.mkdtemp(prefix="vex-faults-sample.")
-        write_sample(BIN, cls.sample)
+        super().setUpClass()
         # The index files a clean start writes, to compare with after every fault.
         run = subprocess.run([os.path.join(BIN, "vexreport"), "-C", cls.sample, "wrestlers", "-"],
                              stdout=subprocess.PIPE, timeout=120, check=True)
@@ -78,23 +80,12 @@ class Faults(unittest.TestCase):
             if name.endswith(".idx"):
                 os.unlink(os.path.join(cls.sample, "data", name))
 
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.sample, ignore_errors=True)
-
-    def setUp(self):
-        # A short path, so the selector's directory line (39 characters) shows it whole.
-        self.tmp = tempfile.mkdtemp(prefix="vf", dir="/tmp" if os.path.isdir("/tmp") else None)
-        self.addCleanup(self.cleanup)
-        self.game = os.path.join(self.tmp, "game")
-        shutil.copytree(self.sample, self.game)
-        self.reports = os.path.join(self.game, "reports")
-
-    def cleanup(self):
+    def remove_tmp(self):
+        # Folders a test locked are opened again first, so they can go.
         for folder, dirs, _ in os.walk(self.tmp):
             for d in dirs:
                 os.chmod(os.path.join(folder, d), 0o755)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        super().remove_tmp()
 
     def vexreport(self, *args, cwd=None):
         return subprocess.run([os.path.join(BIN, "vexreport"), *args], cwd=cwd or self.game,
@@ -430,5 +421,5 @@ class Faults(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BIN = bin_folder("vexref", "vexreport", "vexsample")
+    BIN = SampleGameCase.BIN = bin_folder("vexref", "vexreport", "vexsample")
     unittest.main(argv=sys.argv, verbosity=2)

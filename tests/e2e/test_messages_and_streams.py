@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_session import ProgramSession, read, write_sample  # noqa: E402
+from program_session import ProgramSession, SampleGameCase, read  # noqa: E402
 from suite_main import bin_folder  # noqa: E402
 
 BIN = None
@@ -34,21 +34,8 @@ def sanitized(program):
     return b"__asan_init" in read(program)
 
 
-class MessagesAndStreams(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sample = tempfile.mkdtemp(prefix="vex-streams-sample.")
-        write_sample(BIN, cls.sample)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.sample, ignore_errors=True)
-
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="vex-streams.")
-        self.addCleanup(shutil.rmtree, self.tmp, True)
-        self.game = os.path.join(self.tmp, "game")
-        shutil.copytree(self.sample, self.game)
+class MessagesAndStreams(SampleGameCase):
+    tmp_prefix = "vex-streams."
 
     def run_program(self, program, *args, **kw):
         kw.setdefault("stdout", subprocess.PIPE)
@@ -157,5 +144,5 @@ class MessagesAndStreams(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BIN = bin_folder("vexref", "vexreport", "vexsample")
+    BIN = SampleGameCase.BIN = bin_folder("vexref", "vexreport", "vexsample")
     unittest.main(argv=sys.argv, verbosity=2)

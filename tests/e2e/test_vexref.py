@@ -10,17 +10,15 @@ missing database and SIGTERM, each leaving the terminal as it was.
 Run as: python3 test_vexref.py --bin BUILD/bin
 """
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from suite_main import bin_folder  # noqa: E402
 from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, WAIT,  # noqa: E402
-                             ProgramSession, read, write_sample)
+                             ProgramSession, SampleGameCase, read)
 
 BIN = None
 TITLE = "VEX 7 Database Cross-Reference Utility 1.0"
@@ -35,24 +33,10 @@ def cells(screen):
     return [[(c.char, c.fg, c.bg) for c in row] for row in screen.cells]
 
 
-class VexrefSession(unittest.TestCase):
+class VexrefSession(SampleGameCase):
     """A fresh copy of the sample game for each test, the program started in it."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.sample = tempfile.mkdtemp(prefix="vexref-e2e-sample.")
-        write_sample(BIN, cls.sample)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.sample, ignore_errors=True)
-
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="vexref-e2e.")
-        self.addCleanup(shutil.rmtree, self.tmp, True)
-        self.game = os.path.join(self.tmp, "game")
-        shutil.copytree(self.sample, self.game)
-        self.reports = os.path.join(self.game, "reports")
+    tmp_prefix = "vexref-e2e."
 
     def start(self, *args, cwd=None, rows=25, env=None):
         p = ProgramSession(BIN, cwd or self.game, *args, rows=rows, env=env)
@@ -319,5 +303,5 @@ class Endings(VexrefSession):
 
 
 if __name__ == "__main__":
-    BIN = bin_folder("vexref", "vexreport", "vexsample")
+    BIN = SampleGameCase.BIN = bin_folder("vexref", "vexreport", "vexsample")
     unittest.main(argv=sys.argv, verbosity=2)

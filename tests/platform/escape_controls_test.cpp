@@ -14,7 +14,7 @@ std::string Hex(int byte) {
   return text;
 }
 
-TEST(EscapeControls, EveryByteValueAloneOnATerminalAndOnTheScreen) {
+TEST(EscapeControls, EveryByteValueAlone) {
   for (int byte = 0; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
     const std::string text = "a" + std::string(1, static_cast<char>(byte)) + "b";
@@ -23,8 +23,6 @@ TEST(EscapeControls, EveryByteValueAloneOnATerminalAndOnTheScreen) {
     // A0h-FFh alone are no character at all in UTF-8, but no command either.
     const bool terminalControl = control || (byte >= 0x80 && byte <= 0x9F);
     EXPECT_EQ(EscapeControls(text), terminalControl ? "a" + Hex(byte) + "b" : text);
-    // On the screen 80h-9Fh are cp437 letters.
-    EXPECT_EQ(EscapeControls(text, MessageBytes::kCp437), control ? "a" + Hex(byte) + "b" : text);
   }
 }
 

@@ -23,6 +23,20 @@ namespace {
 // The children below draw on a terminal of a known type, whatever runs the tests.
 void UseTerminalType() { setenv("TERM", "xterm-256color", 1); }
 
+// Forks a child on a new terminal of rows x 80 (master: the terminal's other side).
+// The child draws on a terminal of a known type and ends by an alarm if it would hang.
+pid_t ForkOnTerminal(int& master, int rows = 25) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = 80;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    alarm(10);
+    UseTerminalType();
+  }
+  return pid;
+}
+
 // Waits for a child; an alarm in the child ends it if it would hang.
 int WaitStatus(pid_t pid) {
   int status = 0;
@@ -59,13 +73,8 @@ int RecurseForEver(int depth) {
 // A program showing one screen until "q" ends it ("o" overflows its stack). An
 // early end (the enlarge notice's q and Ctrl+C) restores and exits with its status.
 pid_t StartScreenProgram(int& master, bool ignoreResizes = false, int rows = 25) {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = 80;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  pid_t pid = ForkOnTerminal(master, rows);
   if (pid != 0) return pid;
-  alarm(10);
-  UseTerminalType();
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   TerminalConsole console;
@@ -117,14 +126,9 @@ TEST(TerminalConsole, WithoutATerminalConstructionFailsWithAMessage) {
 
 TEST(TerminalConsole, VanishedTerminalEndsTheProgramInsteadOfSpinning) {
   int master = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  pid_t pid = ForkOnTerminal(master);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    alarm(10);
-    UseTerminalType();
     try {
       TerminalConsole console;
       signal(SIGHUP, SIG_IGN);  // as under nohup: only end of input tells
@@ -156,14 +160,9 @@ TEST(TerminalConsole, VanishedTerminalEndsTheProgramInsteadOfSpinning) {
 
 TEST(TerminalConsole, KeysArriveAndEscapeWaitsForItsDelay) {
   int master = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  pid_t pid = ForkOnTerminal(master);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    alarm(10);
-    UseTerminalType();
     setenv("ESCDELAY", "200", 1);
     TerminalConsole console;
     auto up = console.Poll(-1);
@@ -214,13 +213,9 @@ TEST(TerminalConsole, TheBellRingsAtMostOncePerInterval) {
 // byte, not one per beep; a beep after the interval rings again.
 TEST(TerminalConsole, AFloodOfBeepsSendsOneBell) {
   int master = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  pid_t pid = ForkOnTerminal(master);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    alarm(10);
     TerminalConsole console;
     for (int i = 0; i < 10000; ++i) console.Beep();
     usleep(static_cast<useconds_t>(kBellIntervalMs) * 1000 + 20000);
