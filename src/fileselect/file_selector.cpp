@@ -18,7 +18,7 @@
 #include "toolkit/kit.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/windows.h"
-#include "viewers/scroll_bars.h"
+#include "toolkit/scroll_bars.h"
 
 namespace vex {
 

@@ -11,6 +11,7 @@
 #include "platform/screen.h"
 #include "shell/main_menu_loop.h"
 #include "toolkit/kit.h"
+#include "viewers/help_viewer.h"
 
 namespace vex {
 
@@ -33,6 +34,13 @@ std::optional<std::string> ReportDirectoryOf(const std::string& commandTail) {
 void CreateReportDirectory(const std::string& directory) {
   if (directory.empty()) return;
   ::mkdir(directory.c_str(), 0777);  // result ignored: existing or impossible directories are fine
+}
+
+void StartInterface(Ui& ui) {
+  KitInitialise(ui);
+  // The toolkit sits below the viewers, so a dialog sends its help command up
+  // through this hook instead of calling the viewer.
+  ui.toolkit.helpCommand = ShowHelp;
 }
 
 void DrawWorkScreen(Ui& ui) {
@@ -58,7 +66,7 @@ RunOutcome RunProgram(Console& console, const std::string& root, const std::stri
   RunOutcome outcome;
   try {
     Ui ui(console);
-    KitInitialise(ui);
+    StartInterface(ui);
     DrawWorkScreen(ui);
     PresentScreen(ui);  // the title shows while the lists load
     Database db = LoadDatabase(root);

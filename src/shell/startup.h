@@ -22,6 +22,8 @@ std::optional<std::string> ReportDirectoryOf(const std::string& commandTail);
 // Creates the report directory (one level, permissions from the umask); every
 // failure is ignored, as an existing directory is the usual case.
 void CreateReportDirectory(const std::string& directory);
+// Starts the kit and installs the help viewer as the toolkit's help command.
+void StartInterface(Ui& ui);
 // Clears the screen to yellow on blue and writes the title line on row 25.
 void DrawWorkScreen(Ui& ui);
 

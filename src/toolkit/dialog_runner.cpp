@@ -5,7 +5,6 @@
 #include "toolkit/dialog_results.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/windows.h"
-#include "viewers/help_viewer.h"
 
 namespace vex {
 
@@ -91,6 +90,10 @@ bool KeySelects(int keyCode, int hotkey) {
   if (keyCode == hotkey) return true;
   int alt = AltCodeOf(hotkey);
   return keyCode < 0 && alt != 0 && -keyCode == alt;
+}
+
+void SendHelpCommand(Ui& ui, int topic) {
+  if (ui.toolkit.helpCommand != nullptr) ui.toolkit.helpCommand(ui, topic);
 }
 
 void FlipHelpMode(Ui& ui) {
@@ -260,7 +263,7 @@ ButtonChoice PassButtons(Ui& ui, int keyCode, bool leftHeld, const MousePress& p
                    press.column <= button.lastColumn;
     if (!byKey && !byClick) continue;
     if (helpMode) {
-      ShowHelp(ui, button.helpTopic);
+      SendHelpCommand(ui, button.helpTopic);
       return choice;
     }
     choice.button = n;
@@ -382,7 +385,7 @@ int RunDialog(Ui& ui, const DialogDefinition& definition, int initialFocus) {
     if (selected >= 0) {
       FieldEntry& field = toolkit.fields[static_cast<size_t>(selected)];
       if (toolkit.helpMode) {
-        ShowHelp(ui, field.helpTopic);
+        SendHelpCommand(ui, field.helpTopic);
       } else if (field.type == kTypeCheckBox) {
         ChooseCheckBox(ui, header.groupList, static_cast<size_t>(selected));
       } else {

@@ -91,6 +91,16 @@ bool MouseAvailable(Ui& ui) { return ui.kit.mouseAvailable; }
 void MouseShow(Ui& ui) { ui.kit.pointerShown = true; }
 void MouseHide(Ui& ui) { ui.kit.pointerShown = false; }
 
+void SetPointerShape(Ui& ui, int characterCode) {
+  if (characterCode == 0 || (characterCode & 0xFF) == 0xFF) {
+    ui.kit.screenMask = 0x77FF;
+    ui.kit.pointerMask = 0x7700;
+  } else {
+    ui.kit.screenMask = 0xFF00;
+    ui.kit.pointerMask = static_cast<uint16_t>(0xFF00 | (characterCode & 0xFF));
+  }
+}
+
 // Button queries read the state as the last poll left it; input is taken in only
 // at the poll, so a press is held for at least one pass of the caller's loop.
 bool MouseLeftDown(Ui& ui) {

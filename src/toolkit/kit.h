@@ -16,6 +16,10 @@ void KitInitialise(Ui& ui);
 bool MouseAvailable(Ui& ui);
 void MouseShow(Ui& ui);
 void MouseHide(Ui& ui);
+// The pointer shape: 0 or a code whose low byte is 255 (-1 too) gives the normal
+// pointer, which inverts the colours of the cell under it; any other code shows
+// that character with every attribute bit inverted.
+void SetPointerShape(Ui& ui, int characterCode);
 // True while that button is held; latches the cell of its most recent press and
 // the number of presses since the previous query, for MouseLastPress.
 bool MouseLeftDown(Ui& ui);

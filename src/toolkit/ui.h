@@ -67,6 +67,12 @@ struct FieldEntry {
   int helpTopic = -1;
 };
 
+struct Ui;
+// A help command of a dialog: show the topic at that byte offset of helpFile (-1:
+// the element has none). The toolkit only sends it upwards; the shell installs the
+// help viewer at start-up, and with nothing installed the command does nothing.
+using HelpCommand = void (*)(Ui& ui, long long topicOffset);
+
 struct ToolkitState {
   std::vector<ButtonEntry> buttons;  // ButtonTable, at most 20
   std::vector<FieldEntry> fields;    // FieldTable, at most 35
@@ -82,9 +88,10 @@ struct ToolkitState {
   int leaveDirection = 0;            // line editor: +1 Tab, -1 Shift-Tab, 0 Enter
   bool formDialogRunning = false;    // Tab leaves a field only inside a running form dialog
   std::string helpFile;              // help file of the definition read last
+  HelpCommand helpCommand = nullptr;
 };
 
-// --- viewers (scroll_bars.cpp, text_browser.cpp) ---
+// --- scroll bars (scroll_bars.cpp) ---
 struct ScrollBarSlot {
   int position = 0;
   int topRow = 0;  // 0 marks a free slot
@@ -100,10 +107,14 @@ struct ScrollBarSlot {
   int lowestPosition = 1;
 };
 
+struct ScrollBarState {
+  std::array<ScrollBarSlot, 5> slots{};
+  int64_t lastStepMs = INT64_MIN / 2;  // monotonic clock
+};
+
+// --- viewers (text_browser.cpp) ---
 struct ViewerState {
-  std::array<ScrollBarSlot, 5> scrollBars{};
-  int64_t lastScrollStepMs = INT64_MIN / 2;  // monotonic clock
-  std::string searchText;                    // the browser's search text, for the whole run
+  std::string searchText;  // the browser's search text, for the whole run
 };
 
 struct Ui {
@@ -112,6 +123,7 @@ struct Ui {
   Screen screen;
   KitState kit;
   ToolkitState toolkit;
+  ScrollBarState scrollBars;
   ViewerState viewers;
 };
 

@@ -80,14 +80,4 @@ void ShowHelp(Ui& ui, long long topicOffset) {
   if (MouseAvailable(ui)) MouseShow(ui);
 }
 
-void SetPointerShape(Ui& ui, int characterCode) {
-  if (characterCode == 0 || (characterCode & 0xFF) == 0xFF) {
-    ui.kit.screenMask = 0x77FF;
-    ui.kit.pointerMask = 0x7700;
-  } else {
-    ui.kit.screenMask = 0xFF00;
-    ui.kit.pointerMask = static_cast<uint16_t>(0xFF00 | (characterCode & 0xFF));
-  }
-}
-
 }  // namespace vex

@@ -113,7 +113,7 @@ struct SelectorTest : ::testing::Test {
   }
 
   bool BarsReleased() const {
-    for (const ScrollBarSlot& bar : ui.viewers.scrollBars) {
+    for (const ScrollBarSlot& bar : ui.scrollBars.slots) {
       if (bar.topRow != 0) return false;
     }
     return true;

@@ -12,6 +12,8 @@
 #include "database/sample_database.h"
 #include "platform/headless_console.h"
 #include "support/temp_dir.h"
+#include "toolkit/dialog_definition.h"
+#include "toolkit/dialog_runner.h"
 #include "toolkit/kit.h"
 #include "toolkit/screen_probe.h"
 
@@ -114,6 +116,32 @@ TEST(WorkScreen, YellowOnBlueWithTheRedTitleBarOnRowTwentyFive) {
   EXPECT_EQ(ui.toolkit.centreLoneButton, 1);
   EXPECT_EQ(ui.toolkit.spreadButtons, 1);
   EXPECT_FALSE(ui.kit.mouseAvailable);
+}
+
+TEST(StartInterface, HelpModeInADialogOpensTheHelpViewer) {
+  TempDir dir;
+  dir.Write("ringside.hlp", "Ticks the box.\r\n**\r\n");
+  struct InFolder {
+    fs::path saved = fs::current_path();
+    ~InFolder() { fs::current_path(saved); }
+  } inFolder;
+  fs::current_path(dir.path());
+  HeadlessConsole console;
+  Ui ui(console);
+  StartInterface(ui);
+  DialogDefinition d = ParseDialogDefinition(
+      "10,60,4,8,2,o,\"\",ringside.hlp\n"
+      "6,12,&Red,-2,\"\",0\n"
+      "8,40,&OK,-1,\"\",-1\n");
+  bool shown = false;
+  console.Key("?").Key("r");
+  console.Then([&](const Screen& s) {
+    shown = testing::FindInRow(s, 1, "VEX SmartGuide") > 0 && testing::FindInRow(s, 3, "Ticks the box.") > 0;
+  });
+  console.Key("x").Key("?").Key("o");  // a key closes the help; help mode off, OK chooses
+  RunDialog(ui, d, 0);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(console.ScriptDone());
 }
 
 // A game directory with the small sample database and a report directory.

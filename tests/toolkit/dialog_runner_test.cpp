@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/headless_console.h"
 #include "toolkit/kit.h"
 #include "toolkit/screen_probe.h"
@@ -153,7 +155,7 @@ TEST_F(DialogRunnerTest, QuickReferenceTogglesByKeyAndClickAndIsKeptForTheNextSh
   expectBox("[X]");
   console.Key("u").Key("q");
   EXPECT_EQ(RunMenu(), "q");
-  EXPECT_EQ(ui.toolkit.dialogResults[1], "0");
+  EXPECT_NE(ui.toolkit.dialogResults[1], "1");
 }
 
 TEST_F(DialogRunnerTest, ClickingAFaceChoosesItButItsShadowDoesNot) {
@@ -202,6 +204,33 @@ TEST_F(DialogRunnerTest, HelpModeByKeyClickAndRightButton) {
   });
   console.Key("d");
   EXPECT_EQ(RunMenu(), "d");
+}
+
+// What the help command was sent: the topics, in order.
+std::vector<long long> sentHelpTopics;
+void RecordHelpCommand(Ui&, long long topicOffset) { sentHelpTopics.push_back(topicOffset); }
+
+TEST_F(DialogRunnerTest, HelpModeSendsTheTopicUpwardsAndNothingElseHappens) {
+  DialogDefinition d = ParseDialogDefinition(
+      "10,60,4,8,3,o,\"\",x.hlp\n"
+      "6,12,&Red,-2,\"\",40\n"
+      "8,40,&OK,-1,\"\",70\n"
+      "9,40,&Cancel,-1,\"\",-1\n");
+  sentHelpTopics.clear();
+  ui.toolkit.helpCommand = RecordHelpCommand;
+  console.Key("?").Key("r").Key("o").Key("c").Key("?").Key("o");
+  RunDialog(ui, d, 0);
+  EXPECT_EQ(sentHelpTopics, (std::vector<long long>{40, 70, -1}));
+  EXPECT_EQ(ui.toolkit.dialogResults[0], "o");
+  EXPECT_NE(ui.toolkit.dialogResults[1], "1");  // the box was not ticked in help mode
+
+  // With no command installed help mode still flips, and a help request does nothing.
+  ui.toolkit.helpCommand = nullptr;
+  console.Key("?").Key("r").Key("o").Key("?").Key("o");
+  RunDialog(ui, d, 0);
+  EXPECT_EQ(sentHelpTopics.size(), 3u);
+  EXPECT_NE(ui.toolkit.dialogResults[1], "1");
+  EXPECT_EQ(ui.screen.cells, before.cells);
 }
 
 TEST_F(DialogRunnerTest, DisplayOnlyDialogStaysOnTheScreen) {

@@ -55,5 +55,34 @@ TEST(Kit, NoMouseReportsNoButton) {
   EXPECT_EQ(PollKey(ui), "x");
 }
 
+TEST(Kit, PointerShapeMasksOfEachCode) {
+  HeadlessConsole console;
+  Ui ui(console);
+  KitInitialise(ui);
+  struct Case {
+    int code;
+    uint16_t screenMask, pointerMask;
+  };
+  for (Case c : {Case{'?', 0xFF00, 0xFF3F}, Case{0, 0x77FF, 0x7700}, Case{-1, 0x77FF, 0x7700},
+                 Case{255, 0x77FF, 0x7700}, Case{0x1FF, 0x77FF, 0x7700}, Case{'A', 0xFF00, 0xFF41}}) {
+    SetPointerShape(ui, c.code);
+    EXPECT_EQ(ui.kit.screenMask, c.screenMask) << c.code;
+    EXPECT_EQ(ui.kit.pointerMask, c.pointerMask) << c.code;
+  }
+  // The overlay shows the question mark with every attribute bit inverted.
+  SetPointerShape(ui, '?');
+  MouseShow(ui);
+  PresentScreen(ui);
+  Cell shown = ApplyPointer(Cell{'x', 0x1E}, console.presentedPointer());
+  EXPECT_EQ(shown.ch, '?');
+  EXPECT_EQ(shown.attr, 0xE1);
+  // The normal pointer keeps the character and inverts the colour bits.
+  SetPointerShape(ui, -1);
+  PresentScreen(ui);
+  shown = ApplyPointer(Cell{'x', 0x1E}, console.presentedPointer());
+  EXPECT_EQ(shown.ch, 'x');
+  EXPECT_EQ(shown.attr, 0x61);
+}
+
 }  // namespace
 }  // namespace vex

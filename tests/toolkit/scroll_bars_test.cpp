@@ -1,4 +1,4 @@
-#include "viewers/scroll_bars.h"
+#include "toolkit/scroll_bars.h"
 
 #include <gtest/gtest.h>
 

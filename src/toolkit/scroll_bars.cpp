@@ -1,4 +1,4 @@
-#include "viewers/scroll_bars.h"
+#include "toolkit/scroll_bars.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,7 +17,7 @@ constexpr uint8_t kDownArrow = 25;
 
 ScrollBarSlot* SlotInUse(Ui& ui, int slot) {
   if (slot < 1 || slot > kSlotCount) return nullptr;
-  ScrollBarSlot& bar = ui.viewers.scrollBars[static_cast<size_t>(slot - 1)];
+  ScrollBarSlot& bar = ui.scrollBars.slots[static_cast<size_t>(slot - 1)];
   return bar.topRow == 0 ? nullptr : &bar;
 }
 
@@ -46,7 +46,7 @@ int ScrollBarCreate(Ui& ui, int topRow, int column, int length, int count, int l
                     int foreground, int background, int thumbColour) {
   if (topRow < 1) return 0;  // a top row of 0 would read as a free slot
   for (int slot = 1; slot <= kSlotCount; ++slot) {
-    ScrollBarSlot& bar = ui.viewers.scrollBars[static_cast<size_t>(slot - 1)];
+    ScrollBarSlot& bar = ui.scrollBars.slots[static_cast<size_t>(slot - 1)];
     if (bar.topRow != 0) continue;
     bar.position = 1;
     bar.topRow = topRow;
@@ -83,7 +83,7 @@ void ScrollBarSetPosition(Ui& ui, int slot, int value) {
 
 int ScrollBarPosition(const Ui& ui, int slot) {
   if (slot < 1 || slot > kSlotCount) return 0;
-  return ui.viewers.scrollBars[static_cast<size_t>(slot - 1)].position;
+  return ui.scrollBars.slots[static_cast<size_t>(slot - 1)].position;
 }
 
 void ScrollBarSetRange(Ui& ui, int slot, int count, int lowestPosition) {
@@ -97,11 +97,11 @@ bool ScrollBarMouse(Ui& ui, int slot) {
   ScrollBarSlot* bar = SlotInUse(ui, slot);
   if (bar == nullptr) return false;
   const int64_t now = ui.console.NowMs();
-  if (now - ui.viewers.lastScrollStepMs < kStepIntervalMs) return false;
+  if (now - ui.scrollBars.lastStepMs < kStepIntervalMs) return false;
   if (!MouseLeftDown(ui)) return false;
   const MousePress press = MouseLastPress(ui);
   if (!CellInRect(press.row, press.column, bar->topRow, bar->bottomRow, bar->column, bar->column)) return false;
-  ui.viewers.lastScrollStepMs = now;
+  ui.scrollBars.lastStepMs = now;
 
   bool thumbHit = false;
   if (press.row == bar->topRow) {
