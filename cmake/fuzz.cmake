@@ -3,8 +3,8 @@
 # Every library and program of the build is compiled with the fuzzer's coverage
 # instrumentation and the address and undefined-behaviour sanitizers, so a fault
 # deep inside a loader is seen as such; only the fuzz targets link the fuzzer's
-# own main. The flags are set once every cmake/*.cmake has been read (a deferred
-# call), so targets added by any of them are covered too.
+# own main. The flags are set once the whole build is described (a deferred call),
+# so targets added after this file is read are covered too.
 #
 # -DVEX_FUZZ_IN_TESTS=ON adds one ctest entry per target (label "fuzz") that runs
 # it for VEX_FUZZ_TEST_SECONDS seconds through fuzz/run.sh.
