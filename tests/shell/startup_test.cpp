@@ -13,7 +13,7 @@
 #include "platform/headless_console.h"
 #include "support/temp_dir.h"
 #include "toolkit/kit.h"
-#include "toolkit/screen_probe.h"
+#include "support/screen_probe.h"
 
 namespace vex {
 namespace {

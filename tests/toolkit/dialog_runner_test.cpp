@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_console.h"
-#include "toolkit/kit.h"
-#include "toolkit/screen_probe.h"
+#include "support/headless_ui.h"
 
 namespace vex {
 namespace {
@@ -34,15 +32,7 @@ int FocusedFace(const Screen& s) {
   return focused;
 }
 
-struct DialogRunnerTest : ::testing::Test {
-  HeadlessConsole console;
-  Ui ui{console};
-  Screen before;
-  void SetUp() override {
-    KitInitialise(ui);
-    testing::FillPattern(ui.screen);
-    before = ui.screen;
-  }
+struct DialogRunnerTest : testing::HeadlessUiTest {
   std::string RunMenu(int focus = 1) {
     RunDialog(ui, MainMenuDefinition(), focus);
     EXPECT_EQ(ui.screen.cells, before.cells);  // the screen beneath comes back exactly
