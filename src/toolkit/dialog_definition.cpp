@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "platform/scan_codes.h"
+
 namespace vex {
 
 namespace {
@@ -211,18 +213,10 @@ int HotkeyOf(std::string_view text) {
 }
 
 int AltCodeOf(int hotkey) {
-  static constexpr std::string_view kTopRow = "qwertyuiop";
-  static constexpr std::string_view kHomeRow = "asdfghjkl";
-  static constexpr std::string_view kBottomRow = "zxcvbnm";
-  if (hotkey >= 'A' && hotkey <= 'Z') hotkey = hotkey - 'A' + 'a';
-  if (hotkey < 0 || hotkey > 255) return 0;
-  char c = static_cast<char>(hotkey);
-  if (size_t i = kTopRow.find(c); i != std::string_view::npos) return 16 + static_cast<int>(i);
-  if (size_t i = kHomeRow.find(c); i != std::string_view::npos) return 30 + static_cast<int>(i);
-  if (size_t i = kBottomRow.find(c); i != std::string_view::npos) return 44 + static_cast<int>(i);
-  if (c >= '1' && c <= '9') return 120 + (c - '1');
-  if (c == '0') return 129;
-  return 0;
+  // Only letters and digits make hotkeys with an Alt form.
+  const bool letter = (hotkey >= 'a' && hotkey <= 'z') || (hotkey >= 'A' && hotkey <= 'Z');
+  const bool digit = hotkey >= '0' && hotkey <= '9';
+  return letter || digit ? AltScanCodeOf(static_cast<uint8_t>(hotkey)) : 0;
 }
 
 std::string WithoutMarker(std::string_view text) {

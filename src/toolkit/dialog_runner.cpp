@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/scan_codes.h"
 #include "toolkit/dialog_results.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/windows.h"
@@ -11,7 +12,6 @@ namespace vex {
 
 namespace {
 
-constexpr int kDialogSlot = 9;
 constexpr int kMostButtons = 20;
 constexpr int kTypeButton = -1;
 constexpr int kTypeCheckBox = -2;
@@ -33,13 +33,13 @@ constexpr std::string_view kLineText = "\xC4";
 // Key codes of the focus keys: Tab, then minus the scan codes.
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
-constexpr int kShiftTab = -15;
-constexpr int kUp = -72;
-constexpr int kDown = -80;
-constexpr int kLeft = -75;
-constexpr int kRight = -77;
-constexpr int kHome = -71;
-constexpr int kEnd = -79;
+constexpr int kShiftTab = -kScanShiftTab;
+constexpr int kUp = -kScanUp;
+constexpr int kDown = -kScanDown;
+constexpr int kLeft = -kScanLeft;
+constexpr int kRight = -kScanRight;
+constexpr int kHome = -kScanHome;
+constexpr int kEnd = -kScanEnd;
 
 // Writes a caption without its '&', the hotkey letter in the hotkey colour on
 // the background of its cell. Returns the number of cells written.
@@ -278,7 +278,7 @@ int RunDialog(Ui& ui, const DialogDefinition& definition, int initialFocus) {
   toolkit.helpFile = header.helpFile;
 
   MouseHide(ui);
-  CopyScreen(ui, 0, kDialogSlot);
+  CopyScreen(ui, kVisibleScreen, kFormDialogSlot);
   DrawWindow(ui, header.left, header.right, header.top, header.height, kFrameFg, kFrameBg, "", kFrameFg, 1, "");
   toolkit.helpMarkerRow = header.top;
   toolkit.helpMarkerColumn = header.left + 1;
@@ -401,7 +401,7 @@ int RunDialog(Ui& ui, const DialogDefinition& definition, int initialFocus) {
     MouseWaitRelease(ui);
     PaintButtonFace(ui, choice.button, kFaceBg);
   }
-  CopyScreen(ui, kDialogSlot, 0);
+  CopyScreen(ui, kFormDialogSlot, kVisibleScreen);
   StoreDialogResults(ui, definition, choice.result);
   return toolkit.focus;
 }

@@ -77,19 +77,19 @@ TEST_F(WindowsTest, BodyLinesAreCutToTheFrameInTheBodyColour) {
 }
 
 TEST_F(WindowsTest, SlotRestoresTheScreenByteForByte) {
-  CopyScreen(ui, 0, 9);
+  CopyScreen(ui, kVisibleScreen, kFormDialogSlot);
   DrawWindow(ui, 17, 66, 2, 13, 15, 4, "text", 15, 1, "T");
   EXPECT_NE(ui.screen.cells, before.cells);
-  CopyScreen(ui, 9, 0);
+  CopyScreen(ui, kFormDialogSlot, kVisibleScreen);
   EXPECT_EQ(ui.screen.cells, before.cells);
   // Restoring does not use the slot up.
   ClearScreen(ui.screen, 0);
-  CopyScreen(ui, 9, 0);
+  CopyScreen(ui, kFormDialogSlot, kVisibleScreen);
   EXPECT_EQ(ui.screen.cells, before.cells);
   // A slot never saved leaves the screen alone.
   ClearScreen(ui.screen, 0x1E);
   Screen cleared = ui.screen;
-  CopyScreen(ui, 12, 0);
+  CopyScreen(ui, kHelpViewerSlot, kVisibleScreen);
   EXPECT_EQ(ui.screen.cells, cleared.cells);
 }
 
