@@ -73,7 +73,7 @@ void CheckSortOrder(const vex::NameList& list, const std::string& name) {
   std::vector<int32_t> expected = LiteralShellSort(std::move(names), std::move(records));
   for (int64_t p = 1; p <= n; ++p) {
     if (list.recordOf[static_cast<size_t>(p)] != expected[static_cast<size_t>(p - 1)]) {
-      Fail(name + ": the sorted order differs from the Shell sort procedure at position " + std::to_string(p));
+      Fail(name + ": the sorted order differs from the plain Shell sort at position " + std::to_string(p));
     }
   }
 }

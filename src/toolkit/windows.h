@@ -13,11 +13,12 @@ namespace vex {
 // `from` (to is kVisibleScreen). Restoring a slot nothing was saved in leaves the screen.
 void CopyScreen(Ui& ui, ScreenSlot from, ScreenSlot to);
 
-// Window body text is one text in which '|' separates the lines.
-// The lines of a body; an empty body is one empty line.
+// A window body is one text in which '|' separates the lines. Its lines; an empty
+// body is one empty line.
 std::vector<std::string_view> BodyLines(std::string_view body);
 // The line breaks of a body: one fewer than its lines.
 int CountBreaks(std::string_view body);
+
 void DrawWindow(Ui& ui, int left, int right, int top, int height, int frameFg, int frameBg,
                 std::string_view body, int bodyFg, int shadow, std::string_view title);
 void DrawCentredWindow(Ui& ui, int top, int frameFg, int frameBg, std::string_view body, int bodyFg,
