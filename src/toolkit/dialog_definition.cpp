@@ -164,13 +164,13 @@ DialogDefinition ParseDialogDefinition(std::string_view stored) {
     element.type = Number(items[3], line, "type");
     element.initialValue = items[4];
     element.helpTopic = Number(items[5], line, "the help topic");
-    if (element.type == 0 || element.type < -3) Reject(line, "unknown element type " + items[3]);
+    if (element.type == 0 || element.type < kTypeStatic) Reject(line, "unknown element type " + items[3]);
     if (element.row < 0 || element.row > 25) Reject(line, "row " + items[0] + " is off the screen");
     if (element.column < 1 || element.column > 80) Reject(line, "column " + items[1] + " is off the screen");
     if (element.helpTopic < -1) Reject(line, "help topic " + items[5] + " is neither -1 nor an offset");
-    if (element.type == -1) {
+    if (element.type == kTypeButton) {
       ++buttons;
-    } else if (element.type == -2 || element.type > 0) {
+    } else if (IsField(element)) {
       if (element.row == 0) Reject(line, "a check box or text field needs a row of 1 or more");
       fieldTypes.push_back(element.type);
     }
@@ -188,7 +188,7 @@ DialogDefinition ParseDialogDefinition(std::string_view stored) {
   for (char key : header.resultKeys) {
     bool found = false;
     for (const DialogElement& element : definition.elements) {
-      if (element.type == -1 && element.row != 0 && HotkeyOf(element.text) == static_cast<uint8_t>(key)) found = true;
+      if (element.type == kTypeButton && element.row != 0 && HotkeyOf(element.text) == static_cast<uint8_t>(key)) found = true;
     }
     if (!found) {
       throw std::invalid_argument(std::string("dialog definition: result key '") + key + "' belongs to no button");

@@ -13,9 +13,6 @@ namespace vex {
 namespace {
 
 constexpr int kMostButtons = 20;
-constexpr int kTypeButton = -1;
-constexpr int kTypeCheckBox = -2;
-constexpr int kTypeStatic = -3;
 constexpr int kNoHotkey = 255;
 
 constexpr int kFrameFg = 15;
@@ -304,7 +301,7 @@ int RunDialog(Ui& ui, const DialogDefinition& definition, int initialFocus) {
   for (size_t k = 0; k < definition.elements.size(); ++k) {
     const DialogElement& element = definition.elements[k];
     const int number = static_cast<int>(k) + 1;
-    if (element.type == kTypeCheckBox || element.type > 0) {
+    if (IsField(element)) {
       FieldEntry field;
       field.element = number;
       field.row = element.row;
