@@ -33,7 +33,7 @@ namespace {
 using vex::fuzz::Check;
 using vex::fuzz::Fail;
 
-// The sort of the names, step for step as the procedure is written: a Shell sort
+// The plain form of the name sort, the reference for the fast one: a Shell sort
 // with gaps n/2, n/4, ... that swaps only when the earlier entry is strictly
 // greater. Returns the record numbers in sorted order.
 std::vector<int32_t> LiteralShellSort(std::vector<std::string> names, std::vector<int32_t> records) {
@@ -52,7 +52,7 @@ std::vector<int32_t> LiteralShellSort(std::vector<std::string> names, std::vecto
   return records;
 }
 
-// The list's order is the one the literal procedure gives, ties included: entries
+// The list's order is the one the plain sort gives, ties included: entries
 // 1 to c (c names read) start as records 1 to c, entries c+1 to n as empty names
 // without a record.
 void CheckSortOrder(const vex::NameList& list, const std::string& name) {
@@ -73,7 +73,7 @@ void CheckSortOrder(const vex::NameList& list, const std::string& name) {
   std::vector<int32_t> expected = LiteralShellSort(std::move(names), std::move(records));
   for (int64_t p = 1; p <= n; ++p) {
     if (list.recordOf[static_cast<size_t>(p)] != expected[static_cast<size_t>(p - 1)]) {
-      Fail(name + ": the sorted order differs from the Shell sort procedure at position " + std::to_string(p));
+      Fail(name + ": the sorted order differs from the plain Shell sort at position " + std::to_string(p));
     }
   }
 }
@@ -149,7 +149,8 @@ void RunReports(const vex::Database& db, const std::string& out) {
     int32_t detail;
     vex::ReportFormat format;
   };
-  // The full report as specified, and the names-only one through both conversions.
+  // The full report in the game's own bytes, and the names-only one through both
+  // conversions (UTF-8, line feeds).
   const Variant variants[] = {{1, {false, false}}, {0, {true, true}}};
   for (const vex::ReportCategory& category : vex::ReportCategories()) {
     for (const Variant& v : variants) {

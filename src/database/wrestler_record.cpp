@@ -99,9 +99,4 @@ void ReadWrestlerRecord(RecordReader& reader, int64_t recordNumber, WrestlerReco
   DecodeWrestlerRecord(reader.lines, record);
 }
 
-std::string_view ReadWrestlerName(RecordReader& reader, int64_t recordNumber) {
-  ReadRecordLines(reader, recordNumber, 1);
-  return LineOf(reader.lines, 1);
-}
-
 }  // namespace vex

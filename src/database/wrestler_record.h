@@ -59,7 +59,5 @@ bool ScanWrestlerName(std::string_view bytes, std::string_view& name);
 // Reads wrestler record `recordNumber` (its first 90 lines) and decodes it. A record
 // number with no record behind it decodes as a record of empty lines.
 void ReadWrestlerRecord(RecordReader& reader, int64_t recordNumber, WrestlerRecord& record);
-// Reads only the name line of a wrestler record.
-std::string_view ReadWrestlerName(RecordReader& reader, int64_t recordNumber);
 
 }  // namespace vex

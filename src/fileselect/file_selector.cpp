@@ -12,6 +12,7 @@
 #include "fileselect/path_operations.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
+#include "platform/scan_codes.h"
 #include "platform/shown_text.h"
 #include "toolkit/button_box.h"
 #include "toolkit/dialog_runner.h"
@@ -24,7 +25,6 @@ namespace vex {
 
 namespace {
 
-constexpr int kSelectorSlot = 5;
 constexpr int kListRows = 10;
 constexpr int kFirstListRow = 8;
 constexpr int kLastListRow = kFirstListRow + kListRows - 1;
@@ -40,17 +40,6 @@ constexpr int kOkFirst = 65, kOkLast = 68;
 constexpr uint8_t kEntryAttr = Attr(15, 3);
 constexpr uint8_t kCursorAttr = Attr(15, 0);
 constexpr uint8_t kFrameAttr = Attr(15, 4);
-
-// Scan codes of the extended keys the selector acts on.
-constexpr int kScanShiftTab = 15;
-constexpr int kScanHome = 71;
-constexpr int kScanUp = 72;
-constexpr int kScanPgUp = 73;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanEnd = 79;
-constexpr int kScanDown = 80;
-constexpr int kScanPgDn = 81;
 
 enum Pane { kFiles = 0, kDirectories = 1 };
 
@@ -482,7 +471,7 @@ void HandleMouse(Selector& s) {
 void Open(Selector& s) {
   Ui& ui = s.ui;
   MouseHide(ui);
-  CopyScreen(ui, 0, kSelectorSlot);
+  CopyScreen(ui, kVisibleScreen, kFileSelectorSlot);
   MouseShow(ui);
   DrawWindow(ui, 10, 70, 3, 20, 15, 4, "", 15, 1, SaveMode(s) ? "Save File" : "Open File");
   Scan(s);
@@ -507,7 +496,7 @@ void Finish(Selector& s) {
   MouseHide(ui);
   for (ListPane& pane : s.panes) ScrollBarRelease(ui, pane.scrollBar);
   ui.toolkit.buttons.clear();
-  CopyScreen(ui, kSelectorSlot, 0);
+  CopyScreen(ui, kFileSelectorSlot, kVisibleScreen);
   if (s.cancelled) MouseShow(ui);  // after OK or an accepted path the pointer stays hidden
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/cp437.h"
+#include "platform/scan_codes.h"
 
 namespace vex {
 
@@ -40,54 +41,32 @@ struct ScanCodes {
 
 ScanCodes ScanCodesOf(Named key, int functionNumber) {
   switch (key) {
-    case Named::Up: return {72, 72, 141, 152};
-    case Named::Down: return {80, 80, 145, 160};
-    case Named::Right: return {77, 77, 116, 157};
-    case Named::Left: return {75, 75, 115, 155};
-    case Named::Home: return {71, 71, 119, 151};
-    case Named::End: return {79, 79, 117, 159};
-    case Named::Insert: return {82, 82, 146, 162};
-    case Named::Delete: return {83, 83, 147, 163};
-    case Named::PageUp: return {73, 73, 132, 153};
-    case Named::PageDown: return {81, 81, 118, 161};
+    case Named::Up: return {kScanUp, kScanUp, kScanCtrlUp, kScanAltUp};
+    case Named::Down: return {kScanDown, kScanDown, kScanCtrlDown, kScanAltDown};
+    case Named::Right: return {kScanRight, kScanRight, kScanCtrlRight, kScanAltRight};
+    case Named::Left: return {kScanLeft, kScanLeft, kScanCtrlLeft, kScanAltLeft};
+    case Named::Home: return {kScanHome, kScanHome, kScanCtrlHome, kScanAltHome};
+    case Named::End: return {kScanEnd, kScanEnd, kScanCtrlEnd, kScanAltEnd};
+    case Named::Insert: return {kScanInsert, kScanInsert, kScanCtrlInsert, kScanAltInsert};
+    case Named::Delete: return {kScanDelete, kScanDelete, kScanCtrlDelete, kScanAltDelete};
+    case Named::PageUp: return {kScanPgUp, kScanPgUp, kScanCtrlPgUp, kScanAltPgUp};
+    case Named::PageDown: return {kScanPgDn, kScanPgDn, kScanCtrlPgDn, kScanAltPgDn};
     case Named::F1:
       break;
   }
   if (functionNumber <= 10) {
-    auto n = static_cast<uint8_t>(functionNumber - 1);
-    return {static_cast<uint8_t>(59 + n), static_cast<uint8_t>(84 + n), static_cast<uint8_t>(94 + n),
-            static_cast<uint8_t>(104 + n)};
+    const int n = functionNumber - 1;
+    return {static_cast<uint8_t>(kScanF1 + n), static_cast<uint8_t>(kScanShiftF1 + n),
+            static_cast<uint8_t>(kScanCtrlF1 + n), static_cast<uint8_t>(kScanAltF1 + n)};
   }
-  if (functionNumber == 11) return {133, 135, 137, 139};
-  return {134, 136, 138, 140};
+  if (functionNumber == 11) return {kScanF11, kScanShiftF11, kScanCtrlF11, kScanAltF11};
+  return {kScanF12, kScanShiftF12, kScanCtrlF12, kScanAltF12};
 }
 
 std::string Ext(int scanCode) {
   std::string key(1, '\0');
   key.push_back(static_cast<char>(scanCode));
   return key;
-}
-
-// Alt + letter scan codes, a to z.
-constexpr uint8_t kAltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
-// Alt + the unshifted punctuation keys of the PC keyboard; 0 where there is none.
-int AltPunctuation(uint8_t c) {
-  switch (c) {
-    case '-': return 130;
-    case '=': return 131;
-    case '[': return 26;
-    case ']': return 27;
-    case ';': return 39;
-    case '\'': return 40;
-    case '`': return 41;
-    case '\\': return 43;
-    case ',': return 51;
-    case '.': return 52;
-    case '/': return 53;
-    default: return 0;
-  }
 }
 
 class Emitter {
@@ -139,7 +118,7 @@ class Emitter {
   // A control byte or ASCII character as a terminal sends it without a protocol.
   void Byte(uint8_t c) {
     if (c == 0) {
-      Key(Ext(3));  // Ctrl+@ / Ctrl+Space
+      Key(Ext(kScanCtrlAt));
     } else if (c == 8 || c == 127) {
       Key(c == d_.eraseChar ? "\x08" : "\x7f");  // the other one is Ctrl+Backspace
     } else if (c < 0x20) {
@@ -151,15 +130,11 @@ class Emitter {
 
   // ESC followed by a byte: Alt with that key.
   void AltByte(uint8_t c) {
-    if (c >= 'a' && c <= 'z') return Key(Ext(kAltLetter[c - 'a']));
-    if (c >= 'A' && c <= 'Z') return Key(Ext(kAltLetter[c - 'A']));
-    if (c >= '1' && c <= '9') return Key(Ext(120 + (c - '1')));
-    if (c == '0') return Key(Ext(129));
-    if (int scan = AltPunctuation(c)) return Key(Ext(scan));
-    if (c == '\r') return Key(Ext(28));             // Alt+Enter
-    if (c == '\t') return Key(Ext(15));             // the Linux console's Shift+Tab
-    if (c == 8 || c == 127) return Key(Ext(14));    // Alt+Backspace
-    if (c >= 1 && c <= 26) return Key(Ext(kAltLetter[c - 1]));  // Ctrl+Alt+letter
+    if (int scan = AltScanCodeOf(c)) return Key(Ext(scan));
+    if (c == '\r') return Key(Ext(kScanAltEnter));
+    if (c == '\t') return Key(Ext(kScanShiftTab));  // the Linux console's Shift+Tab
+    if (c == 8 || c == 127) return Key(Ext(kScanAltBackspace));
+    if (c >= 1 && c <= 26) return Key(Ext(AltScanCodeOf(static_cast<uint8_t>('a' + c - 1))));  // Ctrl+Alt+letter
     Byte(c);  // no Alt form: the key itself
   }
 
@@ -169,13 +144,13 @@ class Emitter {
     bool alt = mods & kAlt, ctrl = mods & kCtrl, shift = mods & kShift;
     if (code < 0) return;
     switch (code) {
-      case 27: return Key(alt ? Ext(1) : "\x1b");
-      case 13: return Key(alt ? Ext(28) : ctrl ? "\n" : "\r");
-      case 10: return Key(alt ? Ext(28) : "\n");
-      case 9: return Key(alt ? Ext(165) : ctrl ? Ext(148) : shift ? Ext(15) : "\t");
+      case 27: return Key(alt ? Ext(kScanAltEscape) : "\x1b");
+      case 13: return Key(alt ? Ext(kScanAltEnter) : ctrl ? "\n" : "\r");
+      case 10: return Key(alt ? Ext(kScanAltEnter) : "\n");
+      case 9: return Key(alt ? Ext(kScanAltTab) : ctrl ? Ext(kScanCtrlTab) : shift ? Ext(kScanShiftTab) : "\t");
       case 8:
-      case 127: return Key(alt ? Ext(14) : ctrl ? "\x7f" : "\x08");
-      case 32: return Key(ctrl ? Ext(3) : " ");
+      case 127: return Key(alt ? Ext(kScanAltBackspace) : ctrl ? "\x7f" : "\x08");
+      case 32: return Key(ctrl ? Ext(kScanCtrlAt) : " ");
       default: break;
     }
     if (code < 32) return Byte(static_cast<uint8_t>(code));
@@ -187,7 +162,7 @@ class Emitter {
         if (c >= 'A' && c <= 'Z') return Key(std::string(1, static_cast<char>(c - 'A' + 1)));
         switch (c) {
           case '@':
-          case '2': return Key(Ext(3));
+          case '2': return Key(Ext(kScanCtrlAt));
           case '[': return Key("\x1b");
           case '\\': return Key("\x1c");
           case ']': return Key("\x1d");
@@ -230,7 +205,7 @@ class Emitter {
     if (b & 64) {
       if (b & 2) return;                // horizontal wheel: nothing to do
       if (sgr && sgrRelease) return;
-      return Key(Ext((b & 1) ? 80 : 72));  // the wheel is Cursor Down / Cursor Up
+      return Key(Ext((b & 1) ? kScanDown : kScanUp));  // the wheel is Cursor Down / Cursor Up
     }
     if (b & 32) return Mouse(InputEvent::Kind::MouseMove, y, x, 0);
     int button = b & 3;
@@ -406,7 +381,7 @@ size_t ParseCsi(Emitter& e, std::string_view s, int altMods) {
     case '$': TildeKey(e, p[0], kShift | altMods); return i;
     case '@': TildeKey(e, p[0], kCtrl | kShift | altMods); return i;
     case 'u': e.CharKey(p[0], mods); return i;
-    case 'Z': e.Key(Ext(15)); return i;
+    case 'Z': e.Key(Ext(kScanShiftTab)); return i;
     case 'a': e.NamedKey(Named::Up, kShift | altMods); return i;  // rxvt Shift+arrows
     case 'b': e.NamedKey(Named::Down, kShift | altMods); return i;
     case 'c': e.NamedKey(Named::Right, kShift | altMods); return i;

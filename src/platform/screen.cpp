@@ -69,9 +69,4 @@ void TabToColumn(Screen& screen, int column) {
   while (screen.cursorColumn < column && screen.cursorColumn <= kScreenColumns) WriteAtCursor(screen, " ");
 }
 
-std::string_view RowText(const Screen& screen, int row, char* buffer80) {
-  for (int c = 1; c <= kScreenColumns; ++c) buffer80[c - 1] = static_cast<char>(CellAt(screen, row, c).ch);
-  return std::string_view(buffer80, kScreenColumns);
-}
-
 }  // namespace vex

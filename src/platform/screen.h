@@ -48,7 +48,4 @@ void WriteAtCursor(Screen& screen, std::string_view text);
 // Writes blanks until the cursor is at the column (nothing when it is already there or past it).
 void TabToColumn(Screen& screen, int column);
 
-// One row as its characters (for tests and diagnostics).
-std::string_view RowText(const Screen& screen, int row, char* buffer80);
-
 }  // namespace vex

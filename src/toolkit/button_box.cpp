@@ -13,29 +13,11 @@ namespace vex {
 
 namespace {
 
-constexpr int kBoxSlot = 9;
-constexpr int kInfoSlot = 8;
 
 // Rounds to the nearest whole number, halves to even.
 int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 int FloorHalf(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
-
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (true) {
-    size_t bar = text.find('|', start);
-    if (bar == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    lines.push_back(text.substr(start, bar - start));
-    start = bar + 1;
-  }
-}
-
-int CountBreaks(std::string_view text) { return static_cast<int>(std::count(text.begin(), text.end(), '|')); }
 
 bool StartsRow(const BoxButton& button) { return !button.caption.empty() && button.caption[0] == '~'; }
 
@@ -131,7 +113,7 @@ constexpr int kWidestText = 68;
 // Measures the wrapped text (W: each line's length + 1, the last line's plain length) and
 // lays the buttons out under it.
 Layout LayOutBox(const std::vector<BoxButton>& buttons, std::string_view wrapped, int& lineCount) {
-  std::vector<std::string_view> lines = Lines(wrapped);
+  std::vector<std::string_view> lines = BodyLines(wrapped);
   int width = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     width = std::max(width, static_cast<int>(lines[i].size()) + (i + 1 < lines.size() ? 1 : 0));
@@ -165,7 +147,7 @@ std::string WaitChoice(Ui& ui) {
 std::string ButtonBox(Ui& ui, int top, std::string_view text, const std::vector<BoxButton>& buttons, int saveMode) {
   ToolkitState& toolkit = ui.toolkit;
   MouseHide(ui);
-  if (saveMode >= 1) CopyScreen(ui, 0, kBoxSlot);
+  if (saveMode >= 1) CopyScreen(ui, kVisibleScreen, kButtonBoxSlot);
   if (!toolkit.focusSetByCaller) toolkit.focus = 1;
   toolkit.focusSetByCaller = false;
   toolkit.buttons.clear();
@@ -207,7 +189,7 @@ std::string ButtonBox(Ui& ui, int top, std::string_view text, const std::vector<
   // Without a button nothing could close the box.
   std::string result = buttons.empty() ? std::string() : WaitChoice(ui);
   toolkit.buttons.clear();
-  if (saveMode >= 1) CopyScreen(ui, kBoxSlot, 0);
+  if (saveMode >= 1) CopyScreen(ui, kButtonBoxSlot, kVisibleScreen);
   toolkit.centreLoneButton = 1;
   toolkit.spreadButtons = 1;
   return result;
@@ -226,7 +208,7 @@ std::string AskYesNo(Ui& ui, int top, std::string_view question, int focus) {
 }
 
 void ShowInfo(Ui& ui, std::string_view text) {
-  CopyScreen(ui, 0, kInfoSlot);
+  CopyScreen(ui, kVisibleScreen, kInfoBoxSlot);
   std::string wrapped = WrapText(text, 50);
   // More lines than fit over the OK button: shortened at the same width.
   if (CountBreaks(wrapped) + 1 > kMostBoxRows - 5) wrapped = WrapToFit(text, 50, kMostBoxRows - 5);
@@ -234,13 +216,13 @@ void ShowInfo(Ui& ui, std::string_view text) {
   ui.toolkit.focusSetByCaller = true;
   ButtonBox(ui, 0, wrapped, {{"&OK", 13, 'o', "x"}}, 0);
   ui.toolkit.buttons.clear();
-  CopyScreen(ui, kInfoSlot, 0);
+  CopyScreen(ui, kInfoBoxSlot, kVisibleScreen);
 }
 
 std::string AskText(Ui& ui, std::string_view prompt, int width, std::string_view startValue,
                     std::string_view title) {
   MouseHide(ui);
-  CopyScreen(ui, 0, kInfoSlot);
+  CopyScreen(ui, kVisibleScreen, kInfoBoxSlot);
   std::string text(prompt);
   if (text.find('|') == std::string::npos) text = WrapText(text, 56);
   const int breaks = CountBreaks(text);
@@ -250,7 +232,7 @@ std::string AskText(Ui& ui, std::string_view prompt, int width, std::string_view
   const int column = RoundHalfEven(41 - width / 2.0);
   const int row = RoundHalfEven(13 + breaks - breaks / 2.0);
   std::string entered = EditLine(ui, column, row, startValue, width, 0);
-  CopyScreen(ui, kInfoSlot, 0);
+  CopyScreen(ui, kInfoBoxSlot, kVisibleScreen);
   return entered;
 }
 

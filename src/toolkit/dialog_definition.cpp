@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "platform/scan_codes.h"
+
 namespace vex {
 
 namespace {
@@ -162,13 +164,13 @@ DialogDefinition ParseDialogDefinition(std::string_view stored) {
     element.type = Number(items[3], line, "type");
     element.initialValue = items[4];
     element.helpTopic = Number(items[5], line, "the help topic");
-    if (element.type == 0 || element.type < -3) Reject(line, "unknown element type " + items[3]);
+    if (element.type == 0 || element.type < kTypeStatic) Reject(line, "unknown element type " + items[3]);
     if (element.row < 0 || element.row > 25) Reject(line, "row " + items[0] + " is off the screen");
     if (element.column < 1 || element.column > 80) Reject(line, "column " + items[1] + " is off the screen");
     if (element.helpTopic < -1) Reject(line, "help topic " + items[5] + " is neither -1 nor an offset");
-    if (element.type == -1) {
+    if (element.type == kTypeButton) {
       ++buttons;
-    } else if (element.type == -2 || element.type > 0) {
+    } else if (IsField(element)) {
       if (element.row == 0) Reject(line, "a check box or text field needs a row of 1 or more");
       fieldTypes.push_back(element.type);
     }
@@ -186,7 +188,7 @@ DialogDefinition ParseDialogDefinition(std::string_view stored) {
   for (char key : header.resultKeys) {
     bool found = false;
     for (const DialogElement& element : definition.elements) {
-      if (element.type == -1 && element.row != 0 && HotkeyOf(element.text) == static_cast<uint8_t>(key)) found = true;
+      if (element.type == kTypeButton && element.row != 0 && HotkeyOf(element.text) == static_cast<uint8_t>(key)) found = true;
     }
     if (!found) {
       throw std::invalid_argument(std::string("dialog definition: result key '") + key + "' belongs to no button");
@@ -211,18 +213,10 @@ int HotkeyOf(std::string_view text) {
 }
 
 int AltCodeOf(int hotkey) {
-  static constexpr std::string_view kTopRow = "qwertyuiop";
-  static constexpr std::string_view kHomeRow = "asdfghjkl";
-  static constexpr std::string_view kBottomRow = "zxcvbnm";
-  if (hotkey >= 'A' && hotkey <= 'Z') hotkey = hotkey - 'A' + 'a';
-  if (hotkey < 0 || hotkey > 255) return 0;
-  char c = static_cast<char>(hotkey);
-  if (size_t i = kTopRow.find(c); i != std::string_view::npos) return 16 + static_cast<int>(i);
-  if (size_t i = kHomeRow.find(c); i != std::string_view::npos) return 30 + static_cast<int>(i);
-  if (size_t i = kBottomRow.find(c); i != std::string_view::npos) return 44 + static_cast<int>(i);
-  if (c >= '1' && c <= '9') return 120 + (c - '1');
-  if (c == '0') return 129;
-  return 0;
+  // Only letters and digits make hotkeys with an Alt form.
+  const bool letter = (hotkey >= 'a' && hotkey <= 'z') || (hotkey >= 'A' && hotkey <= 'Z');
+  const bool digit = hotkey >= '0' && hotkey <= '9';
+  return letter || digit ? AltScanCodeOf(static_cast<uint8_t>(hotkey)) : 0;
 }
 
 std::string WithoutMarker(std::string_view text) {

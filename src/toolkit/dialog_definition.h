@@ -17,14 +17,22 @@ struct DialogHeader {
   std::string helpFile;
 };
 
+// Element types; a type n > 0 is a text field of width n.
+inline constexpr int kTypeButton = -1;
+inline constexpr int kTypeCheckBox = -2;
+inline constexpr int kTypeStatic = -3;
+
 struct DialogElement {
   int row = 0;
   int column = 0;
   std::string text;
-  int type = 0;  // -1 button, -2 check box, -3 static text, n > 0 text field of width n
+  int type = 0;  // kTypeButton, kTypeCheckBox, kTypeStatic, or n > 0
   std::string initialValue;
   int helpTopic = -1;
 };
+
+// A check box or a text field: an element the user sets, with a value of its own.
+inline bool IsField(const DialogElement& element) { return element.type == kTypeCheckBox || element.type > 0; }
 
 struct DialogDefinition {
   DialogHeader header;

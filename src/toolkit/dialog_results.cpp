@@ -6,8 +6,6 @@ namespace vex {
 
 namespace {
 
-bool IsField(const DialogElement& element) { return element.type == -2 || element.type > 0; }
-
 constexpr int kEntries = static_cast<int>(std::tuple_size_v<decltype(ToolkitState::dialogResults)>);
 
 bool HasEntry(int number) { return number >= 1 && number < kEntries; }
@@ -15,9 +13,9 @@ bool HasEntry(int number) { return number >= 1 && number < kEntries; }
 }  // namespace
 
 std::string StartValueOf(const Ui& ui, int number, const DialogElement& element) {
-  const std::string& given = element.type == -3 ? element.text : element.initialValue;
+  const std::string& given = element.type == kTypeStatic ? element.text : element.initialValue;
   if (!given.empty() || !HasEntry(number)) return given;
-  if (element.type == -1) return given;
+  if (element.type == kTypeButton) return given;
   return ui.toolkit.dialogResults[static_cast<size_t>(number)];
 }
 
@@ -29,9 +27,9 @@ void StoreDialogResults(Ui& ui, const DialogDefinition& definition, std::string_
     if (!HasEntry(number)) break;
     const DialogElement& element = definition.elements[k];
     std::string& entry = results[static_cast<size_t>(number)];
-    if (element.type == -1) {
+    if (element.type == kTypeButton) {
       entry.clear();
-    } else if (element.type == -3) {
+    } else if (element.type == kTypeStatic) {
       entry = StartValueOf(ui, number, element);
     } else if (IsField(element)) {
       for (const FieldEntry& field : ui.toolkit.fields) {

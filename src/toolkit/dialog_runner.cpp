@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/scan_codes.h"
 #include "toolkit/dialog_results.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/windows.h"
@@ -10,11 +11,7 @@ namespace vex {
 
 namespace {
 
-constexpr int kDialogSlot = 9;
 constexpr int kMostButtons = 20;
-constexpr int kTypeButton = -1;
-constexpr int kTypeCheckBox = -2;
-constexpr int kTypeStatic = -3;
 constexpr int kNoHotkey = 255;
 
 constexpr int kFrameFg = 15;
@@ -32,13 +29,13 @@ constexpr std::string_view kLineText = "\xC4";
 // Key codes of the focus keys: Tab, then minus the scan codes.
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
-constexpr int kShiftTab = -15;
-constexpr int kUp = -72;
-constexpr int kDown = -80;
-constexpr int kLeft = -75;
-constexpr int kRight = -77;
-constexpr int kHome = -71;
-constexpr int kEnd = -79;
+constexpr int kShiftTab = -kScanShiftTab;
+constexpr int kUp = -kScanUp;
+constexpr int kDown = -kScanDown;
+constexpr int kLeft = -kScanLeft;
+constexpr int kRight = -kScanRight;
+constexpr int kHome = -kScanHome;
+constexpr int kEnd = -kScanEnd;
 
 // Writes a caption without its '&', the hotkey letter in the hotkey colour on
 // the background of its cell. Returns the number of cells written.
@@ -281,7 +278,7 @@ int RunDialog(Ui& ui, const DialogDefinition& definition, int initialFocus) {
   toolkit.helpFile = header.helpFile;
 
   MouseHide(ui);
-  CopyScreen(ui, 0, kDialogSlot);
+  CopyScreen(ui, kVisibleScreen, kFormDialogSlot);
   DrawWindow(ui, header.left, header.right, header.top, header.height, kFrameFg, kFrameBg, "", kFrameFg, 1, "");
   toolkit.helpMarkerRow = header.top;
   toolkit.helpMarkerColumn = header.left + 1;
@@ -307,7 +304,7 @@ int RunDialog(Ui& ui, const DialogDefinition& definition, int initialFocus) {
   for (size_t k = 0; k < definition.elements.size(); ++k) {
     const DialogElement& element = definition.elements[k];
     const int number = static_cast<int>(k) + 1;
-    if (element.type == kTypeCheckBox || element.type > 0) {
+    if (IsField(element)) {
       FieldEntry field;
       field.element = number;
       field.row = element.row;
@@ -404,7 +401,7 @@ int RunDialog(Ui& ui, const DialogDefinition& definition, int initialFocus) {
     MouseWaitRelease(ui);
     PaintButtonFace(ui, choice.button, kFaceBg);
   }
-  CopyScreen(ui, kDialogSlot, 0);
+  CopyScreen(ui, kFormDialogSlot, kVisibleScreen);
   StoreDialogResults(ui, definition, choice.result);
   return toolkit.focus;
 }

@@ -52,8 +52,8 @@ void DropQueuedCharacters(Ui& ui);
 // Shows the screen now if it changed since it was last shown.
 void PresentScreen(Ui& ui);
 
-// Key code of Part "dialog runner": lower-case character code, minus the scan
-// code for an extended key, 0 for none.
+// The one number the dialogs and boxes match keys by: the lower-case character
+// code, minus the scan code for an extended key, 0 for none.
 int KeyCode(const std::string& key);
 
 }  // namespace vex

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/scan_codes.h"
 #include "toolkit/kit.h"
 #include "toolkit/windows.h"
 
@@ -9,21 +10,7 @@ namespace vex {
 
 namespace {
 
-constexpr int kEditorSlot = 15;
 constexpr char kCursorBlock = '\xDB';
-
-// Scan codes of the extended keys the editor knows.
-constexpr int kScanShiftTab = 15;
-constexpr int kScanHome = 71;
-constexpr int kScanUp = 72;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanEnd = 79;
-constexpr int kScanDown = 80;
-constexpr int kScanDelete = 83;
-constexpr int kScanCtrlLeft = 115;
-constexpr int kScanCtrlRight = 116;
-constexpr int kScanCtrlDelete = 147;
 
 std::string TrimBlanks(std::string_view text) {
   size_t first = text.find_first_not_of(' ');
@@ -59,7 +46,7 @@ void KeepCursorOnRow(Editor& editor) {
 // Shows the text over what was beneath the field when editing began, so cells a
 // shorter text or an earlier cursor position no longer cover come back.
 void Draw(Ui& ui, Editor& editor) {
-  CopyScreen(ui, kEditorSlot, 0);
+  CopyScreen(ui, kLineEditorSlot, kVisibleScreen);
   Screen& screen = ui.screen;
   const uint8_t colour = screen.colour;
   const size_t piece = static_cast<size_t>(editor.piece);
@@ -105,7 +92,7 @@ std::string EditLine(Ui& ui, int column, int row, std::string_view start, int wi
   editor.p = static_cast<int>(editor.text.size()) + 1;
   const bool tabLeaves = editor.field && ui.toolkit.formDialogRunning;
 
-  CopyScreen(ui, 0, kEditorSlot);
+  CopyScreen(ui, kVisibleScreen, kLineEditorSlot);
   int direction = 0;
   while (true) {
     Draw(ui, editor);
@@ -191,7 +178,7 @@ std::string EditLine(Ui& ui, int column, int row, std::string_view start, int wi
     editor.text.insert(static_cast<size_t>(p - 1), 1, ch);
     ++p;
   }
-  CopyScreen(ui, kEditorSlot, 0);
+  CopyScreen(ui, kLineEditorSlot, kVisibleScreen);
   if (editor.field) ui.toolkit.leaveDirection = direction;
   return TrimBlanks(editor.text);
 }

@@ -20,23 +20,6 @@ constexpr uint8_t kShadowAttr = 8;  // dark grey on black
 
 constexpr const char* kFatalWindowText = "Cannot handle window.";
 
-// Lines of a window body, split at '|'. An empty body is one empty line.
-std::vector<std::string_view> BodyLines(std::string_view body) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (true) {
-    size_t bar = body.find('|', start);
-    if (bar == std::string_view::npos) {
-      lines.push_back(body.substr(start));
-      return lines;
-    }
-    lines.push_back(body.substr(start, bar - start));
-    start = bar + 1;
-  }
-}
-
-int CountBreaks(std::string_view text) { return static_cast<int>(std::count(text.begin(), text.end(), '|')); }
-
 int FloorDiv(int a, int b) {
   int q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -102,10 +85,26 @@ size_t WrapPass(std::string& text, int w, int& cuts) {
 
 }  // namespace
 
-void CopyScreen(Ui& ui, int from, int to) {
+std::vector<std::string_view> BodyLines(std::string_view body) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (true) {
+    size_t bar = body.find('|', start);
+    if (bar == std::string_view::npos) {
+      lines.push_back(body.substr(start));
+      return lines;
+    }
+    lines.push_back(body.substr(start, bar - start));
+    start = bar + 1;
+  }
+}
+
+int CountBreaks(std::string_view body) { return static_cast<int>(std::count(body.begin(), body.end(), '|')); }
+
+void CopyScreen(Ui& ui, ScreenSlot from, ScreenSlot to) {
   auto& slots = ui.toolkit.slots;
-  if (from == 0) {
-    if (to != 0) slots[to] = ui.screen.cells;  // slot 0 is the visible screen itself
+  if (from == kVisibleScreen) {
+    if (to != kVisibleScreen) slots[to] = ui.screen.cells;
     return;
   }
   auto slot = slots.find(from);

@@ -2,13 +2,23 @@
 // Framed windows, screen slots and word-wrapping of window text.
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "toolkit/screen_slots.h"
 #include "toolkit/ui.h"
 
 namespace vex {
 
-// from 0: save the visible screen into slot `to`; otherwise restore slot `from` (to is 0).
-void CopyScreen(Ui& ui, int from, int to);
+// from kVisibleScreen: save the visible screen into slot `to`; otherwise restore slot
+// `from` (to is kVisibleScreen). Restoring a slot nothing was saved in leaves the screen.
+void CopyScreen(Ui& ui, ScreenSlot from, ScreenSlot to);
+
+// A window body is one text in which '|' separates the lines. Its lines; an empty
+// body is one empty line.
+std::vector<std::string_view> BodyLines(std::string_view body);
+// The line breaks of a body: one fewer than its lines.
+int CountBreaks(std::string_view body);
+
 void DrawWindow(Ui& ui, int left, int right, int top, int height, int frameFg, int frameBg,
                 std::string_view body, int bodyFg, int shadow, std::string_view title);
 void DrawCentredWindow(Ui& ui, int top, int frameFg, int frameBg, std::string_view body, int bodyFg,

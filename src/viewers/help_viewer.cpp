@@ -14,7 +14,6 @@ namespace vex {
 
 namespace {
 
-constexpr int kHelpSlot = 11;
 constexpr const char* kHelpTitle = "VEX SmartGuide";
 
 // The help file in the current directory, else in its parent; the name is
@@ -62,7 +61,7 @@ void ShowHelp(Ui& ui, long long topicOffset) {
   }
 
   MouseHide(ui);
-  CopyScreen(ui, 0, kHelpSlot);
+  CopyScreen(ui, kVisibleScreen, kHelpViewerSlot);
   // A short topic gets an empty line above and below it.
   if (topic.size() < 80) topic = "|" + topic + "|";
   DrawFittedWindow(ui, 1, 15, 6, topic + " ", 15, 1, kHelpTitle);
@@ -76,7 +75,7 @@ void ShowHelp(Ui& ui, long long topicOffset) {
   }
   MouseWaitRelease(ui);
   MouseHide(ui);
-  CopyScreen(ui, kHelpSlot, 0);
+  CopyScreen(ui, kHelpViewerSlot, kVisibleScreen);
   if (MouseAvailable(ui)) MouseShow(ui);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/scan_codes.h"
 #include "platform/shown_text.h"
 #include "platform/text_file.h"
 #include "toolkit/button_box.h"
@@ -19,7 +20,6 @@ namespace vex {
 
 namespace {
 
-constexpr int kBrowserSlot = 10;
 constexpr uint8_t kBarColour = Attr(15, 3);
 constexpr uint8_t kTextColour = Attr(14, 1);
 constexpr uint8_t kHitColour = Attr(14, 6);
@@ -195,7 +195,10 @@ std::vector<std::string> SplitKeys(std::string_view keys) {
   return split;
 }
 
-// The command character: the scan code of an extended key, the lower-cased key otherwise.
+// The command character: the scan code of an extended key, the lower-cased key
+// otherwise. The two share one range: the cursor keys' codes are those of capital
+// letters, which typing never gives here, and an extended key whose code is that of
+// "s", "/" or "n" acts as that key.
 char CommandOf(const std::string& key) {
   if (key.empty()) return 0;
   if (key.size() >= 2 && key[0] == '\0') return key[1];
@@ -221,13 +224,13 @@ std::optional<MappedFile> OpenText(const std::string& fileName, std::string& rea
 std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int bottomRow,
                            std::string_view exitKeys) {
   MouseHide(ui);
-  CopyScreen(ui, 0, kBrowserSlot);
+  CopyScreen(ui, kVisibleScreen, kTextBrowserSlot);
 
   // File names are bytes from outside: control characters in them are shown escaped,
   // UTF-8 as cp437.
   auto leaveWith = [&](const std::string& message) {
     ShowInfo(ui, ShownMessage(message));
-    CopyScreen(ui, kBrowserSlot, 0);
+    CopyScreen(ui, kTextBrowserSlot, kVisibleScreen);
     return std::string("q");
   };
   std::string reason;
@@ -272,28 +275,28 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
     const int64_t oldTop = b.topLine;
     const int64_t oldOffset = b.horizontalOffset;
     switch (CommandOf(key)) {
-      case 'K':  // Cursor Left
+      case kScanLeft:
         b.horizontalOffset = std::max<int64_t>(b.horizontalOffset - 1, 0);
         break;
-      case 'M':  // Cursor Right; when the lines shown now end sooner, back to where they fit
+      case kScanRight:  // when the lines shown now end sooner, back to where they fit
         b.horizontalOffset = std::min(b.horizontalOffset + 1, b.overflow);
         break;
-      case 'H':  // Cursor Up
+      case kScanUp:
         b.topLine = std::max<int64_t>(b.topLine - 1, 1);
         break;
-      case 'P':  // Cursor Down
+      case kScanDown:
         b.topLine = std::min(b.topLine + 1, b.largestTop);
         break;
-      case 'I':  // PgUp
+      case kScanPgUp:
         b.topLine = std::max<int64_t>(b.topLine - b.rows, 1);
         break;
-      case 'Q':  // PgDn
+      case kScanPgDn:
         b.topLine = std::min(b.topLine + b.rows, b.largestTop);
         break;
-      case 'G':  // Home
+      case kScanHome:
         b.topLine = 1;
         break;
-      case 'O':  // End
+      case kScanEnd:
         b.topLine = b.largestTop;
         break;
       case 's':
@@ -312,7 +315,7 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
   }
 
   file->Release();
-  CopyScreen(ui, kBrowserSlot, 0);
+  CopyScreen(ui, kTextBrowserSlot, kVisibleScreen);
   return key;
 }
 

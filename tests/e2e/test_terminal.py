@@ -110,9 +110,17 @@ class LogReader:
                 raise TimeoutError("log has %s after %r" % (lines[self.seen:], lines[-3:self.seen]))
             time.sleep(0.005)
 
-    def skip_to_end(self, settle=0.1):
-        time.sleep(settle)
-        self.seen = len(self.lines())
+    def skip_to(self, line, timeout=3.0):
+        """Waits for the line, leaving out every line before it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            lines = self.lines()
+            if line in lines[self.seen:]:
+                self.seen = lines.index(line, self.seen) + 1
+                return
+            if time.monotonic() > deadline:
+                raise TimeoutError("log has no %r after %r" % (line, lines[self.seen:]))
+            time.sleep(0.005)
 
 
 class VexkeysCase(unittest.TestCase):
@@ -175,23 +183,25 @@ class Mouse(VexkeysCase):
         t.drag((10, 10), (10, 13))
         self.assertEqual(log.next_lines(6), ["press left 10,10", "left latched 1 at 10,10", "move 10,11",
                                              "move 10,12", "move 10,13", "release left 10,13"])
-        log.skip_to_end()
         t.move(12, 40)
-        self.assertEqual(log.next_lines(1), ["move 12,40"])
+        log.skip_to("move 12,40")
         t.wait_for_text("pointer 12,40")
         # X10 reports, for terminals without SGR coordinates, and the wheel.
         t.send_bytes(b"\x1b[M %'" + b"\x1b[M#%'")
         self.assertEqual(log.next_lines(3), ["press left 7,5", "left latched 1 at 7,5", "release left 7,5"])
-        log.skip_to_end()
         t.send_bytes(b"\x1b[<64;3;3M\x1b[<65;3;3M")
-        self.assertEqual(log.next_lines(2), ["key 0,72", "key 0,80"])
+        log.skip_to("key 0,72")
+        self.assertEqual(log.next_lines(1), ["key 0,80"])
 
     def test_held_button_keeps_polling(self):
         t, log = self.start()
         t.press(3, 3)
-        time.sleep(0.5)
+        # The hold is timed from the moment the program has taken the press in, so a
+        # press that reaches it late still gives it a hold of at least 0.5 s.
+        self.assertEqual(log.next_lines(2), ["press left 3,3", "left latched 1 at 3,3"])
+        time.sleep(0.5)  # the hold itself
         t.release(3, 3)
-        held = [line for line in log.next_lines(4, keep_held=True) if line.startswith("held")]
+        held = [line for line in log.next_lines(2, keep_held=True) if line.startswith("held")]
         self.assertEqual(len(held), 1, held)
         passes, ms = int(held[0].split()[1]), int(held[0].split()[4])
         self.assertGreaterEqual(ms, 400)

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/headless_console.h"
+#include "support/headless_ui.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
-#include "toolkit/kit.h"
-#include "toolkit/screen_probe.h"
 
 namespace vex {
 namespace {
@@ -91,17 +89,8 @@ std::string Numbered(int k) {
   return "f" + std::string(digits.size() < 2 ? 2 - digits.size() : 0, '0') + digits + ".txt";
 }
 
-struct SelectorTest : ::testing::Test {
-  HeadlessConsole console;
-  Ui ui{console};
+struct SelectorTest : testing::HeadlessUiTest {
   TempDir tmp;
-  Screen before;
-
-  void SetUp() override {
-    KitInitialise(ui);
-    testing::FillPattern(ui.screen);
-    before = ui.screen;
-  }
 
   std::string Run(const std::string& directory, int mode) { return SelectFile(ui, directory, mode); }
 

@@ -163,6 +163,21 @@ TEST(InputDecoder, ModifiedFunctionAndCursorKeys) {
   }
 }
 
+// Alt with a punctuation key gives that key's own PC code; Ctrl+Alt with a letter
+// gives the Alt form of the letter.
+TEST(InputDecoder, AltWithPunctuationAndCtrlAltLetters) {
+  struct Case {
+    const char* bytes;
+    const char* key;
+  } cases[] = {
+      {"\x1b]", "k:0,27"},  {"\x1b;", "k:0,39"},  {"\x1b'", "k:0,40"},  {"\x1b`", "k:0,41"},
+      {"\x1b\\", "k:0,43"}, {"\x1b,", "k:0,51"},  {"\x1b.", "k:0,52"},  {"\x1b/", "k:0,53"},
+      {"\x1b=", "k:0,131"}, {"\x1bY", "k:0,21"},  {"\x1b\x01", "k:0,30"}, {"\x1b\x1a", "k:0,44"},
+      {"\x1b\x10", "k:0,25"}, {"\x1b!", "k:33"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.key) << testing::PrintToString(c.bytes);
+}
+
 TEST(InputDecoder, BackspaceFollowsTheEraseCharacter) {
   EXPECT_EQ(Decode("\x7f\x08", 127), "k:8 k:127");
   EXPECT_EQ(Decode("\x7f\x08", 8), "k:127 k:8");

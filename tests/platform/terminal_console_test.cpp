@@ -58,8 +58,6 @@ bool ReadUntil(int master, std::string& seen, std::string_view needle, size_t fr
   return true;
 }
 
-// A program on a terminal of 25 x 80: it shows a blue screen and waits for keys
-// until "q".
 // Recurses until the stack runs out (the guard keeps compilers from seeing an
 // endless recursion, or turning it into a loop).
 volatile bool keepRecursing = true;

@@ -23,7 +23,8 @@ void Line(ReportWriter& w, std::string_view label, std::string_view value) {
   EndLine(w);
 }
 
-// The entry of one record, step by step as the report is specified.
+// The entry of one record written out field by field with the plain writer calls:
+// the reference the fast report is held against.
 void PlainEntry(ReportWriter& w, const Database& db, const WrestlerRecord& r) {
   Write(w, r.name);
   EndLine(w);

@@ -18,7 +18,7 @@
 #include "shell/startup.h"
 #include "support/temp_dir.h"
 #include "toolkit/kit.h"
-#include "toolkit/screen_probe.h"
+#include "support/screen_probe.h"
 
 namespace vex {
 namespace {

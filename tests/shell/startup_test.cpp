@@ -15,7 +15,7 @@
 #include "toolkit/dialog_definition.h"
 #include "toolkit/dialog_runner.h"
 #include "toolkit/kit.h"
-#include "toolkit/screen_probe.h"
+#include "support/screen_probe.h"
 
 namespace vex {
 namespace {

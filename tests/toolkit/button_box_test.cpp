@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_console.h"
-#include "toolkit/kit.h"
-#include "toolkit/screen_probe.h"
+#include "support/headless_ui.h"
 
 namespace vex {
 namespace {
@@ -13,15 +11,7 @@ using testing::AttrAt;
 using testing::CharAt;
 using testing::Chars;
 
-struct ButtonBoxTest : ::testing::Test {
-  HeadlessConsole console;
-  Ui ui{console};
-  Screen before;
-  void SetUp() override {
-    KitInitialise(ui);
-    testing::FillPattern(ui.screen);
-    before = ui.screen;
-  }
+struct ButtonBoxTest : testing::HeadlessUiTest {
   void ExpectRestored() {
     EXPECT_EQ(ui.screen.cells, before.cells);
     EXPECT_TRUE(ui.toolkit.buttons.empty());

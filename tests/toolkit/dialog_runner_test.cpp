@@ -4,9 +4,8 @@
 
 #include <vector>
 
-#include "platform/headless_console.h"
+#include "support/headless_ui.h"
 #include "toolkit/kit.h"
-#include "toolkit/screen_probe.h"
 
 namespace vex {
 namespace {
@@ -36,15 +35,7 @@ int FocusedFace(const Screen& s) {
   return focused;
 }
 
-struct DialogRunnerTest : ::testing::Test {
-  HeadlessConsole console;
-  Ui ui{console};
-  Screen before;
-  void SetUp() override {
-    KitInitialise(ui);
-    testing::FillPattern(ui.screen);
-    before = ui.screen;
-  }
+struct DialogRunnerTest : testing::HeadlessUiTest {
   std::string RunMenu(int focus = 1) {
     RunDialog(ui, MainMenuDefinition(), focus);
     EXPECT_EQ(ui.screen.cells, before.cells);  // the screen beneath comes back exactly

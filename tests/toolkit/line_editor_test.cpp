@@ -4,9 +4,7 @@
 
 #include <vector>
 
-#include "platform/headless_console.h"
-#include "toolkit/kit.h"
-#include "toolkit/screen_probe.h"
+#include "support/headless_ui.h"
 
 namespace vex {
 namespace {
@@ -22,14 +20,9 @@ const std::string kHome = ExtendedKey(71), kEnd = ExtendedKey(79), kLeft = Exten
                   kDelete = ExtendedKey(83), kCtrlLeft = ExtendedKey(115), kCtrlRight = ExtendedKey(116),
                   kCtrlDelete = ExtendedKey(147), kShiftTab = ExtendedKey(15), kF1 = ExtendedKey(59);
 
-struct LineEditorTest : ::testing::Test {
-  HeadlessConsole console;
-  Ui ui{console};
-  Screen before;
+struct LineEditorTest : testing::HeadlessUiTest {
   void SetUp() override {
-    KitInitialise(ui);
-    testing::FillPattern(ui.screen);
-    before = ui.screen;
+    HeadlessUiTest::SetUp();
     SetColour(ui.screen, 15, 4);
   }
   std::string Edit(std::string_view start, const std::vector<std::string>& keys, int width = 30, int mode = 0,

@@ -6,7 +6,7 @@
 
 #include "platform/headless_console.h"
 #include "toolkit/kit.h"
-#include "toolkit/screen_probe.h"
+#include "support/screen_probe.h"
 
 namespace vex {
 namespace {

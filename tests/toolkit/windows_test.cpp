@@ -5,9 +5,7 @@
 #include <algorithm>
 
 #include "platform/errors.h"
-#include "platform/headless_console.h"
-#include "toolkit/kit.h"
-#include "toolkit/screen_probe.h"
+#include "support/headless_ui.h"
 
 namespace vex {
 namespace {
@@ -16,17 +14,9 @@ using testing::AttrAt;
 using testing::CharAt;
 using testing::Chars;
 
-struct WindowsTest : ::testing::Test {
-  HeadlessConsole console;
-  Ui ui{console};
-  void SetUp() override {
-    KitInitialise(ui);
-    testing::FillPattern(ui.screen);
-  }
-};
+using WindowsTest = testing::HeadlessUiTest;
 
 TEST_F(WindowsTest, FrameCoversLeftToRightPlusTwoWithShadowDownAndLeft) {
-  Screen before = ui.screen;
   DrawWindow(ui, 17, 66, 2, 13, 15, 4, "", 15, 1, "");
   const Screen& s = ui.screen;
   const uint8_t frame = Attr(15, 4);
@@ -59,8 +49,7 @@ TEST_F(WindowsTest, ShadowOnlyWithRoomForIt) {
     int left, top, height, shadow;
   };
   for (Case c : {Case{2, 5, 5, 1}, Case{10, 20, 6, 1}, Case{10, 5, 5, 0}}) {
-    testing::FillPattern(ui.screen);
-    Screen before = ui.screen;
+    ui.screen = before;
     DrawWindow(ui, c.left, c.left + 20, c.top, c.height, 15, 4, "", 15, c.shadow, "");
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
@@ -88,20 +77,19 @@ TEST_F(WindowsTest, BodyLinesAreCutToTheFrameInTheBodyColour) {
 }
 
 TEST_F(WindowsTest, SlotRestoresTheScreenByteForByte) {
-  Screen before = ui.screen;
-  CopyScreen(ui, 0, 9);
+  CopyScreen(ui, kVisibleScreen, kFormDialogSlot);
   DrawWindow(ui, 17, 66, 2, 13, 15, 4, "text", 15, 1, "T");
   EXPECT_NE(ui.screen.cells, before.cells);
-  CopyScreen(ui, 9, 0);
+  CopyScreen(ui, kFormDialogSlot, kVisibleScreen);
   EXPECT_EQ(ui.screen.cells, before.cells);
   // Restoring does not use the slot up.
   ClearScreen(ui.screen, 0);
-  CopyScreen(ui, 9, 0);
+  CopyScreen(ui, kFormDialogSlot, kVisibleScreen);
   EXPECT_EQ(ui.screen.cells, before.cells);
   // A slot never saved leaves the screen alone.
   ClearScreen(ui.screen, 0x1E);
   Screen cleared = ui.screen;
-  CopyScreen(ui, 12, 0);
+  CopyScreen(ui, kHelpViewerSlot, kVisibleScreen);
   EXPECT_EQ(ui.screen.cells, cleared.cells);
 }
 

@@ -5,10 +5,8 @@
 #include <filesystem>
 
 #include "platform/errors.h"
-#include "platform/headless_console.h"
+#include "support/headless_ui.h"
 #include "support/temp_dir.h"
-#include "toolkit/kit.h"
-#include "toolkit/screen_probe.h"
 
 namespace vex {
 namespace {
@@ -17,17 +15,12 @@ using testing::AttrAt;
 using testing::Chars;
 using testing::FindInRow;
 
-struct HelpViewerTest : ::testing::Test {
-  HeadlessConsole console;
-  Ui ui{console};
-  Screen before;
+struct HelpViewerTest : testing::HeadlessUiTest {
   vex::testing::TempDir dir;
   std::filesystem::path savedCwd = std::filesystem::current_path();
 
   void SetUp() override {
-    KitInitialise(ui);
-    testing::FillPattern(ui.screen);
-    before = ui.screen;
+    HeadlessUiTest::SetUp();
     ui.toolkit.helpFile = "ringside.hlp";
     std::filesystem::create_directories(dir / "game");
     std::filesystem::current_path(dir / "game");

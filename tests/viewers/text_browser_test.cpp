@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_console.h"
+#include "support/headless_ui.h"
 #include "support/memory/allocation_limit.h"
 #include "support/temp_dir.h"
-#include "toolkit/kit.h"
-#include "toolkit/screen_probe.h"
 
 namespace vex {
 namespace {
@@ -36,18 +34,9 @@ std::string NumberedLines(int n, const std::function<std::string(int)>& line = {
 
 std::string Status(const Screen& s) { return Chars(s, 24, 60, 77); }
 
-struct TextBrowserTest : ::testing::Test {
-  HeadlessConsole console;
-  Ui ui{console};
+struct TextBrowserTest : testing::HeadlessUiTest {
   testing::TempDir dir;
-  Screen before;
   std::string offered;  // what the input box will offer: the previous search text
-
-  void SetUp() override {
-    KitInitialise(ui);
-    testing::FillPattern(ui.screen);
-    before = ui.screen;
-  }
 
   // Writes the text and browses it on rows 1 to 24, as the main menu does.
   std::string Browse(const std::string& text, std::string_view exitKeys = "") {

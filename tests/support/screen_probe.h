@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for reading the screen in toolkit and viewer tests.
+// Helpers for reading the screen in the tests of everything that draws on it.
 #include <cstdint>
 #include <string>
 
