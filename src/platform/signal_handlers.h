@@ -9,11 +9,11 @@
 // that was there before the first hook was added: the handler installed then (a
 // sanitizer's, say), or the signal's default (end the program by the signal, so a
 // parent sees 128 + signal; stop it; nothing). A signal that was ignored before
-// stays ignored when it is sent, and no hook sees it; a fault cannot be ignored and
-// ends the program as by default.
+// stays ignored, and no hook sees it, unless it is a fault (RaisedByFault), which
+// cannot be ignored: the hooks run and the program ends as by default.
 //
 // Hooks run inside the handler: they may make async-signal-safe calls and use
-// lock-free atomics only. errno is kept for them.
+// lock-free atomics only. The handler puts errno back after them.
 #include <signal.h>
 
 namespace vex {
