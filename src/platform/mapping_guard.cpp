@@ -1,5 +1,6 @@
 #include "platform/mapping_guard.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,11 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/signal_handlers.h"
 
 namespace vex {
 
@@ -36,36 +39,24 @@ uintptr_t pageSize = 4096;
 // could be made.
 constexpr uintptr_t kEndMarkPages = 64;
 int endMarkFd = -1;
-struct sigaction previousBusAction {};
 
-// Hands the signal on as it would have been handled without the guard.
-void PassOn(int sig, siginfo_t* info, void* context) {
-  const struct sigaction& previous = previousBusAction;
-  if (previous.sa_flags & SA_SIGINFO) {
-    if (previous.sa_sigaction) previous.sa_sigaction(sig, info, context);
-    return;
-  }
-  // A signal sent by another program (kill) rather than raised by a read: it does not
-  // come again by itself when the handler returns.
-  const bool sent = info && info->si_code <= 0;
-  if (previous.sa_handler == SIG_IGN && sent) return;
-  if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) {
-    // The faulting read runs again on return and ends the program by the signal
-    // (ignoring it would only repeat the fault for ever); a sent one is sent again.
-    signal(sig, SIG_DFL);
-    if (sent) raise(sig);
-    return;
-  }
-  previous.sa_handler(sig);
+#if defined(VEX_PORTABLE) || !defined(__linux__)
+// Memory of its own without memfd_create: a temporary file, removed at once.
+int OpenEndMarkFile() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = std::string(folder && *folder ? folder : "/tmp") + "/.vex-end-marks-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) return -1;
+  ::unlink(path.c_str());
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
 }
-
-void OnBusError(int sig, siginfo_t* info, void* context) {
-  if (info && RescueMappedRead(info->si_addr)) return;
-  PassOn(sig, info, context);
-}
+#else
+int OpenEndMarkFile() { return ::memfd_create("vex-end-marks", MFD_CLOEXEC); }
+#endif
 
 void MakeEndMarkPages() {
-  int fd = ::memfd_create("vex-end-marks", MFD_CLOEXEC);
+  int fd = OpenEndMarkFile();
   if (fd < 0) return;
   const size_t size = kEndMarkPages * pageSize;
   std::vector<char> marks(size, 0x1A);
@@ -85,6 +76,7 @@ bool MapEndMarks(uintptr_t page, uintptr_t end) {
     return ::mmap(reinterpret_cast<void*>(page), length, PROT_READ, MAP_FIXED | MAP_PRIVATE, endMarkFd, 0) !=
            MAP_FAILED;
   }
+#ifdef MREMAP_FIXED
   // Without them: one page filled aside, then moved into place whole.
   void* scratch = ::mmap(nullptr, pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (scratch == MAP_FAILED) return false;
@@ -96,16 +88,41 @@ bool MapEndMarks(uintptr_t page, uintptr_t end) {
     return false;
   }
   return true;
+#else
+  // No way to put a whole page in place at once: the read ends the program as it
+  // would unguarded.
+  (void)page;
+  (void)end;
+  return false;
+#endif
 }
+
+// When address lies in a guarded mapping, maps end marks over its page and a run of
+// the pages after it in the mapping (gone as well), marks the mapping and returns
+// true: the faulting read can then go on. Safe in a signal handler.
+bool RescueMappedRead(void* address) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  for (Slot& slot : slots) {
+    const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+    const uintptr_t length = slot.length.load();
+    if (begin == 0 || at < begin || at - begin >= length) continue;
+    // A page of end marks (1Ah): every text reader takes the text as ending there,
+    // as it now does, instead of running on through pages of anything else.
+    const uintptr_t end = (begin + length + pageSize - 1) & ~(pageSize - 1);
+    if (!MapEndMarks(at & ~(pageSize - 1), end)) return false;
+    slot.faulted.store(1);
+    return true;
+  }
+  return false;
+}
+
+bool RescueFault(int sig, siginfo_t* info, void*) { return RaisedByFault(sig, info) && RescueMappedRead(info->si_addr); }
 
 void InstallHandler() {
   pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   MakeEndMarkPages();
-  struct sigaction action {};
-  action.sa_sigaction = OnBusError;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
-  sigaction(SIGBUS, &action, &previousBusAction);
+  // First of the SIGBUS hooks: a rescued read goes on, so nothing else need act.
+  AddSignalHook(SIGBUS, SignalStage::kRescue, RescueFault);
 }
 
 }  // namespace
@@ -134,22 +151,6 @@ void UnguardMapping(int token) {
 
 bool MappingFaulted(int token) {
   return token >= 0 && token < kSlots && slots[token].faulted.load() != 0;
-}
-
-bool RescueMappedRead(void* address) {
-  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
-  for (Slot& slot : slots) {
-    const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-    const uintptr_t length = slot.length.load();
-    if (begin == 0 || at < begin || at - begin >= length) continue;
-    // A page of end marks (1Ah): every text reader takes the text as ending there,
-    // as it now does, instead of running on through pages of anything else.
-    const uintptr_t end = (begin + length + pageSize - 1) & ~(pageSize - 1);
-    if (!MapEndMarks(at & ~(pageSize - 1), end)) return false;
-    slot.faulted.store(1);
-    return true;
-  }
-  return false;
 }
 
 void ThrowChangedWhileRead(const std::string& shownAs) {

@@ -17,11 +17,6 @@ int GuardMapping(const void* begin, size_t length);
 void UnguardMapping(int token);
 // Whether a read of the guarded mapping found its page gone (and read end marks there).
 bool MappingFaulted(int token);
-// For a SIGBUS handler: when address lies in a guarded mapping, maps end marks over
-// its page and a run of the pages after it in the mapping (gone as well), marks the
-// mapping and returns true (the faulting read can then go on).
-// Safe in a signal handler.
-bool RescueMappedRead(void* address);
 
 // Throws DataError "<shownAs>: the file changed while it was read", what a reader says
 // when its file was cut short under it.

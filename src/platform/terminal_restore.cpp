@@ -13,7 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/mapping_guard.h"
+#include "platform/signal_handlers.h"
 
 namespace vex {
 
@@ -111,68 +111,39 @@ void EnterNow() {
   WriteAllRaw(session.fd, session.setup, session.setupLength);
 }
 
-void UnblockSignal(int sig) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-void SetHandler(int sig, void (*handler)(int)) {
-  struct sigaction action{};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_ONSTACK;
-  sigaction(sig, &action, nullptr);
-}
-
-void OnFatalSignal(int sig) {
+// Before a signal ends the program (after the hooks that may rescue it: a read of
+// a mapped file cut short goes on instead).
+bool RestoreBeforeEnd(int, siginfo_t*, void*) {
   RestoreNow();
-  // End as the signal itself would: status 128 + signal, a core where the default makes one.
-  SetHandler(sig, SIG_DFL);
-  UnblockSignal(sig);
-  raise(sig);
+  return false;
 }
 
-// A read of a mapped file that another program cut short is not fatal: the page
-// is replaced by end marks and the reader reports the change (see mapping_guard.h).
-void OnBusError(int sig, siginfo_t* info, void*) {
-  if (info && RescueMappedRead(info->si_addr)) return;
-  OnFatalSignal(sig);
-}
-
-void OnStop(int sig) {
-  int saved = errno;
+bool OnStop(int sig, siginfo_t*, void*) {
   int continuesBefore = session.continues.load();
   RestoreNow();
-  SetHandler(sig, SIG_DFL);
-  UnblockSignal(sig);
-  raise(sig);  // stops here; SIGCONT sets the terminal up again
+  RaiseWithDefaultAction(sig);  // stops here; SIGCONT sets the terminal up again
   // The system ignores this stop in a process group no shell could continue (a
   // program started by a script), which would leave the program running with the
   // terminal restored under it. Only a kill sends this signal (the terminal's own
   // suspend key is a key here), so the sender can continue it: stop for certain.
   if (session.continues.load() == continuesBefore && session.active.load() != 0) raise(SIGSTOP);
-  SetHandler(sig, OnStop);
-  errno = saved;
+  return true;
 }
 
-void OnContinue(int) {
-  int saved = errno;
+bool OnContinue(int, siginfo_t*, void*) {
   session.continues.fetch_add(1);
   if (session.active.load() != 0) {
     EnterNow();
     session.redraw.store(1);
     Wake();
   }
-  errno = saved;
+  return false;
 }
 
-void OnResize(int) {
-  int saved = errno;
+bool OnResize(int, siginfo_t*, void*) {
   session.resized.store(1);
   Wake();
-  errno = saved;
+  return false;
 }
 
 void RestoreAtExit() { RestoreNow(); }
@@ -192,23 +163,13 @@ void InstallOnce() {
     session.wakeRead = fds[0];
     session.wakeWrite = fds[1];
   }
-  // The handlers run on a stack of their own, so that a stack overflow (SIGSEGV on
-  // the exhausted stack) still restores the terminal.
-  alignas(16) static char handlerStack[64 * 1024];
-  stack_t stack{};
-  stack.ss_sp = handlerStack;
-  stack.ss_size = sizeof handlerStack;
-  sigaltstack(&stack, nullptr);
-  for (int sig : kFatalSignals) SetHandler(sig, OnFatalSignal);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) SetHandler(sig, OnFatalSignal);
-  struct sigaction bus{};
-  bus.sa_sigaction = OnBusError;
-  sigemptyset(&bus.sa_mask);
-  bus.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
-  sigaction(SIGBUS, &bus, nullptr);
-  SetHandler(SIGTSTP, OnStop);
-  SetHandler(SIGCONT, OnContinue);
-  SetHandler(SIGWINCH, OnResize);
+  // A stack overflow (SIGSEGV on the exhausted stack) still restores the terminal.
+  UseSignalStack();
+  for (int sig : kFatalSignals) AddSignalHook(sig, SignalStage::kRestore, RestoreBeforeEnd);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) AddSignalHook(sig, SignalStage::kRestore, RestoreBeforeEnd);
+  AddSignalHook(SIGTSTP, SignalStage::kRescue, OnStop);
+  AddSignalHook(SIGCONT, SignalStage::kRescue, OnContinue);
+  AddSignalHook(SIGWINCH, SignalStage::kRescue, OnResize);
   std::atexit(RestoreAtExit);
   previousTerminate = std::set_terminate(RestoreOnTerminate);
 }

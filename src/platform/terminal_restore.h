@@ -4,13 +4,14 @@
 // A terminal session keeps, ready-made, the saved termios and a restore string
 // (mouse, key protocols, bracketed paste, attributes, autowrap, cursor, alternate
 // screen). They are written back from the guard object, from atexit, from
-// std::set_terminate, and from handlers for every signal whose default action
-// ends the process (HUP, INT, QUIT, TERM, PIPE, ABRT, SEGV, BUS, ILL, FPE, ALRM,
-// USR1, USR2, XCPU, XFSZ, ...), which restore and then re-raise the signal with its
-// default action: the process ends as that signal would end it, so a parent
-// sees status 128 + signal. SIGTSTP restores before the program stops (it stops
-// even where the system would ignore the stop); SIGCONT sets the terminal up
-// again and asks for a redraw. SIGWINCH asks for one too.
+// std::set_terminate, and from hooks (signal_handlers.h) on every signal whose
+// default action ends the process (HUP, INT, QUIT, TERM, PIPE, ABRT, SEGV, BUS,
+// ILL, FPE, ALRM, USR1, USR2, XCPU, XFSZ, ...). They run after the hooks that may
+// rescue the program (a read of a mapped file cut short goes on), and the signal
+// then takes the action it had before: by default the process ends as that signal
+// ends it, so a parent sees status 128 + signal. SIGTSTP restores before the
+// program stops (it stops even where the system would ignore the stop); SIGCONT
+// sets the terminal up again and asks for a redraw. SIGWINCH asks for one too.
 // Handlers and the console meet through a self-pipe, so a console sleeping in
 // poll() wakes at once.
 //
@@ -29,7 +30,7 @@ struct TerminalSessionSetup {
   std::string_view restore;  // leaving sequences
 };
 
-// Starts the session: installs the handlers (once per process), applies the raw
+// Starts the session: adds the signal hooks (once per process), applies the raw
 // termios and writes the setup sequences. Throws std::logic_error when a session
 // is already active, std::length_error when a string does not fit the fixed buffers.
 void BeginTerminalSession(const TerminalSessionSetup& setup);

@@ -18,6 +18,7 @@ override them (root's files, root's uid, but modes apply).
 import difflib
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -96,6 +97,23 @@ def write_sample(bin_dir, folder, *options):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def sanitized(program):
+    """Whether the program was built with AddressSanitizer (which needs more address
+    space than any memory limit leaves, and reports crash signals itself)."""
+    return b"__asan_init" in read(program)
+
+
+# The signals AddressSanitizer takes for a crash, whoever sends them.
+_SANITIZER_SIGNALS = (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE)
+
+
+def status_ended_by(program, sig):
+    """The status of a program that sig ends: 128 + sig, or 1 where the program was
+    built with AddressSanitizer, whose handler the signal is handed on to once the
+    terminal is restored (it reports the signal and exits)."""
+    return 1 if sig in _SANITIZER_SIGNALS and sanitized(program) else 128 + sig
 
 
 class SampleGameCase(unittest.TestCase):

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Faults from outside: a full disk, an output folder that disappears, a report
-directory that cannot be made, a folder the selector may not read, and the
-program killed by SIGTERM, SIGHUP and SIGKILL in each of its modal loops.
+directory that cannot be made, a folder the selector may not read, a report cut
+short while the browser shows it, and the program killed by SIGTERM, SIGHUP and
+SIGKILL in each of its modal loops (and by SIGBUS in the browser).
 
 What must hold each time: a clear message naming the file and the problem, no
 report file left half-written (an output either is complete or does not exist,
@@ -12,6 +13,7 @@ Run as: python3 test_faults.py --bin BUILD/bin
 """
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -22,7 +24,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from suite_main import bin_folder  # noqa: E402
 from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, WAIT, ProgramSession,  # noqa: E402
-                             SampleGameCase, as_user_command, permissions_apply, read, write_sample)
+                             SampleGameCase, as_user_command, permissions_apply, read, status_ended_by,
+                             write_sample)
 
 BIN = None
 
@@ -365,6 +368,33 @@ class Faults(SampleGameCase):
                     self.assertEqual(p.finish(self, 128 + sig), "")
                     p.close()
                     self.check_after(report)
+
+    def test_bus_errors_while_the_browser_shows_a_report(self):
+        # A program ended by SIGBUS leaves no core file in the game folder.
+        core = resource.getrlimit(resource.RLIMIT_CORE)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, core[1]))
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_CORE, core)
+        # The report cut short under the browser (an editor saving over it): the read
+        # past its new end goes on, the browser ends with its message, and the program
+        # goes on to a clean end.
+        p = self.start("X", "reports")
+        report = os.path.join(self.reports, self.reach(p, "browser"))
+        os.truncate(report, 100)
+        p.tmux.send_keys("End")  # the last lines, on pages now gone
+        shown = self.dismiss_message(p, "it became shorter while it was shown")
+        self.assertIn("out.txt", shown)
+        p.wait_for_menu()
+        p.tmux.send_keys("q")
+        self.assertEqual(p.finish(self, 0), "")
+        p.close()
+        self.assertEqual(os.path.getsize(report), 100)
+        shutil.rmtree(self.reports)
+        # A bus error that is no read of a file cut short (sent by another program)
+        # ends the program, the terminal restored first.
+        p = self.start("X", "reports")
+        self.reach(p, "browser")
+        p.signal(signal.SIGBUS)
+        p.finish(self, status_ended_by(os.path.join(BIN, "vexref"), signal.SIGBUS))
 
     def test_kill_in_each_modal_loop_then_a_clean_start(self):
         for loop in ("menu", "selector", "editor", "box", "browser"):

@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_session import ProgramSession, SampleGameCase, read  # noqa: E402
+from program_session import ProgramSession, SampleGameCase, read, sanitized  # noqa: E402
 from suite_main import bin_folder  # noqa: E402
 
 BIN = None
@@ -26,12 +26,6 @@ def shown(data):
     """A message's bytes as a terminal should get them: controls (C0, DEL, and bytes
     80h-9Fh, none of which is part of a UTF-8 character here) as \\xHH."""
     return b"".join(b"\\x%02x" % b if b < 0x20 or b == 0x7F or 0x80 <= b <= 0x9F else bytes([b]) for b in data)
-
-
-def sanitized(program):
-    """Whether the program was built with AddressSanitizer, which needs more address
-    space than any memory limit leaves."""
-    return b"__asan_init" in read(program)
 
 
 class MessagesAndStreams(SampleGameCase):

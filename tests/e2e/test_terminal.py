@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from suite_main import bin_folder  # noqa: E402
-from program_session import ProgramSession  # noqa: E402
+from program_session import ProgramSession, status_ended_by  # noqa: E402
 from tmux_harness import Tmux  # noqa: E402
 
 BIN = None
@@ -340,7 +340,8 @@ class Restore(unittest.TestCase):
         self.run_and_end(lambda t, pid: os.kill(pid, signal.SIGTERM), 128 + signal.SIGTERM)
 
     def test_kill_segv(self):
-        self.run_and_end(lambda t, pid: os.kill(pid, signal.SIGSEGV), 128 + signal.SIGSEGV)
+        self.run_and_end(lambda t, pid: os.kill(pid, signal.SIGSEGV),
+                         status_ended_by(os.path.join(BIN, "vexkeys"), signal.SIGSEGV))
 
     def test_kill_hup(self):
         self.run_and_end(lambda t, pid: os.kill(pid, signal.SIGHUP), 128 + signal.SIGHUP)

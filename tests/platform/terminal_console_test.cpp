@@ -329,10 +329,18 @@ TEST(TerminalConsole, SignalsThatEndTheProgramRestoreTheTerminal) {
       kill(pid, sig);
     }
     bool left = ReadUntil(master, seen, "\x1b[?1049l", setUp, 5000);
+    // The terminal read on to its end: a handler that was there before ours (a
+    // sanitizer's) may write a report after the restore.
+    char buffer[4096];
+    for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 5000) > 0 && read(master, buffer, sizeof buffer) > 0;) {
+    }
     int status = WaitStatus(pid);
     close(master);
     const int endedBy = sig == kOverflow ? SIGSEGV : sig;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == endedBy) << status;
+    // By the signal; the overflow perhaps by the handler that was there before (a
+    // sanitizer's reports it and exits).
+    const bool byEarlierHandler = sig == kOverflow && WIFEXITED(status) && WEXITSTATUS(status) != 0;
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == endedBy) || byEarlierHandler) << status;
     EXPECT_TRUE(left) << "the alternate screen was not left";
     if (!left) continue;
     std::string restored = seen.substr(setUp);
