@@ -24,7 +24,8 @@
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
 #include "platform/file_system.h"
-#include "platform/text_file.h"
+#include "platform/mapped_file.h"
+#include "platform/text_reader.h"
 
 namespace vex {
 

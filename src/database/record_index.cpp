@@ -15,7 +15,9 @@
 #include "database/parallel_parts.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
-#include "platform/text_file.h"
+#include "platform/mapped_file.h"
+#include "platform/output_file.h"
+#include "platform/text_reader.h"
 
 namespace vex {
 

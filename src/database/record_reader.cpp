@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/text_file.h"
+#include "platform/text_reader.h"
 
 namespace vex {
 
