@@ -15,32 +15,11 @@
 #include <utility>
 
 #include "database/parallel_parts.h"
+#include "platform/name_order.h"
 
 namespace vex {
 
 namespace {
-
-// Only the ASCII letters a-z fold; every other byte (accented cp437 letters
-// included) compares as itself.
-constexpr std::array<unsigned char, 256> MakeFoldTable() {
-  std::array<unsigned char, 256> table{};
-  for (int i = 0; i < 256; ++i) table[static_cast<size_t>(i)] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 32 : i);
-  return table;
-}
-constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
-
-// a-z folded to A-Z in all eight bytes of a word at once: a byte is a lower-case
-// letter when its low seven bits lie in 61h..7Ah and its top bit is clear;
-// subtracting 20h from it cannot borrow from its neighbour.
-inline uint64_t FoldWord(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kTop = 0x80 * kOnes;
-  uint64_t low7 = word & ~kTop;
-  uint64_t atLeastA = low7 + (0x80 - 0x61) * kOnes;
-  uint64_t aboveZ = low7 + (0x80 - 0x7B) * kOnes;
-  uint64_t lower = atLeastA & ~aboveZ & ~word & kTop;
-  return word - (lower >> 2);
-}
 
 inline uint64_t BigEndianWord(const char* bytes) {
   uint64_t word;
@@ -629,9 +608,9 @@ std::vector<uint32_t> OrderOf(const Names& names, size_t n) {
       size_t length;
       uint64_t words[3];
       names.Words(i, length, words);
-      const uint64_t prefix = FoldWord(words[0]);
+      const uint64_t prefix = FoldNameWord(words[0]);
       keys[i] = {prefix, i};
-      rest[i] = {FoldWord(words[1]), FoldWord(words[2]), static_cast<uint32_t>(std::min<size_t>(length, kLongName)),
+      rest[i] = {FoldNameWord(words[1]), FoldNameWord(words[2]), static_cast<uint32_t>(std::min<size_t>(length, kLongName)),
                  static_cast<uint32_t>(i)};
       for (int shift = 56; shift >= 0; shift -= 8) mine.seen[(prefix >> shift) & 255] = true;
     }
@@ -728,18 +707,7 @@ std::vector<uint32_t> OrderOf(const Names& names, size_t n) {
 
 }  // namespace
 
-int CompareNames(std::string_view a, std::string_view b) {
-  size_t length = std::min(a.size(), b.size());
-  const auto* x = reinterpret_cast<const unsigned char*>(a.data());
-  const auto* y = reinterpret_cast<const unsigned char*>(b.data());
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char p = kFold[x[i]];
-    unsigned char q = kFold[y[i]];
-    if (p != q) return p < q ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
+int CompareNames(std::string_view a, std::string_view b) { return CompareNamesFolded(a, b); }
 
 std::vector<uint32_t> ShellSortOrder(std::span<const std::string_view> names) {
   return OrderOf(NameArray<std::string_view>{names.data()}, names.size());

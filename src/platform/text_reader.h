@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/byte_scan.h"  // LineEndFrom and the other scans
+
 namespace vex {
 
 // Sequential reading over bytes in memory with byte positions.
@@ -20,9 +22,6 @@ bool AtTextEnd(const TextReader& reader);
 // empty line and leaves the position at the end. A 1Ah byte ends the line and the
 // text: the position stays on it, so AtTextEnd is true afterwards.
 std::string_view ReadLine(TextReader& reader);
-// The offset of the first CR, LF or 1Ah at or after `from` (the end of the line that
-// continues there), or the size of the text when there is none.
-size_t LineEndFrom(std::string_view text, size_t from);
 // Skips the rest of n lines, as n calls of ReadLine would (a block-wise scan, much
 // cheaper on long records). Returns the number of line ends passed, which is less
 // than n only when the text ended first.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "database/wrestler_record.h"
+#include "platform/cp437.h"
 #include "reports/report_common.h"
 
 namespace vex {
@@ -787,28 +788,6 @@ void WrapList(ReportWriter& writer, const std::vector<std::string_view>& names) 
     Write(writer, name);
     c += length + 2;
   }
-}
-
-namespace {
-
-constexpr std::array<unsigned char, 256> kFolded = [] {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = static_cast<unsigned char>(b);
-  for (int b = 'A'; b <= 'Z'; ++b) table[static_cast<size_t>(b)] = static_cast<unsigned char>(b - 'A' + 'a');
-  const unsigned char capitals[] = {0x8E, 0x99, 0x9A, 0x90, 0xA5, 0x8F, 0x80};  // Ä Ö Ü É Ñ Å Ç
-  const unsigned char smalls[] = {0x84, 0x94, 0x81, 0x82, 0xA4, 0x86, 0x87};    // ä ö ü é ñ å ç
-  for (size_t i = 0; i < 7; ++i) table[capitals[i]] = smalls[i];
-  return table;
-}();
-
-}  // namespace
-
-bool SameWhenFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (kFolded[static_cast<unsigned char>(a[i])] != kFolded[static_cast<unsigned char>(b[i])]) return false;
-  }
-  return true;
 }
 
 namespace {

@@ -84,13 +84,6 @@ TEST(LineIndexTest, LineOfOffsetFindsTheHoldingLine) {
   }
 }
 
-TEST(FoldTest, FoldsAsciiCapitalsAndTheSevenCodePageLetters) {
-  EXPECT_EQ(FoldText("AZaz09[@`{"), "azaz09[@`{");
-  EXPECT_EQ(FoldText("\x8E\x99\x9A\x90\xA5\x8F\x80"), "\x84\x94\x81\x82\xA4\x86\x87");
-  // Small letters, and capitals without a small form in the code page, stay.
-  EXPECT_EQ(FoldText("\x84\x94\x81\x82\xA4\x86\x87\x92\xE1"), "\x84\x94\x81\x82\xA4\x86\x87\x92\xE1");
-}
-
 TEST(FindFoldedTest, FindsTheFirstFoldedMatchWithinTheRange) {
   struct Case {
     std::string text;
