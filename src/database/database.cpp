@@ -1,7 +1,5 @@
 #include "database/database.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -24,6 +22,7 @@
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
 #include "platform/file_system.h"
+#include "platform/huge_pages.h"
 #include "platform/mapped_file.h"
 #include "platform/text_reader.h"
 
@@ -57,15 +56,12 @@ struct HeapReuse {
     mallopt(M_MMAP_THRESHOLD, kThreshold);
     mallopt(M_TRIM_THRESHOLD, 2 * kThreshold);
     mallopt(M_ARENA_MAX, 1);
-    constexpr size_t kHuge = size_t{2} << 20;
-    if (expectedBytes < 2 * kHuge || expectedBytes > kThreshold / 2) return;
+    if (expectedBytes < 2 * kHugePageBytes || expectedBytes > kThreshold / 2) return;
     void* block = std::malloc(expectedBytes);
     if (!block) return;
     // The block goes straight back to the top of the heap, where the tables that
     // follow are carved from.
-    uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    uintptr_t to = (reinterpret_cast<uintptr_t>(block) + expectedBytes) & ~(kHuge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    AdviseHugePages(block, expectedBytes);
     std::free(block);
   }
   ~HeapReuse() {

@@ -1,7 +1,5 @@
 #include "reports/wrestler_report.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "database/wrestler_record.h"
+#include "platform/huge_pages.h"
 #include "reports/report_common.h"
 
 namespace vex {
@@ -134,9 +133,7 @@ char* Allocate(PackedArena& arena, size_t size) {
     size_t block = (size + kPiece + PackedArena::kBlock - 1) / PackedArena::kBlock * PackedArena::kBlock;
     char* p = static_cast<char*>(std::aligned_alloc(PackedArena::kBlock, block));
     if (!p) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-    ::madvise(p, block, MADV_HUGEPAGE);
-#endif
+    AdviseHugePages(p, block);
     arena.blocks.emplace_back(p);
     arena.next = p;
     arena.room = block - kPiece;

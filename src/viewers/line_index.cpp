@@ -1,7 +1,5 @@
 #include "viewers/line_index.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 
@@ -11,6 +9,8 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
+
+#include "platform/huge_pages.h"
 
 namespace vex {
 
@@ -146,17 +146,6 @@ __attribute__((target("avx2"))) size_t ScanBlocksAvx2(const char* base, size_t s
 }
 #endif
 
-// A large table is filled once from start to end: huge pages spare most of the
-// page faults (the kernel may ignore the advice).
-void AdviseHugePages(std::vector<uint64_t>& table) {
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  auto begin = reinterpret_cast<uintptr_t>(table.data());
-  uintptr_t end = begin + table.capacity() * sizeof(uint64_t);
-  uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  uintptr_t last = end & ~(kHuge - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 }  // namespace
 
 LineIndex BuildLineIndex(std::string_view text) {
@@ -166,7 +155,7 @@ LineIndex BuildLineIndex(std::string_view text) {
   std::vector<uint64_t>& starts = index.starts;
   // Report-like text averages well over 32 bytes a line; the rest grows as needed.
   starts.reserve(size / 32 + 2);
-  AdviseHugePages(starts);
+  AdviseHugePages(starts.data(), starts.capacity() * sizeof(uint64_t));  // filled once from start to end
 
   size_t end = size;  // the text end: the first 1Ah, or the end of the bytes
   size_t pos = 0;
