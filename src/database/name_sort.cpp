@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "database/parallel_parts.h"
+#include "platform/huge_pages.h"
 #include "platform/name_order.h"
 
 namespace vex {
@@ -331,15 +332,14 @@ void OrderGroupsUpTo(const Groups& groups, GroupCursor& done, size_t end, uint32
 class Scratch {
  public:
   explicit Scratch(size_t bytes) : size_(bytes + kAlign * 4) {
-    constexpr size_t kHuge = size_t{2} << 20;
+    constexpr size_t kHuge = kHugePageBytes;
     if (size_ >= 2 * kHuge) {
       size_t mapped = (size_ + 2 * kHuge - 1) & ~(kHuge - 1);
       void* map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (map != MAP_FAILED) {
         mapped_ = mapped;
         map_ = map;
-        uintptr_t aligned = (reinterpret_cast<uintptr_t>(map) + kHuge - 1) & ~(kHuge - 1);
-        ::madvise(reinterpret_cast<void*>(aligned), mapped - (aligned - reinterpret_cast<uintptr_t>(map)), MADV_HUGEPAGE);
+        AdviseHugePages(map, mapped);
         base_ = static_cast<char*>(map);
         return;
       }

@@ -1,7 +1,5 @@
 #include "reports/wrestler_report.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -20,6 +18,7 @@
 
 #include "database/wrestler_record.h"
 #include "platform/cp437.h"
+#include "platform/huge_pages.h"
 #include "reports/report_common.h"
 
 namespace vex {
@@ -135,9 +134,7 @@ char* Allocate(PackedArena& arena, size_t size) {
     size_t block = (size + kPiece + PackedArena::kBlock - 1) / PackedArena::kBlock * PackedArena::kBlock;
     char* p = static_cast<char*>(std::aligned_alloc(PackedArena::kBlock, block));
     if (!p) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-    ::madvise(p, block, MADV_HUGEPAGE);
-#endif
+    AdviseHugePages(p, block);
     arena.blocks.emplace_back(p);
     arena.next = p;
     arena.room = block - kPiece;
@@ -187,7 +184,7 @@ const char* Pack(PackedArena& arena, const WrestlerRecord& record) {
   const std::string_view texts[] = {record.name,     record.workRate, record.push,   record.stamina,
                                     record.charisma, record.nickname, record.hometown, record.height,
                                     record.weight,   record.finisherName, record.specialItem};
-  size_t size = sizeof head + 2 * head.moveCount + 4 * (head.diveCount + head.managerCount);
+  size_t size = sizeof head + 2 * static_cast<size_t>(head.moveCount) + 4 * static_cast<size_t>(head.diveCount + head.managerCount);
   for (std::string_view text : texts) size += TextSize(text);
   char* start = Allocate(arena, size);
   char* p = start;

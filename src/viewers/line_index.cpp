@@ -1,7 +1,5 @@
 #include "viewers/line_index.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -9,6 +7,7 @@
 #endif
 
 #include "platform/byte_scan.h"
+#include "platform/huge_pages.h"
 
 namespace vex {
 
@@ -22,17 +21,6 @@ inline bool MatchesAt(const uint8_t* s, std::string_view pattern) {
   return true;
 }
 
-// A large table is filled once from start to end: huge pages spare most of the
-// page faults (the kernel may ignore the advice).
-void AdviseHugePages(std::vector<uint64_t>& table) {
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  auto begin = reinterpret_cast<uintptr_t>(table.data());
-  uintptr_t end = begin + table.capacity() * sizeof(uint64_t);
-  uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  uintptr_t last = end & ~(kHuge - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 }  // namespace
 
 LineIndex BuildLineIndex(std::string_view text) {
@@ -40,7 +28,7 @@ LineIndex BuildLineIndex(std::string_view text) {
   std::vector<uint64_t>& starts = index.starts;
   // Report-like text averages well over 32 bytes a line; the rest grows as needed.
   starts.reserve(text.size() / 32 + 2);
-  AdviseHugePages(starts);
+  AdviseHugePages(starts.data(), starts.capacity() * sizeof(uint64_t));  // filled once from start to end
 
   const size_t end = CollectLineStarts(text, starts);  // the first 1Ah, or the end of the bytes
   // A line end right at the text end starts no further line.

@@ -64,7 +64,7 @@ TEST(SortByName, GivesThePlainProcedureOrderTiesIncluded) {
         // the first eight bytes of the list take more values than a word can pack.
         std::string s;
         for (size_t k = random() % 12; k > 0; --k) {
-          s += static_cast<char>(round % 3 == 1 ? random() % 256 : "aAbBzZ \x82\x90\x01"[random() % 10]);
+          s += round % 3 == 1 ? static_cast<char>(random() % 256) : "aAbBzZ \x82\x90\x01"[random() % 10];
         }
         names.push_back(s);
       } else {
