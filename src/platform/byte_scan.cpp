@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
+
 #if defined(__x86_64__) && defined(__SSE2__) && defined(__GNUC__)
 #include <immintrin.h>
 #define VEX_X86_SCANS 1
@@ -63,7 +65,25 @@ struct Portable {
     while (!IsLineEndByte(*p)) ++p;
     return p;
   }
+  static size_t Search(const uint8_t* s, size_t from, size_t last, std::string_view pattern);
 };
+
+// Whether the folded bytes at s equal the pattern.
+inline bool MatchesAt(const uint8_t* s, std::string_view pattern) {
+  for (size_t j = 0; j < pattern.size(); ++j) {
+    if (FoldByte(s[j]) != static_cast<uint8_t>(pattern[j])) return false;
+  }
+  return true;
+}
+
+// The folded search from `from` to `last`, the last position where a match can begin.
+size_t Portable::Search(const uint8_t* s, size_t from, size_t last, std::string_view pattern) {
+  const auto first = static_cast<uint8_t>(pattern[0]);
+  for (size_t i = from; i <= last; ++i) {
+    if (FoldByte(s[i]) == first && MatchesAt(s + i, pattern)) return i;
+  }
+  return std::string_view::npos;
+}
 
 #if defined(VEX_X86_SCANS)
 inline uint64_t Mask16(__m128i block, char value) {
@@ -102,6 +122,32 @@ struct Sse2 {
       if (mask != 0) return p + __builtin_ctz(mask);
     }
   }
+  // Candidates are positions whose first and last bytes both fold to the pattern's;
+  // 32 positions are tested at a time, then each candidate is compared in full.
+  static size_t Search(const uint8_t* s, size_t from, size_t last, std::string_view pattern) {
+    const size_t m = pattern.size();
+    const auto first = static_cast<uint8_t>(pattern[0]);
+    const auto lastByte = static_cast<uint8_t>(pattern[m - 1]);
+    const __m128i first1 = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i first2 = _mm_set1_epi8(static_cast<char>(kSearchCapital[first]));
+    const __m128i last1 = _mm_set1_epi8(static_cast<char>(lastByte));
+    const __m128i last2 = _mm_set1_epi8(static_cast<char>(kSearchCapital[lastByte]));
+    auto candidates = [&](const uint8_t* p) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+      const __m128i hitA = _mm_or_si128(_mm_cmpeq_epi8(a, first1), _mm_cmpeq_epi8(a, first2));
+      const __m128i hitB = _mm_or_si128(_mm_cmpeq_epi8(b, last1), _mm_cmpeq_epi8(b, last2));
+      return static_cast<uint32_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_and_si128(hitA, hitB))));
+    };
+    size_t i = from;
+    for (; i + 32 <= last + 1; i += 32) {
+      for (uint32_t mask = candidates(s + i) | (candidates(s + i + 16) << 16); mask; mask &= mask - 1) {
+        const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+        if (MatchesAt(s + at, pattern)) return at;
+      }
+    }
+    return Portable::Search(s, i, last, pattern);
+  }
 };
 
 // Every processor with AVX2 has POPCNT as well.
@@ -124,6 +170,9 @@ struct Avx2 {
   // Lines are short: the wider vectors gain nothing on these.
   static size_t LineEnd(const char* base, size_t size, size_t i) { return Sse2::LineEnd(base, size, i); }
   static const char* PaddedLineEnd(const char* p) { return Sse2::PaddedLineEnd(p); }
+  static size_t Search(const uint8_t* s, size_t from, size_t last, std::string_view pattern) {
+    return Sse2::Search(s, from, last, pattern);
+  }
 };
 #endif
 
@@ -245,6 +294,7 @@ struct ScanKernels {
   int (*splitLines)(const char*, size_t, int, std::string_view*, bool*);
   const char* (*paddedLineEnd)(const char*);
   bool (*findLineStarts)(const char*, size_t, int, const char**);
+  size_t (*search)(const uint8_t*, size_t, size_t, std::string_view);
 };
 
 // The kernels of one level: each algorithm compiled whole for that level's
@@ -262,8 +312,8 @@ struct ScanKernels {
   __VA_ARGS__ __attribute__((flatten)) bool Starts##Level(const char* b, size_t n, int c, const char** out) {          \
     return FindLineStartsWith<Level>(b, n, c, out);                                                                    \
   }                                                                                                                    \
-  constexpr ScanKernels k##Level##Kernels = {levelValue,        &Level::LineEnd,      &Skip##Level,  &Collect##Level, \
-                                             &Split##Level,     &Level::PaddedLineEnd, &Starts##Level};
+  constexpr ScanKernels k##Level##Kernels = {levelValue,    &Level::LineEnd,       &Skip##Level,   &Collect##Level,  \
+                                             &Split##Level, &Level::PaddedLineEnd, &Starts##Level, &Level::Search};
 
 VEX_KERNELS(Portable, ScanLevel::kPortable)
 #if defined(VEX_X86_SCANS)
@@ -342,6 +392,13 @@ const char* FindLineEnd(const char* p) { return active->paddedLineEnd(p); }
 
 bool FindLineStarts(std::string_view bytes, int count, const char** starts) {
   return active->findLineStarts(bytes.data(), bytes.size(), count, starts);
+}
+
+size_t FindFolded(std::string_view text, size_t from, size_t to, std::string_view pattern) {
+  const size_t m = pattern.size();
+  to = std::min(to, text.size());
+  if (m == 0 || from > to || to - from < m) return std::string_view::npos;
+  return active->search(reinterpret_cast<const uint8_t*>(text.data()), from, to - m, pattern);
 }
 
 }  // namespace vex

@@ -67,6 +67,11 @@ const char* FindLineEnd(const char* p);
 inline constexpr int kLineStartsSlack = 72;
 bool FindLineStarts(std::string_view bytes, int count, const char** starts);
 
+// ---------------------------------------------------------------- search
+// Offset of the first occurrence of `pattern` (already folded by FoldText, not empty)
+// lying wholly within text[from, to), the text compared in folded form; npos if none.
+size_t FindFolded(std::string_view text, size_t from, size_t to, std::string_view pattern);
+
 // ---------------------------------------------------------------- digits
 struct DigitRun {
   unsigned count = 0;  // 0 to 8

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_scan.h"
 #include "platform/cp437.h"
 
 namespace vex {
@@ -36,8 +37,6 @@ std::string_view LineAt(const LineIndex& index, std::string_view text, int64_t l
 // The line (1-based) that holds the byte at `offset`, which lies before the text end.
 int64_t LineOfOffset(const LineIndex& index, uint64_t offset);
 
-// Offset of the first occurrence of `pattern` (already folded by FoldText, not empty)
-// lying wholly within text[from, to), the text compared in folded form; npos if none.
-size_t FindFolded(std::string_view text, size_t from, size_t to, std::string_view pattern);
+// The search over the text is FindFolded (byte_scan.h), with FoldText (cp437.h).
 
 }  // namespace vex

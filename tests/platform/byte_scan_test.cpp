@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace vex {
 namespace {
 
@@ -180,6 +182,53 @@ TEST(ByteScan, PaddedViewsGiveLineStartsAndEnds) {
           ASSERT_EQ(FindLineEnd(starts[k]) - padded.data(), static_cast<ptrdiff_t>(PlainLineEnd(padded, expected[k])));
         }
       }
+    }
+  });
+}
+
+TEST(ByteScan, FindFoldedFindsTheFirstFoldedMatchWithinTheRange) {
+  struct Case {
+    std::string text;
+    size_t from, to;
+    std::string pattern;  // folded
+    size_t expected;
+  };
+  const size_t none = std::string_view::npos;
+  const std::vector<Case> cases = {
+      {"Hello World", 0, 11, "world", 6},
+      {"Hello World", 0, 10, "world", none},  // the match must end within the range
+      {"Hello World", 7, 11, "world", none},
+      {"aAaA", 1, 4, "aa", 1},
+      {"x\x8E\x99rger", 0, 7, "\x84\x94rger", 1},
+      {"x\x84\x94rger", 0, 7, "\x84\x94rger", 1},
+      {"abc", 0, 3, "abcd", none},
+      {"abc", 3, 3, "c", none},
+      {std::string(100, 'a') + "B", 0, 101, "b", 100},
+      {std::string(100, 'a') + "Ab", 0, 102, "ab", 100},
+  };
+  AtEveryLevel([&] {
+    for (const Case& c : cases) {
+      EXPECT_EQ(FindFolded(c.text, c.from, c.to, c.pattern), c.expected) << c.text << " / " << c.pattern;
+    }
+  });
+}
+
+TEST(ByteScan, FindFoldedAgreesWithAPlainScan) {
+  AtEveryLevel([] {
+    std::mt19937 random(11);
+    const char alphabet[] = {'a', 'A', 'b', 'B', '\x8E', '\x84', ' '};
+    auto pick = [&] { return alphabet[random() % sizeof alphabet]; };
+    for (int round = 0; round < 3000; ++round) {
+      std::string text;
+      for (size_t i = random() % 200; i > 0; --i) text.push_back(pick());
+      std::string pattern;
+      for (size_t i = 1 + random() % 4; i > 0; --i) pattern.push_back(pick());
+      pattern = FoldText(pattern);
+      size_t from = text.empty() ? 0 : random() % (text.size() + 1);
+      size_t to = from + (text.size() > from ? random() % (text.size() - from + 1) : 0);
+      std::string folded = FoldText(text.substr(0, to));
+      size_t expected = folded.find(pattern, from);
+      ASSERT_EQ(FindFolded(text, from, to, pattern), expected) << text << " / " << pattern << " " << from << ".." << to;
     }
   });
 }
