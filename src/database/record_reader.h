@@ -2,9 +2,7 @@
 // Reading the leading lines of one record of an indexed record file (wrestlers,
 // moves, managers, dives) by its record offset. The record readers of each layout
 // decode these lines into their structs.
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string>

@@ -343,7 +343,7 @@ ScanLevel DetectBestLevel() {
 // Portable until start-up has looked at the processor, so a scan that runs before
 // that (another unit's start-up) is right too.
 const ScanKernels* active = &kPortableKernels;
-const bool kChosen = (active = &KernelsFor(DetectBestLevel()), true);
+[[maybe_unused]] const bool kChosen = (active = &KernelsFor(DetectBestLevel()), true);
 
 }  // namespace
 
@@ -355,7 +355,6 @@ ScanLevel BestScanLevel() {
 ScanLevel CurrentScanLevel() { return active->level; }
 
 ScanLevel UseScanLevel(ScanLevel level) {
-  (void)kChosen;
   active = &KernelsFor(std::min(level, BestScanLevel()));
   return active->level;
 }
