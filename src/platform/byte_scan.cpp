@@ -4,7 +4,9 @@
 
 #include "platform/cp437.h"
 
-#if defined(__x86_64__) && defined(__SSE2__) && defined(__GNUC__)
+// A portable build (VEX_PORTABLE) scans as a system without these vectors would, so
+// its test run covers the portable scans everywhere they are used.
+#if defined(__x86_64__) && defined(__SSE2__) && defined(__GNUC__) && !defined(VEX_PORTABLE)
 #include <immintrin.h>
 #define VEX_X86_SCANS 1
 #endif
