@@ -24,7 +24,7 @@
 #include "harness.h"
 #include "platform/errors.h"
 #include "platform/name_order.h"
-#include "platform/text_file.h"
+#include "platform/text_reader.h"
 #include "reports/report_category.h"
 #include "reports/report_writer.h"
 

@@ -1,11 +1,13 @@
 // The browser's line index and folded search on arbitrary bytes: the index must
-// agree with sequential line reading, and the search with a plain folded scan.
+// agree with sequential line reading, the same at every scan level the processor
+// has, and the search with a plain folded scan.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "platform/text_file.h"
+#include "platform/byte_scan.h"
+#include "platform/text_reader.h"
 #include "viewers/line_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,6 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
   vex::LineIndex index = vex::BuildLineIndex(text);
+  for (vex::ScanLevel level : {vex::ScanLevel::kPortable, vex::ScanLevel::kSse2}) {
+    if (level >= vex::BestScanLevel()) break;
+    vex::UseScanLevel(level);
+    const bool same = vex::BuildLineIndex(text).starts == index.starts;
+    vex::UseScanLevel(vex::BestScanLevel());
+    if (!same) std::abort();
+  }
   vex::TextReader reader{text, 0};
   int64_t line = 0;
   while (!vex::AtTextEnd(reader)) {

@@ -15,6 +15,7 @@
 #include "database/database.h"
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
+#include "platform/loading_heap.h"
 #include "platform/standard_streams.h"
 #include "reports/report_category.h"
 
@@ -117,7 +118,11 @@ int main(int argc, char** argv) {
   if (!directory.empty() && ::chdir(directory.c_str()) != 0) return Failure(directory + ": " + std::strerror(errno));
 
   try {
-    vex::Database db = vex::LoadDatabase(".");
+    // Loading makes and frees large tables: the heap is set up for that while it lasts.
+    const vex::Database db = [] {
+      vex::LoadingHeap heap;
+      return vex::LoadDatabase(".");
+    }();
     vex::WriteReport(*category, db, operands[1], quick ? 0 : 1, format);
   } catch (const vex::DataError& error) {
     return Failure(error.what());

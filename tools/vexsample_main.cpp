@@ -11,7 +11,6 @@
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
 #include "platform/standard_streams.h"
-#include "platform/text_file.h"
 
 #ifndef VEX_VERSION
 #define VEX_VERSION "1.0.0"

@@ -1,7 +1,5 @@
 #include "database/database.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -10,11 +8,6 @@
 #include <future>
 #include <new>
 #include <system_error>
-#include <thread>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "database/dive_list.h"
 #include "database/manager_list.h"
@@ -24,7 +17,8 @@
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
 #include "platform/file_system.h"
-#include "platform/text_file.h"
+#include "platform/mapped_file.h"
+#include "platform/text_reader.h"
 
 namespace vex {
 
@@ -32,55 +26,6 @@ namespace {
 
 constexpr const char* kCountNames[3] = {"wrestler", "move", "manager"};
 
-// Loading makes and frees a series of large tables; a page used for the first time
-// costs a fault, which on some machines outweighs the work on it. While loading,
-// large blocks therefore come from the heap and freed ones stay there for the next
-// table, the threads that help share that one heap, and the heap is grown once by
-// about what the lists will take, asking for transparent huge pages over it (one
-// fault per 2 MB instead of one per 4 KB, where the system offers them). Afterwards
-// the defaults return and the free memory is given back.
-#if defined(__SANITIZE_ADDRESS__)
-#define VEX_OWN_HEAP 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEX_OWN_HEAP 0
-#endif
-#endif
-#if !defined(VEX_OWN_HEAP) && defined(__GLIBC__)
-#define VEX_OWN_HEAP 1
-#endif
-
-struct HeapReuse {
-#if VEX_OWN_HEAP
-  explicit HeapReuse(size_t expectedBytes) {
-    mallopt(M_MMAP_THRESHOLD, kThreshold);
-    mallopt(M_TRIM_THRESHOLD, 2 * kThreshold);
-    mallopt(M_ARENA_MAX, 1);
-    constexpr size_t kHuge = size_t{2} << 20;
-    if (expectedBytes < 2 * kHuge || expectedBytes > kThreshold / 2) return;
-    void* block = std::malloc(expectedBytes);
-    if (!block) return;
-    // The block goes straight back to the top of the heap, where the tables that
-    // follow are carved from.
-    uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    uintptr_t to = (reinterpret_cast<uintptr_t>(block) + expectedBytes) & ~(kHuge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    std::free(block);
-  }
-  ~HeapReuse() {
-    mallopt(M_ARENA_MAX, static_cast<int>(8 * std::max(1u, std::thread::hardware_concurrency())));  // the default
-    mallopt(M_TRIM_THRESHOLD, 128 << 10);
-    mallopt(M_MMAP_THRESHOLD, 128 << 10);
-    malloc_trim(0);
-  }
-  static constexpr size_t kThreshold = size_t{256} << 20;
-#else
-  explicit HeapReuse(size_t) {}
-#endif
-};
-
-// What loading lists of the given total entry count takes from the heap at most, about.
-size_t ExpectedHeapBytes(int64_t entries) { return static_cast<size_t>(entries) * 160 + (size_t{8} << 20); }
 
 // The three counts of data/vex.inf, separated by commas, blanks or line ends;
 // anything after the third is not read. Empty items (blank lines, doubled commas)
@@ -125,7 +70,6 @@ std::string FindDataFile(const std::string& root, const std::string& fileName) {
 
 Database LoadDatabase(const std::string& root) {
   std::array<int32_t, 3> counts = ReadCounts(root);
-  HeapReuse reuse(ExpectedHeapBytes(int64_t{counts[0]} + counts[1] + counts[2]));
   Database db;
   db.root = root;
   db.wrestlerCount = counts[0];

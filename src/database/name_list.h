@@ -7,19 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "database/name_sort.h"
 #include "platform/file_system.h"
 
 namespace vex {
-
-// Names stored back to back in one block: name i is text[bounds[i], bounds[i + 1]),
-// so there are bounds.size() - 1 of them. The block must stay readable for
-// kPackedNameSlack bytes past its end: the sort reads names a word at a time.
-struct PackedNames {
-  std::string_view text;
-  std::span<const uint32_t> bounds;
-  size_t size() const { return bounds.empty() ? 0 : bounds.size() - 1; }
-};
-inline constexpr size_t kPackedNameSlack = 32;
 
 // The display names of a list by sorted position, in one block (one allocation for a
 // list of any size, where a string each would cost as many). Copyable; read-only
@@ -64,17 +55,9 @@ struct NameList {
   std::string shortfall;
 };
 
-// The name order: bytes compared with only a-z folded to A-Z, a prefix first.
-int CompareNames(std::string_view a, std::string_view b);
-// Sorts entries 1 to n of names, moving recordOf along, in exactly the order of the
-// Shell sort with gaps n div 2, n div 4, ..., 1 that swaps neighbours a gap apart
-// while the earlier is strictly greater (equal names end where that procedure leaves
-// them).
+// Sorts entries 1 to n of names, moving recordOf along, in the order ShellSortOrder
+// gives (name_sort.h).
 void SortByName(NameList& list);
-// The same order for names 0..n-1: entry k of the result is the offset of the name
-// that the procedure leaves at position k.
-std::vector<uint32_t> ShellSortOrder(std::span<const std::string_view> names);
-std::vector<uint32_t> ShellSortOrder(const PackedNames& names);
 void BuildPositions(NameList& list);
 // The display name of record r; 0 or a number outside 1..n gives the empty name.
 std::string_view NameOf(const NameList& list, int64_t recordNumber);

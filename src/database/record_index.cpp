@@ -1,7 +1,6 @@
 #include "database/record_index.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -13,9 +12,12 @@
 #include "database/database.h"
 #include "database/move_list.h"
 #include "database/parallel_parts.h"
+#include "platform/byte_scan.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
-#include "platform/text_file.h"
+#include "platform/mapped_file.h"
+#include "platform/output_file.h"
+#include "platform/text_reader.h"
 
 namespace vex {
 
@@ -185,36 +187,6 @@ class NamePacker {
   std::vector<uint32_t> bounds_;
 };
 
-// How many of the eight bytes at p are decimal digits before the first that is not:
-// 8 when all are. Eight bytes at a time: a byte is a digit when it is 30h to 39h.
-inline int DigitsInWord(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  uint64_t x = word ^ (0x30 * kOnes);  // digits become 0 to 9
-  uint64_t notDigit = (((x & (0x7F * kOnes)) + 0x76 * kOnes) | x) & (0x80 * kOnes);
-  if (notDigit == 0) return 8;
-  if (std::endian::native == std::endian::little) return __builtin_ctzll(notDigit) / 8;
-  return __builtin_clzll(notDigit) / 8;
-}
-
-// The value of the `count` (1 to 7) digits at p, eight bytes readable.
-inline uint64_t ValueOfDigits(const char* p, int count) {
-  if (std::endian::native != std::endian::little) {
-    uint64_t value = 0;
-    for (int k = 0; k < count; ++k) value = value * 10 + static_cast<uint64_t>(p[k] - '0');
-    return value;
-  }
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  // The digits moved up to the top, zeros (leading zero digits) below: then the
-  // usual conversion of eight digits, pairs, then fours, then the whole.
-  word = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
-  word = (word * 2561) >> 8;
-  word = ((word & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-  return ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-}
-
 // A long scan of a mapped record file gives back the pages it has passed every this
 // many bytes, so a large file never stays in memory whole (pages: the file, or null
 // to keep everything).
@@ -275,19 +247,17 @@ struct IndexPart {
 void ParseIndexItems(const char* p, const char* end, int64_t recordSize, int64_t limit, IndexPart& part) {
   int64_t previous = -1;
   while (p < end && static_cast<int64_t>(part.offsets.size()) < limit) {
-    if (*p == 0x1A) {
+    if (*p == kEndOfText) {
       part.endMark = true;
       return;
     }
     while (p < end && *p == ' ') ++p;
     int64_t offset = 0;
     const char* digits = p;
-    int shortRun = 0;
-    if (end - p >= 8 && (shortRun = DigitsInWord(p)) < 8) {
-      if (shortRun > 0) {
-        offset = static_cast<int64_t>(ValueOfDigits(p, shortRun));
-        p += shortRun;
-      }
+    DigitRun run;
+    if (end - p >= 8 && (run = LeadingDigits(p)).count < 8) {
+      offset = static_cast<int64_t>(run.value);
+      p += run.count;
     } else {
       while (p < end && *p >= '0' && *p <= '9') {
         offset = offset * 10 + (*p - '0');
@@ -302,7 +272,7 @@ void ParseIndexItems(const char* p, const char* end, int64_t recordSize, int64_t
     if (end - p >= 3 && p[0] == ' ' && p[1] == '\r' && p[2] == '\n') {
       p += 3;  // as the index builder writes it
     } else {
-      if (p < end && *p != ' ' && *p != '\t' && *p != ',' && *p != '\r' && *p != '\n' && *p != 0x1A) {
+      if (p < end && !IsFieldEnd(*p)) {
         part.failed = true;
         return;
       }

@@ -2,9 +2,7 @@
 // Reading the leading lines of one record of an indexed record file (wrestlers,
 // moves, managers, dives) by its record offset. The record readers of each layout
 // decode these lines into their structs.
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,11 +10,8 @@
 #include <vector>
 
 #include "database/name_list.h"
+#include "platform/byte_scan.h"
 #include "platform/file_window.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vex {
 
@@ -82,8 +77,6 @@ inline int64_t RecordOffset(const NameList& list, int64_t fileSize, int64_t reco
 // large windows instead: one system call per window, nothing mapped, so resident
 // memory stays at one window whatever the size of the file.
 
-inline constexpr char kEndOfText = 0x1A;      // a 1Ah byte ends a text file being read
-inline constexpr size_t kScanPadding = 64;    // readable bytes after the 1Ah that ends a view
 inline constexpr size_t kReadWindow = size_t{256} << 10;
 
 struct SequentialRecords {
@@ -108,57 +101,16 @@ inline bool ReachesFileEnd(const SequentialRecords& records, std::string_view by
   return bytes.empty() || records.start + static_cast<int64_t>(records.length) >= records.file.size();
 }
 
-// The first CR, LF or 1Ah at or after p in a view from RecordBytes: the end of the
-// text of the line starting at p.
-inline const char* FindLineEnd(const char* p) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i eot = _mm_set1_epi8(kEndOfText);
-  for (;; p += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, eot));
-    int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#else
-  while (*p != '\r' && *p != '\n' && *p != kEndOfText) ++p;
-  return p;
-#endif
-}
-
-// The line starting at p in such a view.
+// The line starting at p in a view from RecordBytes (a padded view: FindLineEnd and
+// FindLineStarts scan it).
 inline std::string_view LineAt(const char* p) { return std::string_view(p, static_cast<size_t>(FindLineEnd(p) - p)); }
-
-// Where the first `count` lines of a record start in a view from RecordBytes, with
-// the line ends of ReadRecordLines: starts[0] is the view's first byte; the lines
-// after the end of the text start on the 1Ah that ends it, and are empty. Returns
-// false when the lines go on past the bytes in view (more must be read for them).
-// `starts` has room for kLineStartsSlack entries more than `count`.
-inline constexpr int kLineStartsSlack = 72;
-bool FindLineStarts(std::string_view bytes, int count, const char** starts);
 
 // NumberField of the line starting at p in such a view.
 inline uint32_t NumberFieldAt(const char* p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // Up to seven plain digits are the rule: read as one 8-byte word. Each byte turns
-    // into its digit value; a byte that is no digit gets its top bit set (a carry
-    // runs only from a byte that is no digit, so the first one is always found, and
-    // the line's end is one).
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    uint64_t values = word ^ 0x3030303030303030u;
-    uint64_t stops = (values | (values + 0x7676767676767676u)) & 0x8080808080808080u;
-    unsigned digits = stops != 0 ? static_cast<unsigned>(__builtin_ctzll(stops)) / 8 : 8;
-    if (digits - 1 < 7) {
-      // The digits to the top bytes, zeros below them; then pairs, fours, eights.
-      uint64_t v = values << (64 - 8 * digits);
-      v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
-      v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-      v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
-      return static_cast<uint32_t>(v);
-    }
-  }
+  // Up to seven plain digits are the rule: read as one 8-byte word (the line's end is
+  // a byte that is no digit).
+  const DigitRun run = LeadingDigits(p);
+  if (run.count - 1 < 7) return static_cast<uint32_t>(run.value);
   // Blanks, signs, no digits or eight and more: the general rule.
   return NumberField(LineAt(p));
 }

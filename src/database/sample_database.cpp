@@ -15,7 +15,7 @@
 #include "database/move_list.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
-#include "platform/text_file.h"
+#include "platform/output_file.h"
 
 namespace vex {
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_file.h"
+#include "platform/mapped_file.h"
+#include "platform/text_reader.h"
 
 namespace vex {
 

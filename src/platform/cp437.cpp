@@ -191,4 +191,18 @@ std::optional<uint8_t> UnicodeToCp437(char32_t cp) {
   return std::nullopt;
 }
 
+std::string FoldText(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = static_cast<char>(FoldByte(static_cast<uint8_t>(c)));
+  return folded;
+}
+
+bool SameWhenFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldByte(static_cast<uint8_t>(a[i])) != FoldByte(static_cast<uint8_t>(b[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace vex

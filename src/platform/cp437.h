@@ -2,6 +2,7 @@
 // Code page 437: the screen's character set. Every byte has a glyph on screen
 // (the control range as its graphic symbols, 0 as a blank); typed text is turned
 // back into cp437 bytes.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,5 +42,34 @@ std::string Cp437ToUtf8(std::string_view text);
 // printable characters map: a typed character never turns into a control byte,
 // which would read as a Ctrl key.
 std::optional<uint8_t> UnicodeToCp437(char32_t codePoint);
+
+// ---------------------------------------------------------------- search folding
+// The lower case of the browser's search and of the similar-move comparison: A-Z to
+// a-z and the capitals Ä Ö Ü É Ñ Å Ç to ä ö ü é ñ å ç; every other byte stays. (Names
+// sort by another folding: see name_order.h.)
+namespace cp437_detail {
+inline constexpr uint8_t kCapitals[] = {0x8E, 0x99, 0x9A, 0x90, 0xA5, 0x8F, 0x80};
+inline constexpr uint8_t kSmall[] = {0x84, 0x94, 0x81, 0x82, 0xA4, 0x86, 0x87};
+// from: each byte maps to itself but for these; to: what they map to.
+constexpr std::array<uint8_t, 256> MapTable(char fromFirst, char toFirst, const uint8_t (&from)[7],
+                                            const uint8_t (&to)[7]) {
+  std::array<uint8_t, 256> table{};
+  for (size_t c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
+  for (size_t k = 0; k < 26; ++k) table[static_cast<size_t>(fromFirst) + k] = static_cast<uint8_t>(toFirst + static_cast<char>(k));
+  for (size_t i = 0; i < 7; ++i) table[from[i]] = to[i];
+  return table;
+}
+}  // namespace cp437_detail
+
+inline constexpr std::array<uint8_t, 256> kSearchFold =
+    cp437_detail::MapTable('A', 'a', cp437_detail::kCapitals, cp437_detail::kSmall);
+// For a folded byte, the other byte that folds to it (its capital), or itself.
+inline constexpr std::array<uint8_t, 256> kSearchCapital =
+    cp437_detail::MapTable('a', 'A', cp437_detail::kSmall, cp437_detail::kCapitals);
+
+inline uint8_t FoldByte(uint8_t ch) { return kSearchFold[ch]; }
+std::string FoldText(std::string_view text);
+// Whether a and b are equal once folded.
+bool SameWhenFolded(std::string_view a, std::string_view b);
 
 }  // namespace vex

@@ -122,4 +122,17 @@ int OpenRegularFile(const std::string& path, const std::string& shownAs, int64_t
   return fd;
 }
 
+bool ReadAllFrom(int fd, std::string& out) {
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    out.append(chunk, static_cast<size_t>(got));
+  }
+}
+
 }  // namespace vex

@@ -44,4 +44,8 @@ bool FileReadable(const std::string& path);
 // "not a regular file" (pipes, devices: they may never end), or the system's reason.
 int OpenRegularFile(const std::string& path, const std::string& shownAs, int64_t* size);
 
+// Appends everything left to read from fd to out (a read interrupted by a signal is
+// retried). False with errno set when a read fails.
+bool ReadAllFrom(int fd, std::string& out);
+
 }  // namespace vex

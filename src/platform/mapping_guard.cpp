@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/byte_scan.h"
 #include "platform/errors.h"
 #include "platform/signal_handlers.h"
 
@@ -59,7 +60,7 @@ void MakeEndMarkPages() {
   int fd = OpenEndMarkFile();
   if (fd < 0) return;
   const size_t size = kEndMarkPages * pageSize;
-  std::vector<char> marks(size, 0x1A);
+  std::vector<char> marks(size, kEndOfText);
   if (::ftruncate(fd, static_cast<off_t>(size)) != 0 ||
       ::pwrite(fd, marks.data(), size, 0) != static_cast<ssize_t>(size)) {
     ::close(fd);
@@ -80,7 +81,7 @@ bool MapEndMarks(uintptr_t page, uintptr_t end) {
   // Without them: one page filled aside, then moved into place whole.
   void* scratch = ::mmap(nullptr, pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (scratch == MAP_FAILED) return false;
-  std::memset(scratch, 0x1A, pageSize);
+  std::memset(scratch, kEndOfText, pageSize);
   ::mprotect(scratch, pageSize, PROT_READ);
   if (::mremap(scratch, pageSize, pageSize, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(page)) ==
       MAP_FAILED) {

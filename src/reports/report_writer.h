@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "platform/errors.h"
-#include "platform/text_file.h"
+#include "platform/output_file.h"
 
 namespace vex {
 

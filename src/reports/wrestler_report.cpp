@@ -1,7 +1,5 @@
 #include "reports/wrestler_report.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -19,6 +17,8 @@
 #include <vector>
 
 #include "database/wrestler_record.h"
+#include "platform/cp437.h"
+#include "platform/huge_pages.h"
 #include "reports/report_common.h"
 
 namespace vex {
@@ -134,9 +134,7 @@ char* Allocate(PackedArena& arena, size_t size) {
     size_t block = (size + kPiece + PackedArena::kBlock - 1) / PackedArena::kBlock * PackedArena::kBlock;
     char* p = static_cast<char*>(std::aligned_alloc(PackedArena::kBlock, block));
     if (!p) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-    ::madvise(p, block, MADV_HUGEPAGE);
-#endif
+    AdviseHugePages(p, block);
     arena.blocks.emplace_back(p);
     arena.next = p;
     arena.room = block - kPiece;
@@ -787,28 +785,6 @@ void WrapList(ReportWriter& writer, const std::vector<std::string_view>& names) 
     Write(writer, name);
     c += length + 2;
   }
-}
-
-namespace {
-
-constexpr std::array<unsigned char, 256> kFolded = [] {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = static_cast<unsigned char>(b);
-  for (int b = 'A'; b <= 'Z'; ++b) table[static_cast<size_t>(b)] = static_cast<unsigned char>(b - 'A' + 'a');
-  const unsigned char capitals[] = {0x8E, 0x99, 0x9A, 0x90, 0xA5, 0x8F, 0x80};  // Ä Ö Ü É Ñ Å Ç
-  const unsigned char smalls[] = {0x84, 0x94, 0x81, 0x82, 0xA4, 0x86, 0x87};    // ä ö ü é ñ å ç
-  for (size_t i = 0; i < 7; ++i) table[capitals[i]] = smalls[i];
-  return table;
-}();
-
-}  // namespace
-
-bool SameWhenFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (kFolded[static_cast<unsigned char>(a[i])] != kFolded[static_cast<unsigned char>(b[i])]) return false;
-  }
-  return true;
 }
 
 namespace {

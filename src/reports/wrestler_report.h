@@ -31,8 +31,4 @@ void WriteWrestlerReport(const Database& db, const std::string& path, int32_t de
 // fit before column 80.
 void WrapList(ReportWriter& writer, const std::vector<std::string_view>& names);
 
-// The similar-move comparison: equal once A-Z and the code page 437 capitals
-// Ä Ö Ü É Ñ Å Ç are folded to lower case.
-bool SameWhenFolded(std::string_view a, std::string_view b);
-
 }  // namespace vex

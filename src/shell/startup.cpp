@@ -8,6 +8,7 @@
 #include "database/database.h"
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
+#include "platform/loading_heap.h"
 #include "platform/screen.h"
 #include "shell/main_menu_loop.h"
 #include "toolkit/kit.h"
@@ -69,7 +70,11 @@ RunOutcome RunProgram(Console& console, const std::string& root, const std::stri
     StartInterface(ui);
     DrawWorkScreen(ui);
     PresentScreen(ui);  // the title shows while the lists load
-    Database db = LoadDatabase(root);
+    // Loading makes and frees large tables: the heap is set up for that while it lasts.
+    Database db = [&] {
+      LoadingHeap heap;
+      return LoadDatabase(root);
+    }();
     // Only once the database is there: started in the wrong folder, the program
     // leaves no report directory behind.
     CreateReportDirectory(reportDirectory);

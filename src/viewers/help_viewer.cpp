@@ -4,8 +4,9 @@
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/mapped_file.h"
 #include "platform/shown_text.h"
-#include "platform/text_file.h"
+#include "platform/text_reader.h"
 #include "toolkit/button_box.h"
 #include "toolkit/kit.h"
 #include "toolkit/windows.h"

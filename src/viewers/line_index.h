@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_scan.h"
+#include "platform/cp437.h"
+
 namespace vex {
 
 struct LineIndex {
@@ -34,13 +37,6 @@ std::string_view LineAt(const LineIndex& index, std::string_view text, int64_t l
 // The line (1-based) that holds the byte at `offset`, which lies before the text end.
 int64_t LineOfOffset(const LineIndex& index, uint64_t offset);
 
-// Lower case as the search compares: A-Z to a-z and the code page 437 capitals
-// Ä Ö Ü É Ñ Å Ç to ä ö ü é ñ å ç; every other byte stays.
-uint8_t FoldByte(uint8_t ch);
-std::string FoldText(std::string_view text);
-
-// Offset of the first occurrence of `pattern` (already folded, not empty) lying
-// wholly within text[from, to), the text compared in folded form; npos if none.
-size_t FindFolded(std::string_view text, size_t from, size_t to, std::string_view pattern);
+// The search over the text is FindFolded (byte_scan.h), with FoldText (cp437.h).
 
 }  // namespace vex

@@ -8,8 +8,8 @@
 
 #include "platform/errors.h"
 #include "platform/scan_codes.h"
+#include "platform/mapped_file.h"
 #include "platform/shown_text.h"
-#include "platform/text_file.h"
 #include "toolkit/button_box.h"
 #include "toolkit/kit.h"
 #include "toolkit/line_editor.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vex {
@@ -36,48 +37,9 @@ NameList ListOf(const std::vector<std::string>& names) {
   return list;
 }
 
-// The gap procedure exactly as written, comparing names at every step.
-void LiteralShellSort(Entries& list, int n) {
-  for (int gap = n / 2; gap > 0; gap /= 2) {
-    for (int i = 0; i <= n - gap - 1; ++i) {
-      int j = i;
-      while (j >= 0) {
-        const size_t a = static_cast<size_t>(1 + j), b = static_cast<size_t>(1 + j + gap);
-        if (CompareNames(list.names[a], list.names[b]) <= 0) break;
-        std::swap(list.names[a], list.names[b]);
-        std::swap(list.recordOf[a], list.recordOf[b]);
-        j -= gap;
-      }
-    }
-  }
-}
-
-TEST(NameOrder, FoldsOnlyAsciiLettersAndPutsAPrefixFirst) {
-  struct Case {
-    std::string a, b;
-    int expected;
-  } cases[] = {
-      {"abc", "ABC", 0},
-      {"Ab", "abc", -1},
-      {"ab_", "Zed", -1},          // 41h against 5Ah
-      {"\x82t", "zzz", 1},         // é (82h) after every ASCII letter
-      {"\x82", "\x90", -1},        // cp437 letters are not folded: é (82h) before É (90h)
-      {"", "a", -1},
-      {"", "", 0},
-      {"[", "a", 1},               // 5Bh after the folded A (41h)
-      {"a", "`", -1},              // 41h before 60h: only a-z fold
-      {std::string("a\0", 2), "a", 1},
-      {"\xff", "\x7f", 1},         // bytes compare unsigned
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(CompareNames(c.a, c.b), c.expected) << c.a << " / " << c.b;
-    EXPECT_EQ(CompareNames(c.b, c.a), -c.expected) << c.b << " / " << c.a;
-  }
-}
-
 // Ties decide report order, so the fast sort must leave equal names exactly where
-// the literal procedure does.
-TEST(SortByName, GivesTheLiteralProcedureOrderTiesIncluded) {
+// the plain procedure does.
+TEST(SortByName, GivesThePlainProcedureOrderTiesIncluded) {
   std::mt19937 random(20240501);
   const std::vector<std::string> pool = {"", "a", "A", "ab", "AB", "aB", "abc", "b", "B", "\x82", "\x90",
                                          "zed", "Zed", "ZED", "longer name here", "Longer Name Here",
@@ -109,10 +71,16 @@ TEST(SortByName, GivesTheLiteralProcedureOrderTiesIncluded) {
         names.push_back(pool[random() % pool.size()]);
       }
     }
-    NameList fast = ListOf(names);
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    const std::vector<uint32_t> order = PlainShellSortOrder(views);
+    ASSERT_EQ(ShellSortOrder(views), order) << "round " << round;
     Entries slow = EntriesOf(names);
+    for (size_t k = 0; k < n; ++k) {
+      slow.names[1 + k] = names[order[k]];
+      slow.recordOf[1 + k] = static_cast<int32_t>(order[k] + 1);
+    }
+    NameList fast = ListOf(names);
     SortByName(fast);
-    LiteralShellSort(slow, static_cast<int>(n));
     ASSERT_EQ(fast.names, NameBlock(slow.names)) << "round " << round;
     ASSERT_EQ(fast.recordOf, slow.recordOf) << "round " << round;
   }

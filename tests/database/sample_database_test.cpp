@@ -11,7 +11,7 @@
 #include "database/database.h"
 #include "database/move_list.h"
 #include "platform/errors.h"
-#include "platform/text_file.h"
+#include "platform/text_reader.h"
 #include "support/temp_dir.h"
 
 namespace vex {

@@ -17,7 +17,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_window.h"
-#include "platform/text_file.h"
+#include "platform/mapped_file.h"
 #include "support/temp_dir.h"
 
 namespace vex {

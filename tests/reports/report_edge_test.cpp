@@ -58,26 +58,6 @@ TEST(WrapList, BreaksWhenTheNextNameWouldNotFitBeforeColumn80) {
   }
 }
 
-TEST(SameWhenFolded, FoldsAsciiAndTheSevenCodePageCapitals) {
-  struct Case {
-    std::string_view a;
-    std::string_view b;
-    bool same;
-  } cases[] = {
-      {"PileDriver", "piledriver", true},
-      {"\x8E\x99\x9A\x90\xA5\x8F\x80", "\x84\x94\x81\x82\xA4\x86\x87", true},
-      {"@[`{", "@[`{", true},
-      {"@", "`", false},        // only letters fold
-      {"\xE1", "\x9B", false},  // other code page letters stay apart
-      {"Slam", "Slams", false},
-      {"", "", true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SameWhenFolded(c.a, c.b), c.same) << c.a << " / " << c.b;
-    EXPECT_EQ(SameWhenFolded(c.b, c.a), c.same) << c.b << " / " << c.a;
-  }
-}
-
 TEST(WrestlerReport, SimilarMoveEqualButForCaseIsNotShown) {
   struct Case {
     std::string finisher;

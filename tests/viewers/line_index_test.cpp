@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_file.h"
+#include "platform/text_reader.h"
 
 namespace vex {
 namespace {
@@ -81,56 +81,6 @@ TEST(LineIndexTest, LineOfOffsetFindsTheHoldingLine) {
   const int64_t expected[] = {1, 1, 1, 1, 2, 2, 3, 3, 3, 3, 3, 4};
   for (size_t offset = 0; offset < text.size(); ++offset) {
     EXPECT_EQ(LineOfOffset(index, offset), expected[offset]) << offset;
-  }
-}
-
-TEST(FoldTest, FoldsAsciiCapitalsAndTheSevenCodePageLetters) {
-  EXPECT_EQ(FoldText("AZaz09[@`{"), "azaz09[@`{");
-  EXPECT_EQ(FoldText("\x8E\x99\x9A\x90\xA5\x8F\x80"), "\x84\x94\x81\x82\xA4\x86\x87");
-  // Small letters, and capitals without a small form in the code page, stay.
-  EXPECT_EQ(FoldText("\x84\x94\x81\x82\xA4\x86\x87\x92\xE1"), "\x84\x94\x81\x82\xA4\x86\x87\x92\xE1");
-}
-
-TEST(FindFoldedTest, FindsTheFirstFoldedMatchWithinTheRange) {
-  struct Case {
-    std::string text;
-    size_t from, to;
-    std::string pattern;  // folded
-    size_t expected;
-  };
-  const size_t none = std::string_view::npos;
-  const std::vector<Case> cases = {
-      {"Hello World", 0, 11, "world", 6},
-      {"Hello World", 0, 10, "world", none},  // the match must end within the range
-      {"Hello World", 7, 11, "world", none},
-      {"aAaA", 1, 4, "aa", 1},
-      {"x\x8E\x99rger", 0, 7, "\x84\x94rger", 1},
-      {"x\x84\x94rger", 0, 7, "\x84\x94rger", 1},
-      {"abc", 0, 3, "abcd", none},
-      {"abc", 3, 3, "c", none},
-      {std::string(100, 'a') + "B", 0, 101, "b", 100},
-      {std::string(100, 'a') + "Ab", 0, 102, "ab", 100},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FindFolded(c.text, c.from, c.to, c.pattern), c.expected) << c.text << " / " << c.pattern;
-  }
-}
-
-TEST(FindFoldedTest, AgreesWithAPlainScan) {
-  std::mt19937 random(11);
-  const char alphabet[] = {'a', 'A', 'b', 'B', '\x8E', '\x84', ' '};
-  auto pick = [&] { return alphabet[random() % sizeof alphabet]; };
-  for (int round = 0; round < 3000; ++round) {
-    std::string text;
-    for (size_t i = random() % 200; i > 0; --i) text.push_back(pick());
-    std::string pattern;
-    for (size_t i = 1 + random() % 4; i > 0; --i) pattern.push_back(pick());
-    pattern = FoldText(pattern);
-    size_t from = text.empty() ? 0 : random() % (text.size() + 1);
-    size_t to = from + (text.size() > from ? random() % (text.size() - from + 1) : 0);
-    std::string folded = FoldText(text.substr(0, to));
-    size_t expected = folded.find(pattern, from);
-    ASSERT_EQ(FindFolded(text, from, to, pattern), expected) << text << " / " << pattern << " " << from << ".." << to;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "platform/output_file.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -17,7 +17,6 @@
 #include <fstream>
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,147 +32,7 @@ namespace {
 using testing::RunUnprivileged;
 using testing::TempDir;
 
-std::vector<std::string> AllLines(std::string_view text) {
-  TextReader reader{text};
-  std::vector<std::string> lines;
-  while (!AtTextEnd(reader)) lines.emplace_back(ReadLine(reader));
-  return lines;
-}
-
-TEST(TextFile, LinesEndAtCrLfLoneCrLoneLfAndTheEndOfFileMark) {
-  struct Case {
-    std::string text;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\rb\nc", {"a", "b", "c"}},
-      {"a\n\rb", {"a", "", "b"}},  // LF CR is two line ends
-      {"\r\n\r\n", {"", ""}},
-      {"a\r\n\x1a" "b\r\n", {"a"}},
-      {"ab\x1a" "cd", {"ab"}},
-      {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},
-      {"", {}},
-      // lines longer than one 16-byte step of the search
-      {std::string(40, 'x') + "\r\n" + std::string(17, 'y') + "\r" + std::string(33, 'z'),
-       {std::string(40, 'x'), std::string(17, 'y'), std::string(33, 'z')}},
-      {std::string(20, 'a') + "\x1a" + std::string(20, 'b'), {std::string(20, 'a')}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(AllLines(c.text), c.lines) << c.text;
-}
-
-TEST(TextFile, ReadLineAtTheEndReturnsEmptyAndStays) {
-  TextReader reader{"a\x1a" "b"};
-  EXPECT_EQ(ReadLine(reader), "a");
-  EXPECT_EQ(TellText(reader), 1u);
-  EXPECT_TRUE(AtTextEnd(reader));
-  EXPECT_EQ(ReadLine(reader), "");
-  EXPECT_EQ(TellText(reader), 1u);
-  SeekText(reader, 99);
-  EXPECT_EQ(TellText(reader), 3u);
-}
-
-// The block-wise skip must stop exactly where the same number of ReadLine calls
-// stops, from any start, across block boundaries, with every kind of line end.
-TEST(TextFile, SkipLinesMatchesRepeatedReadLine) {
-  std::mt19937 random(7);
-  const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', ' ', '\x1a'};
-  for (int round = 0; round < 400; ++round) {
-    size_t length = random() % 400;
-    std::string text;
-    bool withEnd = round % 4 == 0;
-    for (size_t i = 0; i < length; ++i) text += alphabet[random() % (withEnd ? 8 : 7)];
-    for (int trial = 0; trial < 10; ++trial) {
-      size_t start = text.empty() ? 0 : random() % text.size();
-      int64_t n = static_cast<int64_t>(random() % 80);
-      TextReader slow{text, start};
-      int64_t passed = 0;
-      for (int64_t k = 0; k < n && !AtTextEnd(slow); ++k) {
-        size_t before = slow.pos;
-        ReadLine(slow);
-        if (slow.pos > before && (text[slow.pos - 1] == '\n' || text[slow.pos - 1] == '\r')) ++passed;
-      }
-      TextReader fast{text, start};
-      int64_t got = SkipLines(fast, n);
-      ASSERT_EQ(fast.pos, slow.pos) << "round " << round << " start " << start << " n " << n;
-      ASSERT_EQ(got, passed);
-    }
-  }
-}
-
-TEST(TextFile, ItemsAndNumbers) {
-  struct Case {
-    std::string text;
-    std::vector<int64_t> numbers;
-    std::vector<bool> ok;
-    size_t endPos;
-  } cases[] = {
-      {" 4 \r\n 33 \r\n", {4, 33}, {true, true}, 11},
-      {"12,34 56\r\n", {12, 34, 56}, {true, true, true}, 10},
-      {"\r\n7\r\n", {0, 7}, {false, true}, 5},          // an empty line reads as 0
-      {"-5\t\r\n", {-5}, {true}, 5},
-      {"12abc\n", {12}, {true}, 6},                      // the leading number counts
-      {"x\r\n", {0}, {false}, 3},
-      {"99999999999999999999999\n", {INT64_MAX}, {true}, 24},
-      {"3\x1a" "9", {3}, {true}, 1},
-  };
-  for (const Case& c : cases) {
-    TextReader reader{c.text};
-    for (size_t k = 0; k < c.numbers.size(); ++k) {
-      bool ok = !c.ok[k];
-      EXPECT_EQ(ReadNumber(reader, &ok), c.numbers[k]) << c.text << " #" << k;
-      EXPECT_EQ(ok, c.ok[k]) << c.text << " #" << k;
-    }
-    EXPECT_EQ(reader.pos, c.endPos) << c.text;
-  }
-  EXPECT_EQ(FormatNumber(4), " 4 ");
-  EXPECT_EQ(ParseNumber("  1029junk"), 1029);
-}
-
-TEST(TextFile, MappedFileReadsBytesAndNamesTheFileOnFailure) {
-  TempDir dir;
-  dir.Write("a.txt", "hello\r\n");
-  dir.Write("empty.txt", "");
-  MappedFile file = MappedFile::Open(dir / "a.txt");
-  EXPECT_EQ(file.bytes(), "hello\r\n");
-  MappedFile moved = std::move(file);
-  EXPECT_EQ(moved.bytes(), "hello\r\n");
-  moved.Release();
-  EXPECT_TRUE(moved.bytes().empty());
-  EXPECT_TRUE(MappedFile::Open(dir / "empty.txt").bytes().empty());
-  try {
-    MappedFile::Open(dir / "none.dat", "data/none.dat");
-    FAIL();
-  } catch (const DataError& e) {
-    EXPECT_STREQ(e.what(), "data/none.dat: file not found");
-  }
-  EXPECT_THROW(MappedFile::Open(dir.path()), DataError);
-  // A named pipe would wait for a writer, and may never end: refused at once.
-  ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0600), 0);
-  try {
-    MappedFile::Open(dir / "pipe.dat", "data/pipe.dat");
-    FAIL();
-  } catch (const DataError& e) {
-    EXPECT_STREQ(e.what(), "data/pipe.dat: not a regular file");
-  }
-}
-
-// Pages given back read the same afterwards, whole pages or parts of them.
-TEST(TextFile, MappedFileReadsTheSameAfterItsPagesAreGivenBack) {
-  TempDir dir;
-  std::string text;
-  for (int i = 0; text.size() < 5 * 4096 + 100; ++i) text += "line " + std::to_string(i) + "\r\n";
-  dir.Write("big.txt", text);
-  MappedFile file = MappedFile::Open(dir / "big.txt");
-  ASSERT_EQ(file.bytes(), text);
-  file.DropPages(0, 3 * 4096 + 17);
-  file.DropPages(4000, text.size());
-  file.DropPages(10, 5);  // an empty range
-  EXPECT_EQ(file.bytes(), text);
-  file.DropPages(0, text.size() * 2);  // past the end: up to the end
-  EXPECT_EQ(file.bytes(), text);
-}
-
-TEST(TextFile, OutputFileReplacesTheTargetOnlyOnCommit) {
+TEST(OutputFile, ReplacesTheTargetOnlyOnCommit) {
   TempDir dir;
   dir.Write("out.txt", "old");
   {
@@ -195,7 +54,7 @@ TEST(TextFile, OutputFileReplacesTheTargetOnlyOnCommit) {
 
 // While a file is written nothing shows in its folder where the file system can hold a
 // file without a name, so a program killed while writing leaves nothing behind.
-TEST(TextFile, OutputFileShowsNoTemporaryFileWhileWriting) {
+TEST(OutputFile, ShowsNoTemporaryFileWhileWriting) {
   TempDir dir;
   int probe = ::open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
   if (probe < 0) GTEST_SKIP() << "this file system keeps no unnamed files";
@@ -222,7 +81,7 @@ TEST(TextFile, OutputFileShowsNoTemporaryFileWhileWriting) {
   EXPECT_EQ(dir.Read("old.txt"), "replaced");
 }
 
-TEST(TextFile, OutputFileRefusesWhatItCannotWrite) {
+TEST(OutputFile, RefusesWhatItCannotWrite) {
   TempDir dir;
   dir.Write("ro.txt", "keep");
   ::chmod((dir / "ro.txt").c_str(), 0444);
@@ -259,7 +118,7 @@ TEST(TextFile, OutputFileRefusesWhatItCannotWrite) {
 
 // A named pipe is written in place when a program reads it, and refused at once
 // (never waited on) when none does.
-TEST(TextFile, OutputFileWritesIntoAPipeOnlyWhileSomethingReadsIt) {
+TEST(OutputFile, WritesIntoAPipeOnlyWhileSomethingReadsIt) {
   TempDir dir;
   const std::string pipe = dir / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -300,7 +159,7 @@ TEST(TextFile, OutputFileWritesIntoAPipeOnlyWhileSomethingReadsIt) {
 
 // Index files are written by several loaders at once: each new file gets the mode the
 // user's umask allows, whatever the other threads are doing.
-TEST(TextFile, OutputFilesWrittenTogetherGetTheUsersMode) {
+TEST(OutputFile, FilesWrittenTogetherGetTheUsersMode) {
   TempDir dir;
   const mode_t mask = ::umask(022);
   constexpr int kThreads = 6;
@@ -330,7 +189,7 @@ TEST(TextFile, OutputFilesWrittenTogetherGetTheUsersMode) {
 // A writable file in a folder that takes no new file: the copy in the temporary
 // folder is complete before the file is touched, so a write that fails on the way
 // (here the file size limit, as a full disk would) leaves the old file whole.
-TEST(TextFile, OutputFileInAFolderThatTakesNoFileKeepsTheOldFileUntilTheCopyIsComplete) {
+TEST(OutputFile, InAFolderThatTakesNoFileKeepsTheOldFileUntilTheCopyIsComplete) {
   TempDir dir;
   const std::string old = "old report\r\n" + std::string(100000, 'o');
   dir.Write("sub/w.txt", old);
@@ -363,7 +222,7 @@ TEST(TextFile, OutputFileInAFolderThatTakesNoFileKeepsTheOldFileUntilTheCopyIsCo
 // Links are followed to the file they lead to, which is replaced or (a dangling link)
 // created; a link that leads nowhere a file can be is refused with the system's
 // reason and left as it was.
-TEST(TextFile, OutputFileFollowsSymbolicLinks) {
+TEST(OutputFile, FollowsSymbolicLinks) {
   TempDir dir;
   dir.Write("real.txt", "old");
   ::mkdir((dir / "sub").c_str(), 0755);
@@ -470,7 +329,7 @@ pid_t HoldAtRename(Write write) {
   }
 }
 
-TEST(TextFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
+TEST(OutputFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
   TempDir dir;
   dir.Write("report.txt", "old");
   const pid_t writer = HoldAtRename([&] { WriteInto(dir / "report.txt", std::string(100000, 'n')); });
@@ -532,7 +391,7 @@ TEST(TextFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
 }
 #endif
 
-TEST(TextFile, OutputFileReportsAFullDevice) {
+TEST(OutputFile, ReportsAFullDevice) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP();
   EXPECT_THROW(
       {

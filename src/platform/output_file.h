@@ -1,0 +1,59 @@
+#pragma once
+// Writing the system's text files: text with CR LF line ends, numbers between blanks,
+// and a target that is replaced whole or not at all.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vex {
+
+// A buffered output file. Every write and the close are checked: a failure throws
+// OutputError "<path>: <system reason>". When the target is a regular file (or does
+// not exist yet) the bytes go to a temporary file beside it that replaces the target
+// only on a successful Commit, so a failed write never leaves a partial file and never
+// destroys the old one. Where the file system allows, the temporary file has no name
+// until the commit; a new file then takes its own name at once, and one that replaces
+// a file is given a hidden name ".vex-tmp-PID-START-HOST-N" just before the rename.
+// A program killed while such a name exists leaves that file; the next OutputFile
+// in the folder removes the ones whose writer is gone. Symbolic links are followed
+// (a dangling one: its target is created; a loop is refused with the system's
+// reason); a replaced file keeps its permission bits. An existing file the user may
+// not write is refused. Other targets (devices, pipes, "-" for standard output) are
+// written in place. A writable file in a folder where no temporary file can be made
+// is written whole to a copy in the system's temporary folder ($TMPDIR, else /tmp)
+// first; on Commit its space is reserved and only then is the file rewritten, so a
+// failure before that leaves it as it was.
+class OutputFile {
+ public:
+  explicit OutputFile(std::string path);  // throws OutputError when it cannot be created
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();  // without Commit: the temporary file is removed, the target untouched
+
+  void Write(std::string_view bytes);
+  // Writes the text and CR LF.
+  void WriteLine(std::string_view text);
+  void Commit();  // flush, close, and put the file in place; throws OutputError
+  const std::string& path() const { return path_; }
+
+ private:
+  void Flush();
+  void RewriteTarget();
+  [[noreturn]] void Fail();  // closes and removes what this file made, then throws
+  std::string path_;
+  std::string finalPath_;  // where the temporary file goes on Commit (symbolic links resolved)
+  std::string tempPath_;   // empty when writing in place or while the file has no name
+  bool unnamed_ = false;   // the file has no name until Commit (nothing is left if the program dies)
+  bool replaces_ = false;  // the target exists
+  int fd_ = -1;
+  int targetFd_ = -1;      // the target, when the copy in fd_ is written over it on Commit
+  std::string stage_;      // what is being written when it is not the target ("the copy in /tmp")
+  bool ownsFd_ = true;
+  bool committed_ = false;
+  std::string buffer_;
+};
+
+// Formats a number as the system writes numbers to text files: one blank, the digits, one blank.
+std::string FormatNumber(int64_t value);
+
+}  // namespace vex
