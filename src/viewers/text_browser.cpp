@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/scan_codes.h"
 #include "platform/mapped_file.h"
+#include "platform/scan_codes.h"
 #include "platform/shown_text.h"
 #include "toolkit/button_box.h"
 #include "toolkit/kit.h"
