@@ -14,8 +14,8 @@
 #include <thread>
 #include <utility>
 
-#include "database/parallel_parts.h"
 #include "platform/errors.h"
+#include "platform/parallel_parts.h"
 
 namespace vex {
 
