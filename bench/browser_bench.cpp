@@ -94,8 +94,8 @@ int main() {
   const std::string path = root + "/large.txt";
   size_t bytes = WriteLargeText(sample, path);
   size_t sampleLines = static_cast<size_t>(std::count(sample.begin(), sample.end(), '\n'));
-  std::printf("text: %.2f GB, about %.1f million lines\n", bytes / 1073741824.0,
-              static_cast<double>(bytes) / sample.size() * sampleLines / 1e6);
+  std::printf("text: %.2f GB, about %.1f million lines\n", static_cast<double>(bytes) / 1073741824.0,
+              static_cast<double>(bytes) / static_cast<double>(sample.size()) * static_cast<double>(sampleLines) / 1e6);
 
   const int runs = 5;
   bool allMet = true;

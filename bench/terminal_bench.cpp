@@ -169,7 +169,7 @@ vex::Screen DialogScreen(uint8_t seed) {
 // Every cell a new character and a new colour pair: the worst case.
 vex::Screen ChartScreen(uint8_t seed) {
   vex::Screen s;
-  for (int i = 0; i < 2000; ++i) s.cells[i] = vex::Cell{static_cast<uint8_t>(0xB0 + (i + seed) % 16), static_cast<uint8_t>((i * 37 + seed) % 256)};
+  for (int i = 0; i < 2000; ++i) s.cells[static_cast<size_t>(i)] = vex::Cell{static_cast<uint8_t>(0xB0 + (i + seed) % 16), static_cast<uint8_t>((i * 37 + seed) % 256)};
   return s;
 }
 

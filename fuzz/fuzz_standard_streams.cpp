@@ -53,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::array<int, 3> saved{};
   std::array<struct stat, 3> before{};
   for (int fd = 0; fd <= 2; ++fd) {
-    saved[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-    Check(saved[fd] >= 0, "the fuzzer's own descriptors could not be saved");
-    ::fstat(fd, &before[fd]);
+    const size_t at = static_cast<size_t>(fd);  // the descriptor as an index
+    saved[at] = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    Check(saved[at] >= 0, "the fuzzer's own descriptors could not be saved");
+    ::fstat(fd, &before[at]);
   }
   std::vector<int> extras;
   for (unsigned k = 0; k < extra; ++k) extras.push_back(::open("/dev/zero", O_RDONLY | O_CLOEXEC));
@@ -69,11 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Seen seen;
   seen.closed = vex::OpenClosedStandardStreams(&seen.ok);
   for (int fd = 0; fd <= 2; ++fd) {
+    const size_t at = static_cast<size_t>(fd);  // the descriptor as an index
     struct stat st {};
-    seen.open[fd] = ::fstat(fd, &st) == 0;
-    seen.onNull[fd] = seen.open[fd] && S_ISCHR(st.st_mode) && st.st_rdev == null.st_rdev;
-    seen.access[fd] = ::fcntl(fd, F_GETFL) & O_ACCMODE;
-    seen.sameFile[fd] = seen.open[fd] && SameFile(st, before[fd]);
+    seen.open[at] = ::fstat(fd, &st) == 0;
+    seen.onNull[at] = seen.open[at] && S_ISCHR(st.st_mode) && st.st_rdev == null.st_rdev;
+    seen.access[at] = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+    seen.sameFile[at] = seen.open[at] && SameFile(st, before[at]);
   }
   seen.next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   seen.again = vex::OpenClosedStandardStreams();
@@ -81,8 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Everything back as it was, then the checks.
   if (seen.next >= 0) ::close(seen.next);
   for (int fd = 0; fd <= 2; ++fd) {
-    ::dup2(saved[fd], fd);
-    ::close(saved[fd]);
+    const size_t at = static_cast<size_t>(fd);  // the descriptor as an index
+    ::dup2(saved[at], fd);
+    ::close(saved[at]);
   }
   for (unsigned k = 0; k < extra; ++k) {
     if (!(closeExtra & (1u << k))) ::close(extras[k]);
@@ -90,16 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Check(seen.ok, "/dev/null could not be opened on a closed descriptor");
   for (int fd = 0; fd <= 2; ++fd) {
+    const size_t at = static_cast<size_t>(fd);  // the descriptor as an index
     const bool wasClosed = closeMask & (1u << fd);
-    Check(seen.closed[fd] == wasClosed, "the closed descriptors were not told right");
-    Check(seen.open[fd], "a standard descriptor is still closed");
+    Check(seen.closed[at] == wasClosed, "the closed descriptors were not told right");
+    Check(seen.open[at], "a standard descriptor is still closed");
     if (wasClosed) {
-      Check(seen.onNull[fd], "a closed descriptor did not get /dev/null");
-      Check(seen.access[fd] == (fd == 0 ? O_RDONLY : O_WRONLY), "/dev/null opened the wrong way");
+      Check(seen.onNull[at], "a closed descriptor did not get /dev/null");
+      Check(seen.access[at] == (fd == 0 ? O_RDONLY : O_WRONLY), "/dev/null opened the wrong way");
     } else {
-      Check(seen.sameFile[fd], "an open standard descriptor was changed");
+      Check(seen.sameFile[at], "an open standard descriptor was changed");
     }
-    Check(!seen.again[fd], "a second call found a closed descriptor");
+    Check(!seen.again[at], "a second call found a closed descriptor");
   }
   Check(seen.next > 2, "a file opened afterwards took a standard descriptor");
   return 0;

@@ -88,7 +88,7 @@ struct ReverseMap {
   std::array<ReverseEntry, 128 + std::size(kAliases)> entries{};
   ReverseMap() {
     size_t n = 0;
-    for (int ch = 0x80; ch <= 0xFF; ++ch) entries[n++] = {kGlyphs[ch], static_cast<uint8_t>(ch)};
+    for (size_t ch = 0x80; ch <= 0xFF; ++ch) entries[n++] = {kGlyphs[ch], static_cast<uint8_t>(ch)};
     for (auto [codePoint, ch] : kAliases) entries[n++] = {codePoint, ch};
     std::sort(entries.begin(), entries.end(),
               [](const ReverseEntry& a, const ReverseEntry& b) { return a.codePoint < b.codePoint; });

@@ -10,12 +10,12 @@ bool OnScreen(int row, int column) {
 
 Cell& CellAt(Screen& screen, int row, int column) {
   assert(OnScreen(row, column));
-  return screen.cells[(row - 1) * kScreenColumns + (column - 1)];
+  return screen.cells[static_cast<size_t>((row - 1) * kScreenColumns + (column - 1))];
 }
 
 const Cell& CellAt(const Screen& screen, int row, int column) {
   assert(OnScreen(row, column));
-  return screen.cells[(row - 1) * kScreenColumns + (column - 1)];
+  return screen.cells[static_cast<size_t>((row - 1) * kScreenColumns + (column - 1))];
 }
 
 void PutCell(Screen& screen, int row, int column, uint8_t ch, uint8_t attr) {

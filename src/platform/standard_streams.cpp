@@ -21,7 +21,7 @@ ClosedStandardStreams OpenClosedStandardStreams(bool* ok) {
   bool opened = true;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    closed[fd] = true;
+    closed[static_cast<size_t>(fd)] = true;
     // The lowest free number is fd itself, as every lower one is open by now.
     int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (got != fd) {

@@ -342,7 +342,8 @@ void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay&
   }
   const bool mono = state.mode == ColourMode::Mono;
   for (int i = 0; i < state.shownRows * kScreenColumns; ++i) {
-    Cell cell = screen.cells[i];
+    const size_t at = static_cast<size_t>(i);
+    Cell cell = screen.cells[at];
     // Monochrome keeps the style in place of the attribute; the pointer reverses
     // the style of its cell.
     uint8_t style = mono ? MonoStyleOf(cell.attr) : 0;
@@ -351,8 +352,8 @@ void RenderFrame(RenderState& state, const Screen& screen, const PointerOverlay&
       style ^= kMonoReverse;
     }
     if (mono) cell.attr = style;
-    if (!full && cell == state.shown[i]) continue;
-    state.shown[i] = cell;
+    if (!full && cell == state.shown[at]) continue;
+    state.shown[at] = cell;
     MoveTo(state, state.top + i / kScreenColumns, state.left + i % kScreenColumns, out);
     if (mono) {
       SetMonoStyle(state, style, out);
@@ -378,7 +379,7 @@ void RenderEnlargeNotice(RenderState& state, std::string& out) {
     int row = firstRow + k;
     if (row >= state.terminalRows) break;
     std::string_view text = lines[k];
-    if (static_cast<int>(text.size()) > state.terminalColumns) text = text.substr(0, state.terminalColumns);
+    if (static_cast<int>(text.size()) > state.terminalColumns) text = text.substr(0, static_cast<size_t>(state.terminalColumns));
     int column = std::max(0, (state.terminalColumns - static_cast<int>(text.size())) / 2);
     MoveTo(state, row, column, out);
     if (state.mode == ColourMode::Mono) {

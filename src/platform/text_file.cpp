@@ -457,7 +457,7 @@ const std::string& HostMark() {
     if (got > 0) text.append(link, static_cast<size_t>(got));
     if (text.empty()) return std::string("0");
     uint32_t hash = 2166136261u;  // FNV-1a
-    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x", hash);
     return std::string(hex);

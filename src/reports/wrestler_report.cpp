@@ -185,7 +185,7 @@ const char* Pack(PackedArena& arena, const WrestlerRecord& record) {
   const std::string_view texts[] = {record.name,     record.workRate, record.push,   record.stamina,
                                     record.charisma, record.nickname, record.hometown, record.height,
                                     record.weight,   record.finisherName, record.specialItem};
-  size_t size = sizeof head + 2 * head.moveCount + 4 * (head.diveCount + head.managerCount);
+  size_t size = sizeof head + 2 * static_cast<size_t>(head.moveCount) + 4 * static_cast<size_t>(head.diveCount + head.managerCount);
   for (std::string_view text : texts) size += TextSize(text);
   char* start = Allocate(arena, size);
   char* p = start;

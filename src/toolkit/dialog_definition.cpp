@@ -89,7 +89,7 @@ void CheckGroupList(const std::string& groups, const std::vector<int>& fieldType
                                     std::to_string(digits + 1));
       }
       int number = std::stoi(groups.substr(digits, i - digits));
-      if (number < 1 || number > static_cast<int>(fieldTypes.size()) || fieldTypes[number - 1] != -2) {
+      if (number < 1 || number > static_cast<int>(fieldTypes.size()) || fieldTypes[static_cast<size_t>(number - 1)] != -2) {
         throw std::invalid_argument("dialog definition, group list \"" + groups + "\": " + std::to_string(number) +
                                     " is not a check box");
       }

@@ -24,8 +24,8 @@ constexpr uint8_t kSmall[] = {0x84, 0x94, 0x81, 0x82, 0xA4, 0x86, 0x87};
 
 constexpr std::array<uint8_t, 256> MakeFoldTable() {
   std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<uint8_t>(c - 'A' + 'a');
+  for (size_t c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
+  for (size_t c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<uint8_t>(c - 'A' + 'a');
   for (size_t i = 0; i < sizeof kCapitals; ++i) table[kCapitals[i]] = kSmall[i];
   return table;
 }
@@ -33,8 +33,8 @@ constexpr std::array<uint8_t, 256> MakeFoldTable() {
 // For a folded byte, the other byte that folds to it (its capital), or itself.
 constexpr std::array<uint8_t, 256> MakeCapitalTable() {
   std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
-  for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<uint8_t>(c - 'a' + 'A');
+  for (size_t c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
+  for (size_t c = 'a'; c <= 'z'; ++c) table[c] = static_cast<uint8_t>(c - 'a' + 'A');
   for (size_t i = 0; i < sizeof kSmall; ++i) table[kSmall[i]] = kCapitals[i];
   return table;
 }

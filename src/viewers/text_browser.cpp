@@ -111,7 +111,7 @@ void RedrawTextRows(Ui& ui, Browser& b) {
       shown = line.substr(static_cast<size_t>(h));
     }
     for (int c = 1; c <= kScreenColumns; ++c) {
-      uint8_t ch = static_cast<size_t>(c) <= shown.size() ? static_cast<uint8_t>(shown[c - 1]) : ' ';
+      uint8_t ch = static_cast<size_t>(c) <= shown.size() ? static_cast<uint8_t>(shown[static_cast<size_t>(c - 1)]) : ' ';
       PutCell(screen, row, c, ch, kTextColour);
     }
     if (lineNumber == b.hitLine) {

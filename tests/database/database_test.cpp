@@ -331,7 +331,7 @@ TEST(ListLoaders, ALongListReadInPartsIsTheListOfOneScan) {
     // Compared whole (a failed EXPECT_EQ would diff a million lines).
     EXPECT_TRUE(dir.Read("data/managers.idx") == dir.Read("expected.idx")) << "the index written differs";
     NameList loaded = LoadManagerList(dir.path(), count);
-    offsets.resize(count + 3, static_cast<int64_t>(text.size()));
+    offsets.resize(static_cast<size_t>(count + 3), static_cast<int64_t>(text.size()));
     EXPECT_EQ(scanned.offsets, offsets);
     EXPECT_EQ(loaded.offsets, offsets);
     EXPECT_EQ(scanned.names, loaded.names);

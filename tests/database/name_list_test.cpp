@@ -41,9 +41,11 @@ void LiteralShellSort(Entries& list, int n) {
   for (int gap = n / 2; gap > 0; gap /= 2) {
     for (int i = 0; i <= n - gap - 1; ++i) {
       int j = i;
-      while (j >= 0 && CompareNames(list.names[1 + j], list.names[1 + j + gap]) > 0) {
-        std::swap(list.names[1 + j], list.names[1 + j + gap]);
-        std::swap(list.recordOf[1 + j], list.recordOf[1 + j + gap]);
+      while (j >= 0) {
+        const size_t a = static_cast<size_t>(1 + j), b = static_cast<size_t>(1 + j + gap);
+        if (CompareNames(list.names[a], list.names[b]) <= 0) break;
+        std::swap(list.names[a], list.names[b]);
+        std::swap(list.recordOf[a], list.recordOf[b]);
         j -= gap;
       }
     }
@@ -100,7 +102,7 @@ TEST(SortByName, GivesTheLiteralProcedureOrderTiesIncluded) {
         // the first eight bytes of the list take more values than a word can pack.
         std::string s;
         for (size_t k = random() % 12; k > 0; --k) {
-          s += static_cast<char>(round % 3 == 1 ? random() % 256 : "aAbBzZ \x82\x90\x01"[random() % 10]);
+          s += round % 3 == 1 ? static_cast<char>(random() % 256) : "aAbBzZ \x82\x90\x01"[random() % 10];
         }
         names.push_back(s);
       } else {

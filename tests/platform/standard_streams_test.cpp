@@ -35,7 +35,7 @@ TEST(StandardStreams, EachClosedOneGetsDevNullAndNoFileTakesItsNumber) {
       if (!ok) ::_exit(11);
       for (int fd = 0; fd <= 2; ++fd) {
         const bool wasClosed = (mask & (1 << fd)) != 0;
-        if (closed[fd] != wasClosed) ::_exit(12);
+        if (closed[static_cast<size_t>(fd)] != wasClosed) ::_exit(12);
         if (::fstat(fd, &st) != 0) ::_exit(13);
         if (wasClosed && st.st_rdev != null.st_rdev) ::_exit(14);
         const int access = ::fcntl(fd, F_GETFL) & O_ACCMODE;

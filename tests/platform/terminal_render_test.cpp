@@ -195,7 +195,7 @@ PointerOverlay PointerAt(int row, int column) {
 Screen ColourChart() {
   Screen screen;
   for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
-    screen.cells[i] = Cell{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i % 256)};
+    screen.cells[static_cast<size_t>(i)] = Cell{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i % 256)};
   }
   return screen;
 }
@@ -399,7 +399,7 @@ TEST(TerminalRender, EveryAttributeInEveryModeLooksRight) {
 
     // Drawn over again (the chart shifted by one cell), the diff must give the same picture.
     Screen next = screen;
-    for (int i = 0; i < kScreenRows * kScreenColumns; ++i) next.cells[i].attr = screen.cells[(i + 1) % 2000].attr;
+    for (int i = 0; i < kScreenRows * kScreenColumns; ++i) next.cells[static_cast<size_t>(i)].attr = screen.cells[static_cast<size_t>((i + 1) % 2000)].attr;
     out.clear();
     RenderFrame(state, next, PointerOverlay{}, out);
     term.Feed(out);

@@ -84,7 +84,7 @@ TEST(TextFile, SkipLinesMatchesRepeatedReadLine) {
     for (size_t i = 0; i < length; ++i) text += alphabet[random() % (withEnd ? 8 : 7)];
     for (int trial = 0; trial < 10; ++trial) {
       size_t start = text.empty() ? 0 : random() % text.size();
-      int64_t n = random() % 80;
+      int64_t n = static_cast<int64_t>(random() % 80);
       TextReader slow{text, start};
       int64_t passed = 0;
       for (int64_t k = 0; k < n && !AtTextEnd(slow); ++k) {

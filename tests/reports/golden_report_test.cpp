@@ -52,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Golden{"examples", "stables", 0, "stables.txt"},
                       Golden{"teams", "teams", 1, "teams.txt"},
                       Golden{"teams", "teams", 0, "teams-quick.txt"}),
-    [](const ::testing::TestParamInfo<Golden>& info) {
-      return std::string(info.param.category) + (info.param.detail ? "Full" : "Quick");
+    [](const ::testing::TestParamInfo<Golden>& test) {
+      return std::string(test.param.category) + (test.param.detail ? "Full" : "Quick");
     });
 
 }  // namespace

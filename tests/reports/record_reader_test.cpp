@@ -159,7 +159,7 @@ std::string RandomRecordText(std::mt19937& random, size_t size) {
   static const std::string kEnds[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r", "\r\r\n"};
   std::string text;
   while (text.size() < size) {
-    unsigned roll = random() % 1000;
+    unsigned roll = static_cast<unsigned>(random() % 1000);
     if (roll == 0) {
       text += '\x1a';
     } else if (roll < 4) {

@@ -202,7 +202,7 @@ TEST_F(TextBrowserTest, CursorRightBringsTheViewBackWhenTheLinesShownEndSooner) 
   };
   for (const Case& c : cases) {
     const std::string text = NumberedLines(22, [](int) { return std::string(100, 'a'); }) +
-                             NumberedLines(22, [&](int) { return std::string(c.shortLength, 'b'); });
+                             NumberedLines(22, [&](int) { return std::string(static_cast<size_t>(c.shortLength), 'b'); });
     for (int k = 0; k < 8; ++k) console.Ext(kRight);
     console.Ext(kPgDn).Then([&](const Screen& s) {
       EXPECT_EQ(Chars(s, 24, 1, 2), "<<") << c.name;  // still cut off on the left
