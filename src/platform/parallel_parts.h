@@ -145,8 +145,8 @@ class SideTask {
 };
 
 // Runs side() on a thread of its own while here() runs on this one, and returns once
-// both are done; when no thread can be had, runs side() and then here() on this one.
-// Rethrows side()'s failure before here()'s.
+// both are done; when no thread can be had, runs side() and then here() on this one
+// (a failure of side() then ends it there). Rethrows side()'s failure before here()'s.
 template <class Side, class Here>
 void RunBoth(const Side& side, const Here& here) {
   SideTask task;
