@@ -48,6 +48,8 @@ const Utf8Table& ScreenGlyphsInUtf8() {
 // failed write is kept and raised at the generator's next hand-over or at the close.
 struct BackgroundWrites {
   static constexpr int kChunks = 3;  // one being filled, two on their way
+  // The writing thread then never allocates: its only failures are the file's.
+  BackgroundWrites() { spare.reserve(kChunks); }
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::pair<std::unique_ptr<char[]>, size_t>> queued;
