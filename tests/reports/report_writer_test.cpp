@@ -111,9 +111,14 @@ TEST(ReportWriter, ReportsLargerThanItsBuffersArriveWholeInEveryForm) {
   for (int i = 0; i < 300; ++i) line += i % 7 == 0 ? '\x8e' : static_cast<char>('a' + i % 26);
   const std::string huge(2 * kReportChunk + 123, '\xa4');
   const ReportFormat utf8{.utf8 = true, .lfLineEnds = true};
-  for (auto [supply, format] : {std::pair{-1, ReportFormat{}}, std::pair{-1, utf8}, std::pair{0, utf8}}) {
-    SCOPED_TRACE("threads to be had: " + std::to_string(supply) + (format.utf8 ? ", UTF-8" : ""));
-    ThreadSupply limit(supply);
+  struct Case {
+    int supply;
+    ReportFormat format;
+  };
+  for (const Case& run : {Case{-1, {}}, Case{-1, utf8}, Case{0, utf8}}) {
+    const ReportFormat format = run.format;
+    SCOPED_TRACE("threads to be had: " + std::to_string(run.supply) + (format.utf8 ? ", UTF-8" : ""));
+    ThreadSupply limit(run.supply);
     std::string expected;
     const std::string end = format.lfLineEnds ? "\n" : "\r\n";
     auto shown = [&](std::string_view text) {
