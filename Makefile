@@ -4,7 +4,7 @@ CMAKE ?= cmake
 # cmake --build runs make again below this one; its "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all test bench demo fuzz fuzz-ci package clean
+.PHONY: all test bench demo fuzz fuzz-ci package clean tsan
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
@@ -38,6 +38,19 @@ fuzz-ci:
 	  -DVEX_FUZZ=ON -DVEX_FUZZ_IN_TESTS=ON -DVEX_FUZZ_TEST_SECONDS=30
 	$(CMAKE) --build build/fuzz-ci -j $(JOBS)
 	cd build/fuzz-ci && ctest -L fuzz --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer, in build/tsan (it cannot share a build with AddressSanitizer): the
+# test programs of the units that start threads (platform, database, reports), a data
+# race or a lock-order inversion failing the test it happens in (the other programs
+# are not built, and ctest leaves their tests and the end-to-end suites out). CI runs
+# it too.
+TSAN_TESTS := test_platform test_database test_reports
+tsan:
+	$(CMAKE) -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVEX_TESTS=ON -DVEX_WERROR=ON \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+	$(CMAKE) --build build/tsan -j $(JOBS) --target $(TSAN_TESTS)
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
+	  ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|^e2e[.]'
 
 # A Debian package of the Release programs, their man pages, README and LICENSE, in build/package.
 package:

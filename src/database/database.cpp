@@ -5,9 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <future>
 #include <new>
-#include <system_error>
+
 
 #include "database/dive_list.h"
 #include "database/manager_list.h"
@@ -18,6 +17,7 @@
 #include "platform/escape_controls.h"
 #include "platform/file_system.h"
 #include "platform/mapped_file.h"
+#include "platform/parallel_parts.h"
 #include "platform/text_reader.h"
 
 namespace vex {
@@ -80,24 +80,18 @@ Database LoadDatabase(const std::string& root) {
   // enough to be worth one) while the other three are read and sorted here; failures
   // still come out in list order.
   constexpr int32_t kLongList = 1 << 15;
-  std::future<NameList> sorted;
-  if (db.wrestlerCount >= kLongList) {
-    try {
-      sorted = std::async(std::launch::async, [&wrestlers] { return FinishNameList(std::move(wrestlers)); });
-    } catch (const std::system_error&) {
-      // No thread to be had: sorted here below.
-    }
-  }
-  if (!sorted.valid()) db.wrestlers = FinishNameList(std::move(wrestlers));
-  try {
+  auto sortWrestlers = [&] { db.wrestlers = FinishNameList(std::move(wrestlers)); };
+  auto loadOthers = [&] {
     db.moves = LoadMoveList(root, db.moveCount, &db.moveFile);
     db.managers = LoadManagerList(root, db.managerCount, &db.managerFile);
     db.dives = LoadDiveList(root, &db.diveFile);
-  } catch (...) {
-    if (sorted.valid()) sorted.get();  // a failure of the wrestler list comes first
-    throw;
+  };
+  if (db.wrestlerCount >= kLongList) {
+    RunBoth(sortWrestlers, loadOthers);
+  } else {
+    sortWrestlers();
+    loadOthers();
   }
-  if (sorted.valid()) db.wrestlers = sorted.get();
   return db;
 }
 

@@ -11,12 +11,11 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
-#include "database/parallel_parts.h"
 #include "platform/huge_pages.h"
 #include "platform/name_order.h"
+#include "platform/parallel_parts.h"
 
 namespace vex {
 

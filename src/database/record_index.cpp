@@ -6,17 +6,15 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "database/database.h"
 #include "database/move_list.h"
-#include "database/parallel_parts.h"
 #include "platform/byte_scan.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/mapped_file.h"
 #include "platform/output_file.h"
+#include "platform/parallel_parts.h"
 #include "platform/text_reader.h"
 
 namespace vex {
@@ -518,7 +516,7 @@ struct PendingList::State {
   int64_t namesToRead = 0;
   int64_t maxRecords = 0;
   std::optional<NamePacker> packer;
-  std::jthread release;  // the record file's mapping going away
+  SideTask release;  // the record file's mapping going away
 };
 
 PendingList::PendingList(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -606,11 +604,8 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
   if (text.size() < kLargeFile) {
     mapped.Release();
   } else {
-    try {
-      state->release = std::jthread([file = std::move(mapped)]() mutable { file.Release(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the mapping went with the attempt.
-    }
+    // With no thread to be had, the mapping went with the attempt.
+    state->release.Start([file = std::move(mapped)]() mutable { file.Release(); });
   }
   if (recordPath) *recordPath = path;
   return PendingList(std::move(state));

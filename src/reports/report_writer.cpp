@@ -5,12 +5,11 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/parallel_parts.h"
 
 namespace vex {
 
@@ -49,6 +48,8 @@ const Utf8Table& ScreenGlyphsInUtf8() {
 // failed write is kept and raised at the generator's next hand-over or at the close.
 struct BackgroundWrites {
   static constexpr int kChunks = 3;  // one being filled, two on their way
+  // The writing thread then never allocates: its only failures are the file's.
+  BackgroundWrites() { spare.reserve(kChunks); }
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::pair<std::unique_ptr<char[]>, size_t>> queued;
@@ -56,7 +57,7 @@ struct BackgroundWrites {
   int chunks = 1;
   bool closing = false;
   std::exception_ptr failure;
-  std::thread thread;
+  SideTask writer;  // last, so it is joined before the rest goes
 };
 
 namespace {
@@ -108,9 +109,9 @@ void WriteQueued(BackgroundWrites& writes, OutputFile& file, ReportFormat format
 bool HandOver(ReportWriter& writer) {
   if (!writer.background) {
     auto writes = std::make_unique<BackgroundWrites>();
-    try {
-      writes->thread = std::thread(WriteQueued, std::ref(*writes), std::ref(writer.file), writer.format);
-    } catch (const std::system_error&) {
+    if (!writes->writer.Start([&queue = *writes, &file = writer.file, format = writer.format] {
+          WriteQueued(queue, file, format);
+        })) {
       return false;
     }
     writer.background = std::move(writes);
@@ -148,7 +149,7 @@ void StopBackground(ReportWriter& writer, bool drop) {
     writes.closing = true;
     writes.changed.notify_all();
   }
-  if (writes.thread.joinable()) writes.thread.join();
+  writes.writer.Wait();
 }
 
 }  // namespace

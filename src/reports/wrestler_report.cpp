@@ -12,13 +12,12 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "database/wrestler_record.h"
 #include "platform/cp437.h"
 #include "platform/huge_pages.h"
+#include "platform/parallel_parts.h"
 #include "reports/report_common.h"
 
 namespace vex {
@@ -609,7 +608,6 @@ struct PackWorker {
   SequentialRecords records;
   PackedArena arena;
   size_t done = 0;  // records packed in this batch
-  std::exception_ptr failure;
 };
 
 struct Batches {
@@ -629,13 +627,11 @@ struct Batches {
 // Reading and packing the records and making the entries take most of the report's
 // time, and each record and each run of entries stands on its own: a large batch is
 // shared out among a few threads.
-constexpr size_t kMostPackWorkers = 4;
 constexpr size_t kRecordsPerWorker = 8192;  // fewer are not worth a thread
 
 size_t PackWorkersFor(size_t records, size_t threads) {
   if (threads != 0) return std::clamp<size_t>(records, 1, threads);
-  size_t cores = std::max<size_t>(std::thread::hardware_concurrency(), 1);
-  return std::clamp<size_t>(records / kRecordsPerWorker, 1, std::min(cores, kMostPackWorkers));
+  return PartsFor(records, kRecordsPerWorker);
 }
 
 // Marks the records of the batch in `packed` while they are gathered.
@@ -721,39 +717,20 @@ int64_t PackBatch(Batches& b, int64_t first, int64_t last) {
   b.total = 0;
   b.overBudget = false;
   size_t workers = std::min(b.workers.size(), PackWorkersFor(b.order.size(), b.threads));
-  std::vector<std::thread> threads;
   for (size_t w = 0; w < workers; ++w) {
-    PackWorker& worker = b.workers[w];
-    Clear(worker.arena);
-    worker.done = 0;
-    worker.failure = nullptr;
-    size_t begin = b.order.size() * w / workers;
-    size_t end = b.order.size() * (w + 1) / workers;
-    auto work = [&b, &worker, begin, end] {
-      try {
-        PackRange(b, worker, begin, end);
-      } catch (...) {
-        worker.failure = std::current_exception();
-        b.overBudget = true;  // the others stop too
-      }
-    };
-    bool started = false;
-    if (w + 1 < workers) {
-      try {
-        threads.emplace_back(work);
-        started = true;
-      } catch (const std::system_error&) {
-        // No thread to be had: this stretch is read here, after all.
-      }
+    Clear(b.workers[w].arena);
+    b.workers[w].done = 0;
+  }
+  RunParts(workers, [&b, workers](size_t w) {
+    try {
+      PackRange(b, b.workers[w], b.order.size() * w / workers, b.order.size() * (w + 1) / workers);
+    } catch (...) {
+      b.overBudget = true;  // the others stop too
+      throw;
     }
-    if (!started) work();
-  }
-  for (std::thread& thread : threads) thread.join();
+  });
   size_t done = 0;
-  for (size_t w = 0; w < workers; ++w) {
-    if (b.workers[w].failure) std::rethrow_exception(b.workers[w].failure);
-    done += b.workers[w].done;
-  }
+  for (size_t w = 0; w < workers; ++w) done += b.workers[w].done;
   if (b.overBudget && b.order.size() > 1) {
     for (int32_t wanted : b.order) b.packed[static_cast<size_t>(wanted)] = nullptr;
     double perRecord = static_cast<double>(b.total) / static_cast<double>(std::max<size_t>(done, 1));
@@ -829,7 +806,13 @@ void WriteEntriesInParallel(ReportWriter& writer, const EntryInputs& in, int64_t
   int64_t next = 0;     // the next segment to make
   int64_t written = 0;  // segments handed to the writer
   bool stop = false;
-  std::exception_ptr failure;
+  std::exception_ptr failure;  // the first, a maker's or the writer's: all stop
+  auto fail = [&](std::unique_lock<std::mutex>& lock) {
+    if (!lock.owns_lock()) lock.lock();
+    if (!failure) failure = std::current_exception();
+    stop = true;
+    changed.notify_all();
+  };
   auto make = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
@@ -844,10 +827,7 @@ void WriteEntriesInParallel(ReportWriter& writer, const EntryInputs& in, int64_t
         WriteEntries(out, in, from, std::min(last, from + kSegmentEntries - 1));
         FinishPieces(out, segment);
       } catch (...) {
-        lock.lock();
-        if (!failure) failure = std::current_exception();
-        stop = true;
-        changed.notify_all();
+        fail(lock);
         return;
       }
       lock.lock();
@@ -855,47 +835,40 @@ void WriteEntriesInParallel(ReportWriter& writer, const EntryInputs& in, int64_t
       changed.notify_all();
     }
   };
-  std::vector<std::thread> makers;
-  auto finish = [&] {
-    {
-      std::lock_guard lock(mutex);
-      stop = true;
-      changed.notify_all();
-    }
-    for (std::thread& maker : makers) maker.join();
-  };
-  for (size_t t = 0; t < threads; ++t) {
+  auto handOver = [&] {
+    std::unique_lock lock(mutex, std::defer_lock);
     try {
-      makers.emplace_back(make);
-    } catch (const std::system_error&) {
-      break;  // as many threads as are to be had
-    }
-  }
-  if (makers.empty()) {
-    Pieces out = BeginPieces(writer);
-    WriteEntries(out, in, first, last);
-    FinishPieces(out, writer);
-    return;
-  }
-  try {
-    for (int64_t s = 0; s < segments; ++s) {
-      Segment& segment = ring[static_cast<size_t>(s % slots)];
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return segment.number == s || failure; });
-        if (failure) std::rethrow_exception(failure);
+      for (int64_t s = 0; s < segments; ++s) {
+        Segment& segment = ring[static_cast<size_t>(s % slots)];
+        lock.lock();
+        changed.wait(lock, [&] { return segment.number == s || stop; });
+        if (stop) return;
+        lock.unlock();
+        Emit(writer, std::string_view(segment.bytes.get(), segment.used));
+        lock.lock();
+        segment.number = -1;
+        written = s + 1;
+        changed.notify_all();
+        lock.unlock();
       }
-      Emit(writer, std::string_view(segment.bytes.get(), segment.used));
-      std::lock_guard lock(mutex);
-      segment.number = -1;
-      written = s + 1;
-      changed.notify_all();
+    } catch (...) {
+      fail(lock);
     }
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  };
+  // This thread hands the segments over while the others make them; with no threads
+  // to be had, it makes the entries itself.
+  RunTogether(threads + 1, [&](size_t part, size_t parts, const auto&) {
+    if (part != 0) {
+      make();
+    } else if (parts > 1) {
+      handOver();
+    } else {
+      Pieces out = BeginPieces(writer);
+      WriteEntries(out, in, first, last);
+      FinishPieces(out, writer);
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace

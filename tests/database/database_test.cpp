@@ -17,6 +17,7 @@
 #include "database_fixture.h"
 #include "platform/errors.h"
 #include "support/temp_dir.h"
+#include "support/thread_supply.h"
 #include "support/unprivileged.h"
 
 namespace vex {
@@ -26,6 +27,7 @@ using testing::RecordFile;
 using testing::RunUnprivileged;
 using testing::SmallDatabase;
 using testing::TempDir;
+using testing::ThreadSupply;
 
 std::vector<std::string> SortedNames(const NameList& list) {
   std::vector<std::string> names;
@@ -204,6 +206,35 @@ TEST(LoadDatabase, CountsUpToTheLimitAreTakenAndAFileCutShortIsNoted) {
     Database db = LoadDatabase(dir.path());
     EXPECT_EQ(c.list(db).count, c.count) << c.name;
     EXPECT_EQ(c.list(db).shortfall, c.shortfall) << c.name;
+  }
+}
+
+// A long wrestler list is sorted on a thread of its own while the other lists load,
+// or with no thread to be had before them: the same lists either way, and a failure
+// of another list still comes out.
+TEST(LoadDatabase, ALongWrestlerListSortedBesideTheOtherListsLoadsTheSame) {
+  TempDir dir;
+  SmallDatabase().WriteTo(dir);
+  dir.Write("data/vex.inf", "40000 6 3");  // beyond the file's 4 wrestlers: empty entries
+  std::vector<Database> loaded;
+  for (int supply : {-1, 0}) {
+    ThreadSupply limit(supply);
+    loaded.push_back(LoadDatabase(dir.path()));
+  }
+  for (const Database& db : loaded) {
+    std::vector<std::string> names = SortedNames(db.wrestlers);
+    ASSERT_EQ(names.size(), 40000u);
+    EXPECT_EQ(names.front(), "");
+    EXPECT_EQ(names[names.size() - 4], "Big Tom");
+    EXPECT_EQ(names.back(), "Rex Rey");
+    EXPECT_EQ(WrestlerName(db, 4), "DUKE NORTON");
+    EXPECT_EQ(SortedNames(db.moves), SortedNames(loaded[0].moves));
+    EXPECT_EQ(db.wrestlers.recordOf, loaded[0].wrestlers.recordOf);
+  }
+  dir.Write("data/moves.dat", "junk\r\n");
+  for (int supply : {-1, 0}) {
+    ThreadSupply limit(supply);
+    EXPECT_EQ(ErrorOf(dir.path()), "data/moves.dat: the first line holds no record count") << supply;
   }
 }
 

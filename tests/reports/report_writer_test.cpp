@@ -5,14 +5,18 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/thread_supply.h"
 
 namespace vex {
 namespace {
 
 using testing::TempDir;
+using testing::ThreadSupply;
 
 std::string Written(const std::function<void(ReportWriter&)>& body, ReportFormat format = {}) {
   TempDir dir;
@@ -101,11 +105,20 @@ TEST(ReportWriter, LargeReportsArriveWhole) {
 
 TEST(ReportWriter, ReportsLargerThanItsBuffersArriveWholeInEveryForm) {
   // Lines of every length, with code page 437 letters, over many chunks; pieces
-  // larger than a chunk too.
+  // larger than a chunk too. The chunks go to the file through the writing thread or,
+  // with no thread to be had (0), from the caller.
   std::string line;
   for (int i = 0; i < 300; ++i) line += i % 7 == 0 ? '\x8e' : static_cast<char>('a' + i % 26);
   const std::string huge(2 * kReportChunk + 123, '\xa4');
-  for (ReportFormat format : {ReportFormat{}, ReportFormat{.utf8 = true, .lfLineEnds = true}}) {
+  const ReportFormat utf8{.utf8 = true, .lfLineEnds = true};
+  struct Case {
+    int supply;
+    ReportFormat format;
+  };
+  for (const Case& run : {Case{-1, {}}, Case{-1, utf8}, Case{0, utf8}}) {
+    const ReportFormat format = run.format;
+    SCOPED_TRACE("threads to be had: " + std::to_string(run.supply) + (format.utf8 ? ", UTF-8" : ""));
+    ThreadSupply limit(run.supply);
     std::string expected;
     const std::string end = format.lfLineEnds ? "\n" : "\r\n";
     auto shown = [&](std::string_view text) {
@@ -144,8 +157,12 @@ TEST(ReportWriter, ReportsLargerThanItsBuffersArriveWholeInEveryForm) {
 }
 
 TEST(ReportWriter, AFailedWriteIsAnErrorNamingTheFile) {
-  // Failing at the close, on the way, and while earlier chunks are still being written.
-  for (int lines : {1, 1000, static_cast<int>(8 * kReportChunk / 202)}) {
+  // Failing at the close, on the way, and while earlier chunks are still being written
+  // (by the writing thread, or with none to be had by the caller).
+  const int manyChunks = static_cast<int>(8 * kReportChunk / 202);
+  for (auto [lines, supply] : {std::pair{1, -1}, std::pair{1000, -1}, std::pair{manyChunks, -1}, std::pair{manyChunks, 0}}) {
+    SCOPED_TRACE("threads to be had: " + std::to_string(supply) + ", lines " + std::to_string(lines));
+    ThreadSupply limit(supply);
     try {
       ReportWriter writer("/dev/full");
       for (int i = 0; i < lines; ++i) {

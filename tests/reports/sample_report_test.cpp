@@ -11,11 +11,13 @@
 #include "report_fixture.h"
 #include "reports/report_common.h"
 #include "reports/wrestler_report.h"
+#include "support/thread_supply.h"
 
 namespace vex {
 namespace {
 
 using testing::TempDir;
+using testing::ThreadSupply;
 
 void Line(ReportWriter& w, std::string_view label, std::string_view value) {
   Write(w, label);
@@ -138,18 +140,23 @@ TEST(WrestlerReport, EveryBatchSizeThreadCountAndFormGivesThePlainRendering) {
     for (ReportFormat format : {ReportFormat{}, ReportFormat{.utf8 = true, .lfLineEnds = true}}) {
       for (int32_t detail : {1, 0}) {
         std::string expected = PlainReport(dir, db, detail, format);
+        // Threads to be had: as many as asked for, none, one, and enough for the packing
+        // but not all the entry makers.
         for (const WrestlerReportLimits& limits : c.limits) {
-          SCOPED_TRACE(std::to_string(c.counts.wrestlers) + " wrestlers, budget " + std::to_string(limits.packedBudget) +
-                       ", threads " + std::to_string(limits.threads) + (format.utf8 ? ", UTF-8" : "") +
-                       (detail ? "" : ", quick"));
-          WriteWrestlerReport(db, dir / "report.txt", detail, format, limits);
-          std::string report = dir.Read("report.txt");
-          if (report != expected) {
-            size_t at = 0;
-            while (at < report.size() && at < expected.size() && report[at] == expected[at]) ++at;
-            size_t from = at > 300 ? at - 300 : 0;
-            ADD_FAILURE() << "differs at byte " << at << " of " << expected.size() << ":\n"
-                          << report.substr(from, 500) << "\n---- instead of ----\n" << expected.substr(from, 500);
+          for (int supply : limits.threads == 3 ? std::vector<int>{-1, 0, 1, 4} : std::vector<int>{-1}) {
+            SCOPED_TRACE(std::to_string(c.counts.wrestlers) + " wrestlers, budget " + std::to_string(limits.packedBudget) +
+                         ", threads " + std::to_string(limits.threads) + " (" + std::to_string(supply) + " to be had)" +
+                         (format.utf8 ? ", UTF-8" : "") + (detail ? "" : ", quick"));
+            ThreadSupply limit(supply);
+            WriteWrestlerReport(db, dir / "report.txt", detail, format, limits);
+            std::string report = dir.Read("report.txt");
+            if (report != expected) {
+              size_t at = 0;
+              while (at < report.size() && at < expected.size() && report[at] == expected[at]) ++at;
+              size_t from = at > 300 ? at - 300 : 0;
+              ADD_FAILURE() << "differs at byte " << at << " of " << expected.size() << ":\n"
+                            << report.substr(from, 500) << "\n---- instead of ----\n" << expected.substr(from, 500);
+            }
           }
         }
       }

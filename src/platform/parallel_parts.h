@@ -1,0 +1,167 @@
+#pragma once
+// The one way this program runs work side by side: work cut into parts that threads
+// do together (reading a long list's names, scanning a record file, sorting, making a
+// report's entries), and single tasks on a thread of their own beside the caller's
+// work (a sort while other lists load, a report's file writes, a mapping's release).
+// Every helper runs the whole work on the calling thread when no thread can be had.
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <cstddef>
+#include <exception>
+#include <latch>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vex {
+
+// How many parts work of `units` is cut into: a few, each of at least leastPerPart
+// units, and no more than the processor has cores.
+inline size_t PartsFor(size_t units, size_t leastPerPart) {
+  constexpr size_t kMostParts = 4;
+  const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
+  return std::min({kMostParts, cores, std::max<size_t>(1, units / leastPerPart)});
+}
+
+// For tests: how many more threads may start before a start fails as it does when
+// the system has none left (-1: no limit), so the paths taken then run under test.
+inline std::atomic<int> threadsLeftForTests{-1};
+
+// Every thread of the helpers below starts here. Throws std::system_error when no
+// thread can be had.
+template <class Body>
+std::jthread StartThread(Body&& body) {
+  int left = threadsLeftForTests.load(std::memory_order_relaxed);
+  while (left >= 0) {
+    if (left == 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    if (threadsLeftForTests.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) break;
+  }
+  return std::jthread(std::forward<Body>(body));
+}
+
+// Runs work(part) for parts 0 to parts - 1 side by side: part 0 on this thread, the
+// others on threads of their own (or here too, when no thread can be had). Rethrows
+// the first failure, in part order, once all are done.
+template <class Work>
+void RunParts(size_t parts, const Work& work) {
+  std::vector<std::exception_ptr> failures(parts);
+  auto run = [&](size_t part) {
+    try {
+      work(part);
+    } catch (...) {
+      failures[part] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(parts);
+    for (size_t part = 1; part < parts; ++part) {
+      try {
+        threads.push_back(StartThread([&run, part] { run(part); }));
+      } catch (const std::system_error&) {
+        run(part);
+      }
+    }
+    run(0);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+// Runs work(part, parts, sync) for parts 0 to parts - 1 at the same time, part 0 on
+// this thread, where sync() returns once every part has called it (the parts go
+// through their steps together). With more than one part, work must not throw. When
+// not every thread can be had, runs work(0, 1, sync) alone instead.
+template <class Work>
+void RunTogether(size_t parts, const Work& work) {
+  auto alone = [] {};
+  if (parts <= 1) {
+    work(size_t{0}, size_t{1}, alone);
+    return;
+  }
+  std::barrier<> step(static_cast<std::ptrdiff_t>(parts));
+  auto sync = [&step] { step.arrive_and_wait(); };
+  std::latch start(1);
+  bool together = true;  // written before the start, read after it
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(parts - 1);
+    for (size_t part = 1; part < parts && together; ++part) {
+      try {
+        threads.push_back(StartThread([&, part] {
+          start.wait();
+          if (together) work(part, parts, sync);
+        }));
+      } catch (const std::system_error&) {
+        together = false;
+      }
+    }
+    start.count_down();
+    if (together) work(size_t{0}, parts, sync);
+  }
+  if (!together) work(size_t{0}, size_t{1}, alone);
+}
+
+// One task on a thread of its own while the caller goes on with other work. Wait()
+// joins it and rethrows its failure; a task still running when its SideTask goes
+// is waited for, and its failure is dropped.
+class SideTask {
+ public:
+  SideTask() = default;
+  SideTask(const SideTask&) = delete;
+  SideTask& operator=(const SideTask&) = delete;
+
+  // Starts task() on a thread of its own. Returns false, having run nothing, when no
+  // thread can be had (the caller then does the work itself).
+  template <class Task>
+  bool Start(Task task) {
+    try {
+      thread_ = StartThread([this, body = std::move(task)]() mutable {
+        try {
+          body();
+        } catch (...) {
+          failure_ = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  // Waits for the task to end, then rethrows its failure (once). Nothing to wait for
+  // when none was started.
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+ private:
+  std::exception_ptr failure_;  // set by the thread; read once it is joined
+  std::jthread thread_;         // last, so it is joined before the rest goes
+};
+
+// Runs side() on a thread of its own while here() runs on this one, and returns once
+// both are done; when no thread can be had, runs side() and then here() on this one
+// (a failure of side() then ends it there). Rethrows side()'s failure before here()'s.
+template <class Side, class Here>
+void RunBoth(const Side& side, const Here& here) {
+  SideTask task;
+  if (!task.Start([&side] { side(); })) {
+    side();
+    here();
+    return;
+  }
+  try {
+    here();
+  } catch (...) {
+    task.Wait();
+    throw;
+  }
+  task.Wait();
+}
+
+}  // namespace vex
