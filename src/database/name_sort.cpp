@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "database/parallel_parts.h"
-#include "platform/huge_pages.h"
+#include "platform/memory_advice.h"
 
 namespace vex {
 

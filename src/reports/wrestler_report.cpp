@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "database/wrestler_record.h"
-#include "platform/huge_pages.h"
+#include "platform/memory_advice.h"
 #include "reports/report_common.h"
 
 namespace vex {

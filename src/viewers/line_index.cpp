@@ -10,7 +10,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/huge_pages.h"
+#include "platform/memory_advice.h"
 
 namespace vex {
 
