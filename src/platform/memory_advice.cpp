@@ -16,7 +16,8 @@ void AdviseWithin(const void* begin, size_t bytes, uintptr_t block, int advice) 
   const auto from = reinterpret_cast<uintptr_t>(begin);
   const uintptr_t first = (from + block - 1) & ~(block - 1);
   const uintptr_t last = (from + bytes) & ~(block - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, advice);
+  // The start moved up within the range by pointer arithmetic, not made from a number.
+  if (last > first) ::madvise(static_cast<char*>(const_cast<void*>(begin)) + (first - from), last - first, advice);
 }
 
 uintptr_t PageSize() {
