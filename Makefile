@@ -4,7 +4,7 @@ CMAKE ?= cmake
 # cmake --build runs make again below this one; its "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all test bench demo fuzz fuzz-ci package clean tsan
+.PHONY: all test test-portable bench demo fuzz fuzz-ci package clean tsan
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
@@ -17,6 +17,13 @@ test:
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 	@if [ -n "$$CI" ]; then $(MAKE) fuzz-ci; fi
+
+# The same tests on the build that keeps to the plain POSIX forms of the Linux-only calls.
+test-portable:
+	$(CMAKE) -S . -B build/portable -DCMAKE_BUILD_TYPE=Debug -DVEX_SANITIZE=ON -DVEX_TESTS=ON -DVEX_WERROR=ON -DVEX_PORTABLE=ON
+	$(CMAKE) --build build/portable -j $(JOBS)
+	cd build/portable && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
 
 bench:
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF -DVEX_BENCH=ON

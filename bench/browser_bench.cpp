@@ -18,6 +18,7 @@
 
 #include "database/database.h"
 #include "database/sample_database.h"
+#include "program_load.h"
 #include "platform/headless_console.h"
 #include "reports/wrestler_report.h"
 #include "support/bench_timing.h"
@@ -79,7 +80,7 @@ int main() {
   const std::string root = dir.path();
   vex::SampleCounts counts{20000, 4000, 1000, 1000, 4000, 1000};
   vex::WriteSampleDatabase(root, counts, 1, false);
-  vex::Database db = vex::LoadDatabase(root);
+  vex::Database db = vex::testing::LoadAsTheProgramsDo(root);
   const std::string reportPath = root + "/sample.txt";
   vex::WriteWrestlerReport(db, reportPath, 1);
   const std::string sample = vex::testing::ReadFileBytes(reportPath);

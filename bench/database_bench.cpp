@@ -19,7 +19,7 @@
 #include "database/database.h"
 #include "database/name_list.h"
 #include "database/sample_database.h"
-#include "platform/loading_heap.h"
+#include "program_load.h"
 #include "support/bench_timing.h"
 #include "support/temp_dir.h"
 
@@ -90,12 +90,8 @@ std::vector<std::string> TieHeavyNames(size_t n) {
 
 // This program run again with --load: loads the database and reports at once (the
 // moment start-up is over), with its RssAnon; freeing and exiting come after.
-// Loads as the programs do, the heap set up for it.
 int LoadOnly(const std::string& root) {
-  const vex::Database db = [&] {
-    vex::LoadingHeap heap;
-    return vex::LoadDatabase(root);
-  }();
+  const vex::Database db = vex::testing::LoadAsTheProgramsDo(root);
   std::printf("%ld %d\n", RssAnonKb(), db.wrestlers.count);
   std::fflush(stdout);
   return 0;

@@ -13,6 +13,7 @@
 
 #include "database/database.h"
 #include "database/sample_database.h"
+#include "program_load.h"
 #include "reports/report_category.h"
 #include "support/bench_timing.h"
 #include "support/temp_dir.h"
@@ -59,7 +60,7 @@ int main() {
 
   const int runs = 7;
   std::vector<Figure> figures;
-  const vex::Database db = vex::LoadDatabase(root);
+  const vex::Database db = vex::testing::LoadAsTheProgramsDo(root);
   struct Timed {
     const char* name;
     const char* category;

@@ -16,7 +16,9 @@
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
 #include "platform/file_system.h"
+#include "platform/loading_heap.h"
 #include "platform/mapped_file.h"
+#include "platform/memory_advice.h"
 #include "platform/parallel_parts.h"
 #include "platform/text_reader.h"
 
@@ -26,6 +28,20 @@ namespace {
 
 constexpr const char* kCountNames[3] = {"wrestler", "move", "manager"};
 
+
+// Grows the heap once by about what loading lists of the given total entry count takes,
+// asking for huge pages over it: the tables that follow are carved from it. This pays
+// where the program has set the heap up for loading (platform/loading_heap.h), so that
+// the freed block stays at the top of the heap; elsewhere it only costs a mapping made
+// and dropped again.
+void GrowHeapFor(int64_t entries) {
+  const size_t bytes = static_cast<size_t>(entries) * 160 + (size_t{8} << 20);
+  if (bytes < 2 * kHugePageBytes || bytes > kLoadingHeapBlocks / 2) return;
+  void* block = std::malloc(bytes);
+  if (!block) return;
+  AdviseHugePages(block, bytes);
+  std::free(block);
+}
 
 // The three counts of data/vex.inf, separated by commas, blanks or line ends;
 // anything after the third is not read. Empty items (blank lines, doubled commas)
@@ -70,6 +86,7 @@ std::string FindDataFile(const std::string& root, const std::string& fileName) {
 
 Database LoadDatabase(const std::string& root) {
   std::array<int32_t, 3> counts = ReadCounts(root);
+  GrowHeapFor(int64_t{counts[0]} + counts[1] + counts[2]);
   Database db;
   db.root = root;
   db.wrestlerCount = counts[0];

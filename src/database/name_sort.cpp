@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/huge_pages.h"
+#include "platform/memory_advice.h"
 #include "platform/name_order.h"
 #include "platform/parallel_parts.h"
 

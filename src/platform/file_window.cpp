@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/mapping_guard.h"
+#include "platform/memory_advice.h"
 
 namespace vex {
 
@@ -31,7 +32,7 @@ FileWindow FileWindow::Open(const std::string& path, const std::string& shownAs,
   if (map && length > 0) {
     void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd_, 0);
     if (mapped != MAP_FAILED) {
-      ::madvise(mapped, length, MADV_RANDOM);  // reads jump about: no read-ahead
+      AdviseRandomReads(mapped, length);  // reads jump about: no read-ahead
       file.map_ = static_cast<const char*>(mapped);
       file.mapped_ = length;
       file.guard_ = GuardMapping(mapped, length);

@@ -15,8 +15,8 @@ namespace vex {
 
 namespace {
 
-// Blocks below this come from the heap; the free top of the heap is kept up to twice it.
-constexpr size_t kThreshold = size_t{256} << 20;
+// The free top of the heap is kept up to twice the largest block it serves.
+constexpr size_t kThreshold = kLoadingHeapBlocks;
 // The C library's defaults.
 constexpr size_t kDefaultThreshold = size_t{128} << 10;
 int DefaultArenas() { return static_cast<int>(8 * std::max(1u, std::thread::hardware_concurrency())); }

@@ -9,7 +9,12 @@
 // This changes the whole process, so only a program's main (or its start-up) makes
 // one, around the load; a library never does. Where the C library has no such
 // settings (or in the portable build) it does nothing.
+#include <cstddef>
+
 namespace vex {
+
+// While a LoadingHeap lives, blocks below this size come from the heap.
+inline constexpr size_t kLoadingHeapBlocks = size_t{256} << 20;
 
 class LoadingHeap {
  public:

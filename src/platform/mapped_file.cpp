@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/mapping_guard.h"
+#include "platform/memory_advice.h"
 
 namespace vex {
 
@@ -33,7 +34,7 @@ MappedFile MappedFile::Open(const std::string& path, const std::string& shownAs)
   size_t size = static_cast<size_t>(fileSize);
   void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (map != MAP_FAILED) {
-    ::madvise(map, size, MADV_WILLNEED);  // start reading ahead what is not cached yet
+    AdviseReadAhead(map, size);  // what is not cached yet is read while the caller starts
     ::close(fd);
     file.data_ = static_cast<const char*>(map);
     file.size_ = size;
@@ -114,13 +115,8 @@ void MappedFile::CheckUnchanged() const {
 }
 
 void MappedFile::DropPages(size_t from, size_t to) const {
-  if (!mapped_ || to <= from) return;
-  static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const uintptr_t base = reinterpret_cast<uintptr_t>(data_);
-  const uintptr_t first = (base + from + page - 1) & ~(page - 1);
-  const uintptr_t last = (base + std::min(to, size_)) & ~(page - 1);
-  // The mapping is private and never written, so dropped pages hold nothing of ours.
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  if (!mapped_ || to <= from || from >= size_) return;
+  GiveBackFilePages(data_ + from, std::min(to, size_) - from);
 }
 
 }  // namespace vex

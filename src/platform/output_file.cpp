@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/process_info.h"
 
 namespace vex {
 
@@ -51,21 +51,6 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-// A whole small file of /proc (or any file), empty when it cannot be read; *error is
-// the reason then.
-std::string ReadSmallFile(const std::string& path, int* error = nullptr) {
-  std::string text;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || !ReadAllFrom(fd, text)) {
-    if (error) *error = errno;
-    text.clear();
-  }
-  if (fd >= 0) ::close(fd);
-  return text;
-}
-
 // --- hidden temporary files
 //
 // A temporary file that needs a name beside its target (where the file system keeps no
@@ -76,55 +61,10 @@ std::string ReadSmallFile(const std::string& path, int* error = nullptr) {
 // program killed at that moment leaves such a file; the next write into the folder
 // removes the ones whose writer is gone.
 
-// The start time of a process, 0 when it cannot be read; *gone is set when no such
-// process exists.
-unsigned long long ProcessStart(long long pid, bool* gone) {
-  int error = 0;
-  const std::string stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat", &error);
-  if (gone) *gone = stat.empty() && (error == ENOENT || error == ESRCH);
-  // The name in parentheses may hold anything; the fields follow the last ')'. The
-  // start time is the 22nd field, the 20th after the name.
-  size_t at = stat.rfind(')');
-  if (at == std::string::npos) return 0;
-  for (int field = 0; field < 20 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
-  if (at == std::string::npos) return 0;
-  unsigned long long start = 0;
-  std::from_chars(stat.data() + at + 1, stat.data() + stat.size(), start);
-  return start;
-}
-
-// This machine's boot and process-id namespace as 8 hex digits ("0" when neither can be
-// read): equal marks mean that a process id in a name can be looked up here.
-const std::string& HostMark() {
-  static const std::string mark = [] {
-    std::string text = ReadSmallFile("/proc/sys/kernel/random/boot_id");
-    char link[256];
-    ssize_t got = ::readlink("/proc/self/ns/pid", link, sizeof link);
-    if (got > 0) text.append(link, static_cast<size_t>(got));
-    if (text.empty()) return std::string("0");
-    uint32_t hash = 2166136261u;  // FNV-1a
-    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08x", hash);
-    return std::string(hex);
-  }();
-  return mark;
-}
-
-// When this machine started (seconds since the epoch), 0 when unknown.
-long long BootTime() {
-  const std::string stat = ReadSmallFile("/proc/stat");
-  size_t at = stat.find("\nbtime ");
-  if (at == std::string::npos) return 0;
-  long long seconds = 0;
-  std::from_chars(stat.data() + at + 7, stat.data() + stat.size(), seconds);
-  return seconds;
-}
-
 // ".vex-tmp-PID-START-HOST-" for this process.
 std::string HiddenPrefix() {
   const long long pid = ::getpid();
-  return kHiddenPrefix + std::to_string(pid) + "-" + std::to_string(ProcessStart(pid, nullptr)) + "-" + HostMark() + "-";
+  return kHiddenPrefix + std::to_string(pid) + "-" + std::to_string(ProcessStartTime(pid)) + "-" + HostMark() + "-";
 }
 
 // Whether the hidden file `name` in the folder was left by a writer that is gone. A name
@@ -142,10 +82,7 @@ bool WriterGone(int folder, const char* name) {
   const char* hostEnd = std::find(host, end, '-');
   if (hostEnd == end) return false;
   if (std::string_view(host, static_cast<size_t>(hostEnd - host)) == HostMark() && HostMark() != "0") {
-    if (start == 0) return false;  // written where the start time could not be read
-    bool gone = false;
-    unsigned long long now = ProcessStart(pid, &gone);
-    return gone || (now != 0 && now != start);
+    return ProcessEnded(pid, start);
   }
   // Written on another boot, another machine or in another process-id namespace: gone
   // only when the file was last written before this machine started.
@@ -184,15 +121,22 @@ std::string MakeHiddenFile(const std::string& directory, Make make) {
   return std::string();
 }
 
+// Files without a name are a Linux feature; the portable build names every temporary
+// file from the start.
+#if defined(O_TMPFILE) && !defined(VEX_PORTABLE)
+#define VEX_UNNAMED_FILES 1
+#endif
+
 // A file in `directory` with no name yet: if the program dies before the commit, the
 // file system drops it and nothing is left behind. -1 where the file system cannot
 // make one, or where it could not be named later (no /proc to link it through).
 int OpenUnnamedFile(const std::string& directory) {
-#ifdef O_TMPFILE
+#if defined(VEX_UNNAMED_FILES)
   int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   struct stat st;
-  if (::stat(DescriptorPath(fd).c_str(), &st) != 0) {
+  const std::string named = DescriptorPath(fd);
+  if (named.empty() || ::stat(named.c_str(), &st) != 0) {
     ::close(fd);
     return -1;
   }
@@ -207,7 +151,7 @@ int OpenUnnamedFile(const std::string& directory) {
 // sees (unnamed, or named and removed at once); -1 with errno set when none can be made.
 int OpenScratchFile(const std::string& directory) {
   int fd = -1;
-#ifdef O_TMPFILE
+#if defined(VEX_UNNAMED_FILES)
   fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
 #endif
@@ -218,6 +162,24 @@ int OpenScratchFile(const std::string& directory) {
   if (path.empty()) return -1;
   ::unlink(path.c_str());
   return fd;
+}
+
+// Room for `size` bytes in the file where the file system can promise it; false with
+// errno set when it cannot be had. On Linux the size the file shows is kept; elsewhere a
+// longer file shows its new length at once (zeros past the old end until the rewrite),
+// and the old length is put back when the room cannot be had.
+bool ReserveRoom(int fd, off_t size) {
+#if !defined(VEX_PORTABLE)
+  return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
+#else
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  const int error = ::posix_fallocate(fd, 0, size);
+  if (error == 0 || error == EINVAL || error == EOPNOTSUPP) return true;
+  if (st.st_size < size) (void)::ftruncate(fd, st.st_size);
+  errno = error;
+  return false;
+#endif
 }
 
 std::string SystemTemporaryFolder() {
@@ -253,28 +215,6 @@ std::string FollowLinks(const std::string& path) {
     current = next.front() == '/' ? next : DirectoryOf(current) + "/" + next;
     if (current.size() >= PATH_MAX) throw OutputError(path + ": " + Reason(ENAMETOOLONG));
   }
-}
-
-// The process's umask, read without changing it: umask() can only be read by setting
-// it, and while it is briefly 0 any file another thread creates (an OutputFile on a
-// parallel loader reading it the same way) would be made open to everyone, and the
-// 0 could even be left in place.
-mode_t CurrentUmask() {
-  const std::string status = ReadSmallFile("/proc/self/status");
-  size_t at = status.find("\nUmask:");
-  if (at != std::string::npos) {
-    at += 7;
-    while (at < status.size() && (status[at] == '\t' || status[at] == ' ')) ++at;
-    unsigned mask = 0;
-    auto [end, error] = std::from_chars(status.data() + at, status.data() + status.size(), mask, 8);
-    if (error == std::errc() && end != status.data() + at) return static_cast<mode_t>(mask & 0777);
-  }
-  // No /proc: read it the only other way, one thread at a time.
-  static std::mutex lock;
-  std::lock_guard<std::mutex> hold(lock);
-  mode_t mask = ::umask(022);
-  ::umask(mask);
-  return mask;
 }
 
 }  // namespace
@@ -383,10 +323,8 @@ void OutputFile::RewriteTarget() {
   if (size < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) Fail();
   stage_.clear();  // the copy is complete: what fails now concerns the file itself
   // Room first where the file system can promise it: a full disk stops here, with the
-  // old file as it was (the size it shows is kept until the rewrite).
-  if (size > 0 && ::fallocate(targetFd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
-      errno != ENOSYS)
-    Fail();
+  // old file as it was.
+  if (size > 0 && !ReserveRoom(targetFd_, size)) Fail();
   std::string chunk(1 << 20, '\0');
   for (off_t done = 0; done < size;) {
     ssize_t got = ::read(fd_, chunk.data(), chunk.size());
@@ -432,7 +370,9 @@ void OutputFile::Commit() {
     // The hidden name lasts from here to the rename. Writing back starts before it
     // exists: renaming over a file would otherwise start it and take tens of
     // milliseconds for a large file.
+#if defined(VEX_UNNAMED_FILES)
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     tempPath_ = MakeHiddenFile(DirectoryOf(finalPath_), [&from](const std::string& name) {
       return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
@@ -448,7 +388,11 @@ void OutputFile::Commit() {
   if (!tempPath_.empty()) {
     // The old file is held open across the rename, so that the time its blocks take to
     // be freed comes after the new file has its name, not while the hidden one exists.
+#if defined(O_PATH) && !defined(VEX_PORTABLE)
     int old = ::open(finalPath_.c_str(), O_PATH | O_CLOEXEC);
+#else
+    int old = ::open(finalPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // may be refused: then not held
+#endif
     if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
       if (old >= 0) ::close(old);
       Fail();

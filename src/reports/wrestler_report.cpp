@@ -16,7 +16,7 @@
 
 #include "database/wrestler_record.h"
 #include "platform/cp437.h"
-#include "platform/huge_pages.h"
+#include "platform/memory_advice.h"
 #include "platform/parallel_parts.h"
 #include "reports/report_common.h"
 

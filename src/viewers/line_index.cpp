@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/byte_scan.h"
-#include "platform/huge_pages.h"
+#include "platform/memory_advice.h"
 
 namespace vex {
 

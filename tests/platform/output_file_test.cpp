@@ -32,6 +32,15 @@ namespace {
 using testing::RunUnprivileged;
 using testing::TempDir;
 
+std::vector<std::string> HiddenFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(folder)) {
+    std::string name = e.path().filename();
+    if (name.starts_with(".vex-tmp-")) names.push_back(name);
+  }
+  return names;
+}
+
 TEST(OutputFile, ReplacesTheTargetOnlyOnCommit) {
   TempDir dir;
   dir.Write("out.txt", "old");
@@ -53,12 +62,19 @@ TEST(OutputFile, ReplacesTheTargetOnlyOnCommit) {
 }
 
 // While a file is written nothing shows in its folder where the file system can hold a
-// file without a name, so a program killed while writing leaves nothing behind.
+// file without a name, so a program killed while writing leaves nothing behind. The
+// portable build, which has no such files, shows one hidden temporary file per file
+// being written instead.
 TEST(OutputFile, ShowsNoTemporaryFileWhileWriting) {
   TempDir dir;
+#if !defined(VEX_PORTABLE)
   int probe = ::open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
   if (probe < 0) GTEST_SKIP() << "this file system keeps no unnamed files";
   ::close(probe);
+  const size_t hiddenWhileWriting = 0;
+#else
+  const size_t hiddenWhileWriting = 2;
+#endif
   auto entries = [&] {
     std::vector<std::string> names;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
@@ -70,7 +86,8 @@ TEST(OutputFile, ShowsNoTemporaryFileWhileWriting) {
     OutputFile replaced(dir / "old.txt");
     created.Write(std::string(100000, 'n'));
     replaced.Write("replaced");
-    EXPECT_EQ(entries(), std::vector<std::string>{"old.txt"});
+    EXPECT_EQ(entries().size(), 1 + hiddenWhileWriting);
+    EXPECT_EQ(HiddenFiles(dir.path()).size(), hiddenWhileWriting);
     created.Commit();
     replaced.Commit();
   }
@@ -276,14 +293,6 @@ TEST(OutputFile, FollowsSymbolicLinks) {
   ::close(ends[1]);
 }
 
-std::vector<std::string> HiddenFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  for (auto& e : std::filesystem::directory_iterator(folder)) {
-    std::string name = e.path().filename();
-    if (name.starts_with(".vex-tmp-")) names.push_back(name);
-  }
-  return names;
-}
 
 void WriteInto(const std::string& path, std::string_view text) {
   OutputFile out(path);
@@ -360,6 +369,11 @@ TEST(OutputFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
     for (int i = 3; i <= 22; ++i) fields >> field;
     ownStart = std::stoull(field);
   }
+#if defined(VEX_PORTABLE)
+  constexpr bool kPortable = true;
+#else
+  constexpr bool kPortable = false;
+#endif
   const std::string self = std::to_string(::getpid());
   struct Other {
     std::string name;
@@ -367,9 +381,11 @@ TEST(OutputFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
     bool kept;
   } others[] = {
       {".vex-tmp-" + self + "-" + std::to_string(ownStart) + "-" + host + "-7", false, true},       // alive
-      {".vex-tmp-" + self + "-" + std::to_string(ownStart + 1) + "-" + host + "-7", false, false},  // id reused
+      // id reused: told apart by the start time, which the portable build does not know
+      {".vex-tmp-" + self + "-" + std::to_string(ownStart + 1) + "-" + host + "-7", false, kPortable},
       {".vex-tmp-" + self + "-1-0badf00d-7", false, true},   // elsewhere, still being written
-      {".vex-tmp-" + self + "-1-0badf00d-8", true, false},   // elsewhere, before this boot
+      // elsewhere, before this boot (the portable build does not know when that was)
+      {".vex-tmp-" + self + "-1-0badf00d-8", true, kPortable},
       {".vex-tmp-a1b2c3", true, true},                       // no writer named
   };
   for (const Other& o : others) {
