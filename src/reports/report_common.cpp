@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "database/record_index.h"
 #include "platform/errors.h"
@@ -72,6 +73,14 @@ NameTable BuildNameTable(const NameList& list) {
   }
   table.text.append(kNamePadding, ' ');
   return table;
+}
+
+void CloseGroupReport(ReportWriter& writer, GroupFile& file) {
+  std::string shortfall = ShortfallOf(file);
+  file.file.CheckUnchanged();  // cut short while read: the report would not be the file's
+  file.file.Release();
+  CloseReport(writer);
+  if (!shortfall.empty()) throw IncompleteDataError(shortfall);
 }
 
 }  // namespace vex

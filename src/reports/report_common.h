@@ -8,6 +8,7 @@
 
 #include "database/database.h"
 #include "database/record_reader.h"
+#include "database/team_stable_records.h"
 #include "reports/report_writer.h"
 
 namespace vex {
@@ -52,6 +53,12 @@ struct NameTable {
 inline constexpr size_t kNamePadding = 32;
 
 NameTable BuildNameTable(const NameList& list);
+
+// Ends the report of a file read front to back (data/teams.dat, data/stables.dat):
+// checks that the file was not cut short while it was read, puts the report in
+// place, and then throws IncompleteDataError when the file held fewer records than
+// its count.
+void CloseGroupReport(ReportWriter& writer, GroupFile& file);
 
 // The name of record r; 0 or a number outside the list gives the empty name.
 inline std::string_view NameIn(const NameTable& table, int64_t recordNumber) {

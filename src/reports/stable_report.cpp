@@ -45,11 +45,7 @@ void WriteStableReport(const Database& db, const std::string& path, int32_t /*de
     }
     EndLine(writer);
   }
-  std::string shortfall = ShortfallOf(stables);
-  stables.file.CheckUnchanged();  // cut short while read: the report would not be the file's
-  stables.file.Release();
-  CloseReport(writer);
-  if (!shortfall.empty()) throw IncompleteDataError(shortfall);
+  CloseGroupReport(writer, stables);
 }
 
 }  // namespace vex

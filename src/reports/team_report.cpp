@@ -72,11 +72,7 @@ void WriteTeamReport(const Database& db, const std::string& path, int32_t detail
     }
     EndLine(writer);
   }
-  std::string shortfall = ShortfallOf(teams);
-  teams.file.CheckUnchanged();  // cut short while read: the report would not be the file's
-  teams.file.Release();
-  CloseReport(writer);
-  if (!shortfall.empty()) throw IncompleteDataError(shortfall);
+  CloseGroupReport(writer, teams);
 }
 
 }  // namespace vex
