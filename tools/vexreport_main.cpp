@@ -1,5 +1,8 @@
 // vexreport: the reports without the menu, for scripts.
 //   vexreport [-C DIR | --directory=DIR] [--quick] [--utf8] [--lf] [--cp437] CATEGORY OUTPUT
+//   vexreport [-C DIR] [--format text|json] check [OUTPUT]
+//   vexreport [-C DIR] --format json CATEGORY|all OUTPUT
+//   vexreport [-C DIR] --format html all FOLDER
 // Exit status: 0 done, 1 a data or output error (one line on stderr naming the file
 // and the problem), 2 a usage error.
 #include <unistd.h>
@@ -17,6 +20,9 @@
 #include "platform/escape_controls.h"
 #include "platform/loading_heap.h"
 #include "platform/standard_streams.h"
+#include "reports/database_check.h"
+#include "reports/html_site.h"
+#include "reports/json_export.h"
 #include "reports/report_category.h"
 
 #ifndef VEX_VERSION
@@ -25,7 +31,11 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: vexreport [-C DIR] [--quick] [--utf8] [--lf] [--cp437] CATEGORY OUTPUT\n";
+constexpr const char* kUsage =
+    "usage: vexreport [-C DIR] [--quick] [--utf8] [--lf] [--cp437] CATEGORY OUTPUT\n"
+    "       vexreport [-C DIR] [--format text|json] check [OUTPUT]\n"
+    "       vexreport [-C DIR] --format json CATEGORY|all OUTPUT\n"
+    "       vexreport [-C DIR] --format html all FOLDER\n";
 
 constexpr const char* kHelp =
     "Writes one cross-reference report of the game database below DIR/data\n"
@@ -42,6 +52,11 @@ constexpr const char* kHelp =
     "  --utf8       convert the text from code page 437 to UTF-8\n"
     "  --lf         end lines with LF instead of CR LF\n"
     "  --cp437      the report's bytes on a terminal too, as in a file\n"
+    "  --format FMT text (the reports, the default), json (the records with every\n"
+    "               field and what refers to them, UTF-8) or html (a linked site of\n"
+    "               every category in FOLDER)\n"
+    "  check        list the problems of the database, one per line (status 1 when\n"
+    "               there are any); OUTPUT defaults to standard output\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -67,6 +82,7 @@ int main(int argc, char** argv) {
   bool quick = false;
   vex::ReportFormat format;
   bool bytesOnTerminal = false;
+  std::string exportFormat = "text";
   std::vector<std::string> operands;
   bool optionsDone = false;
   for (int i = 1; i < argc; ++i) {
@@ -77,6 +93,11 @@ int main(int argc, char** argv) {
       optionsDone = true;
     } else if (arg.starts_with("--directory=")) {
       directory = std::string(arg.substr(std::string_view("--directory=").size()));
+    } else if (arg.starts_with("--format=")) {
+      exportFormat = std::string(arg.substr(std::string_view("--format=").size()));
+    } else if (arg == "--format") {
+      if (i + 1 >= argc) return UsageError("option --format needs text, json or html");
+      exportFormat = argv[++i];
     } else if (arg.starts_with("--") && arg.find('=') != std::string_view::npos) {
       std::string name(arg.substr(0, arg.find('=')));
       bool known = name == "--help" || name == "--version" || name == "--quick" || name == "--utf8" || name == "--lf" ||
@@ -103,33 +124,65 @@ int main(int argc, char** argv) {
       return UsageError("unknown option " + std::string(arg));
     }
   }
+  if (exportFormat != "text" && exportFormat != "json" && exportFormat != "html") {
+    return UsageError("unknown format \"" + exportFormat + "\" (text, json or html)");
+  }
+  const bool checking = !operands.empty() && operands[0] == "check";
+  if (exportFormat != "text" || checking) {
+    if (quick || format.utf8 || format.lfLineEnds || bytesOnTerminal) {
+      return UsageError("--quick, --utf8, --lf and --cp437 are for the text reports");
+    }
+  }
+  // check writes to standard output unless told otherwise.
+  if (checking && operands.size() == 1) operands.emplace_back("-");
   if (operands.size() != 2) {
     return UsageError(operands.size() < 2 ? "CATEGORY and OUTPUT are needed" : "too many arguments");
   }
+  const std::string& output = operands[1];
   const vex::ReportCategory* category = vex::FindReportCategory(operands[0]);
-  if (!category || category->name != operands[0]) return UsageError("unknown category \"" + operands[0] + "\"");
-  if (operands[1].empty()) return UsageError("the OUTPUT name is empty");
+  const bool known = category && category->name == operands[0];
+  if (checking) {
+    if (exportFormat == "html") return UsageError("check writes text or json");
+  } else if (exportFormat == "text") {
+    if (!known) return UsageError("unknown category \"" + operands[0] + "\"");
+  } else if (!known && operands[0] != "all") {
+    return UsageError("unknown category \"" + operands[0] + "\"");
+  } else if (exportFormat == "html") {
+    if (operands[0] != "all") return UsageError("the html site holds every category: use all");
+    if (output == "-") return UsageError("the html site needs a FOLDER, not -");
+  }
+  if (output.empty()) return UsageError("the OUTPUT name is empty");
   if (bytesOnTerminal && format.utf8) return UsageError("--cp437 and --utf8 exclude each other");
   // A person reads a terminal: raw cp437 would show as broken text, and a control
   // byte in a name would reach the terminal as a command.
-  if (operands[1] == "-" && !bytesOnTerminal && isatty(STDOUT_FILENO)) format = vex::kTerminalReportFormat;
+  if (output == "-" && !bytesOnTerminal && isatty(STDOUT_FILENO)) format = vex::kTerminalReportFormat;
   // What went to a standard output closed at start-up would be lost without a word.
-  if (operands[1] == "-" && vex::StandardStreamWasClosed(1)) return Failure(std::string("standard output: ") + std::strerror(EBADF));
+  if (output == "-" && vex::StandardStreamWasClosed(1)) return Failure(std::string("standard output: ") + std::strerror(EBADF));
   if (!directory.empty() && ::chdir(directory.c_str()) != 0) return Failure(directory + ": " + std::strerror(errno));
 
   try {
+    if (checking) {
+      return vex::RunDatabaseCheck(".", output,
+                                   exportFormat == "json" ? vex::FindingsFormat::Json : vex::FindingsFormat::Text);
+    }
     // Loading makes and frees large tables: the heap is set up for that while it lasts.
     const vex::Database db = [] {
       vex::LoadingHeap heap;
       return vex::LoadDatabase(".");
     }();
-    vex::WriteReport(*category, db, operands[1], quick ? 0 : 1, format);
+    if (exportFormat == "json") {
+      vex::WriteJsonExport(db, operands[0], output);
+    } else if (exportFormat == "html") {
+      vex::WriteHtmlSite(db, output);
+    } else {
+      vex::WriteReport(*category, db, output, quick ? 0 : 1, format);
+    }
   } catch (const vex::DataError& error) {
     return Failure(error.what());
   } catch (const vex::OutputError& error) {
     // "-" is how the user asked for standard output; say so in the message.
     std::string message = error.what();
-    if (operands[1] == "-" && message.rfind("-: ", 0) == 0) message = "standard output: " + message.substr(3);
+    if (output == "-" && message.rfind("-: ", 0) == 0) message = "standard output: " + message.substr(3);
     return Failure(message);
   } catch (const std::exception& error) {
     return Failure(error.what());
