@@ -479,31 +479,38 @@ bool OpenGroup(Findings& out, const Database& db, const char* name, GroupFile& g
   }
 }
 
-void CheckTeams(Findings& out, const Database& db, const Targets& t) {
-  GroupFile teams;
-  if (!OpenGroup(out, db, "teams.dat", teams)) return;
-  TeamRecord team;
+// The records of a group file in file order: named(record) gives the name the report
+// shows, check(place, record) checks its fields.
+template <class Record, class Named, class Check>
+void CheckGroupFile(Findings& out, const Database& db, const char* name, bool (*read)(GroupFile&, Record&),
+                    const Named& named, const Check& check) {
+  GroupFile group;
+  if (!OpenGroup(out, db, name, group)) return;
+  Record fields;
   int64_t record = 0;
-  while (ReadTeamRecord(teams, team)) {
-    ++record;
+  while (read(group, fields)) {
+    const Place at{&out, &group.shownAs, ++record, named(fields)};
+    check(at, fields);
+    if (group.lastShort) Report(at, "the file ends among its last lines, which nothing reads");
+  }
+  CheckAfterLastRecord(out, group);
+}
+
+void CheckTeams(Findings& out, const Database& db, const Targets& t) {
+  auto named = [](TeamRecord& team) -> std::string_view {
     if (team.name.empty()) team.name = team.firstMember + " and " + team.secondMember;
-    const Place at{&out, &teams.shownAs, record, team.name};
+    return team.name;
+  };
+  CheckGroupFile(out, db, "teams.dat", ReadTeamRecord, named, [&](const Place& at, const TeamRecord& team) {
     CheckMember(at, t, 1, team.firstMember);
     CheckMember(at, t, 2, team.secondMember);
     CheckFinisher(at, t, team.finisher);
-    if (teams.lastShort) Report(at, "the file ends among its last lines, which nothing reads");
-  }
-  CheckAfterLastRecord(out, teams);
+  });
 }
 
 void CheckStables(Findings& out, const Database& db, const Targets& t) {
-  GroupFile stables;
-  if (!OpenGroup(out, db, "stables.dat", stables)) return;
-  StableRecord stable;
-  int64_t record = 0;
-  while (ReadStableRecord(stables, stable)) {
-    ++record;
-    const Place at{&out, &stables.shownAs, record, stable.name};
+  auto named = [](StableRecord& stable) -> std::string_view { return stable.name; };
+  CheckGroupFile(out, db, "stables.dat", ReadStableRecord, named, [&](const Place& at, const StableRecord& stable) {
     for (size_t i = 0; i < stable.members.size(); ++i) {
       if (stable.members[i] == 0) {
         Report(at, FieldText({"member", i + 1}) + " is 0, no wrestler");
@@ -514,9 +521,7 @@ void CheckStables(Findings& out, const Database& db, const Targets& t) {
     for (size_t i = 0; i < stable.managers.size(); ++i) {
       CheckReference(at, {"manager", i + 1}, t.managers, stable.managers[i]);
     }
-    if (stables.lastShort) Report(at, "the file ends among its last lines, which nothing reads");
-  }
-  CheckAfterLastRecord(out, stables);
+  });
 }
 
 // ---------------------------------------------------------------- output
