@@ -346,8 +346,8 @@ void WriteList(ReportWriter& writer, const ExportInputs& in) {
   // side by side read without a map instead.
   const bool map = parts.size() == 1;
   for (EntryPart<Entries>& part : parts) part.reader = OpenReportRecords(db, Entries::File(db), list, map);
-  // The texts of the batch before are written by this thread (part 0) while the
-  // others make the next batch.
+  // The texts of the batch before are written by this thread while the others make
+  // the next batch.
   size_t waiting = 0;  // parts whose texts of the last batch are not written yet
   auto writeWaiting = [&](size_t set) {
     for (size_t p = 0; p < waiting; ++p) EmitLarge(writer, parts[p].texts[set]);
@@ -358,8 +358,13 @@ void WriteList(ReportWriter& writer, const ExportInputs& in) {
     const int64_t last = std::min(n, first + kBatchEntries - 1);
     const int64_t size = last - first + 1;
     const size_t count = std::min(parts.size(), std::max<size_t>(1, static_cast<size_t>(size) / kEntriesPerPart));
-    RunParts(count, [&](size_t p) {
-      if (p == 0) writeWaiting(set ^ 1);
+    // Part 0 writes, parts 1 to count make the entries.
+    RunParts(count + 1, [&](size_t task) {
+      if (task == 0) {
+        writeWaiting(set ^ 1);
+        return;
+      }
+      const size_t p = task - 1;
       EntryPart<Entries>& part = parts[p];
       std::string& text = part.texts[set];
       text.clear();
