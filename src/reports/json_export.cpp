@@ -321,8 +321,8 @@ struct DiveEntries {
 
 // Entries per batch: made side by side, then written in order, so the memory held is
 // that of one batch whatever the size of the list.
-constexpr int64_t kBatchEntries = 4096;
-constexpr size_t kEntriesPerPart = 1024;  // fewer are not worth a thread
+constexpr int64_t kBatchEntries = 2048;
+constexpr size_t kEntriesPerPart = 512;  // fewer are not worth a thread
 
 // One part's tools: its own reader (a reader is not shared between threads), entry
 // maker and texts: one being made while the other waits to be written.
