@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -491,7 +492,9 @@ void WriteStables(ReportWriter& writer, const ExportInputs& in) {
 
 }  // namespace
 
-void WriteJsonExport(const Database& db, std::string_view categoryOrAll, const std::string& output) {
+namespace {
+
+void WriteDocument(const Database& db, std::string_view categoryOrAll, const std::string& output) {
   const bool all = categoryOrAll == "all";
   auto wanted = [&](std::string_view category) { return all || categoryOrAll == category; };
   ExportInputs in;
@@ -521,6 +524,19 @@ void WriteJsonExport(const Database& db, std::string_view categoryOrAll, const s
   for (const std::string* missing : {&db.wrestlers.shortfall, &db.moves.shortfall, &db.managers.shortfall,
                                      &db.dives.shortfall, &read.refs.teamShortfall, &read.refs.stableShortfall}) {
     if (!missing->empty()) throw IncompleteDataError(*missing);
+  }
+}
+
+}  // namespace
+
+void WriteJsonExport(const Database& db, std::string_view categoryOrAll, const std::string& output) {
+  try {
+    WriteDocument(db, categoryOrAll, output);
+  } catch (const std::bad_alloc&) {
+    // The output went with the unwinding (an existing file stays as it was); the
+    // user learns what ran out.
+    throw DataError((output == "-" ? std::string("standard output") : output) +
+                    ": not enough memory to make the JSON export");
   }
 }
 

@@ -9,6 +9,7 @@
 #include "reports/json_text.h"
 #include "reports/report_fixture.h"
 #include "reports/report_writer.h"
+#include "support/memory/allocation_limit.h"
 
 namespace vex {
 namespace {
@@ -118,6 +119,21 @@ TEST(JsonExport, AnOutputThatCannotBeWrittenLeavesNoFile) {
   std::filesystem::remove(fixture.dir / "data/stables.dat");
   EXPECT_THROW(WriteJsonExport(db, "all", fixture.dir / "out.json"), DataError);
   EXPECT_FALSE(std::filesystem::exists(fixture.dir / "out.json"));
+}
+
+TEST(JsonExport, MemoryRunningOutIsAMessageAndLeavesTheOldFile) {
+  constexpr size_t kLimit = size_t{1} << 20;
+  ExportFixture fixture(RecordText(10, {{{1, "Amy"}, {2, "Bo"}, {3, std::string(4 * kLimit, 'A')}}}));
+  fixture.dir.Write("out.json", "older");
+  Database db = LoadDatabase(fixture.dir.path());
+  try {
+    testing::AllocationLimit limit(kLimit);
+    WriteJsonExport(db, "all", fixture.dir / "out.json");
+    ADD_FAILURE() << "no error";
+  } catch (const DataError& error) {
+    EXPECT_EQ(std::string(error.what()), fixture.dir / "out.json: not enough memory to make the JSON export");
+  }
+  EXPECT_EQ(fixture.dir.Read("out.json"), "older");
 }
 
 }  // namespace
