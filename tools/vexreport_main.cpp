@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
 
   try {
     if (checking) {
+      // Most of a check is the load: the heap is set up for it as for a report's.
+      vex::LoadingHeap heap;
       return vex::RunDatabaseCheck(".", output,
                                    exportFormat == "json" ? vex::FindingsFormat::Json : vex::FindingsFormat::Text);
     }

@@ -22,11 +22,11 @@
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
 #include "platform/file_system.h"
-#include "platform/loading_heap.h"
 #include "platform/mapped_file.h"
 #include "platform/name_order.h"
 #include "platform/output_file.h"
 #include "platform/text_reader.h"
+#include "reports/json_text.h"
 
 namespace vex {
 
@@ -532,40 +532,6 @@ void CheckStables(Findings& out, const Database& db, const Targets& t) {
 
 // ---------------------------------------------------------------- output
 
-// UTF-8 for a JSON string: quotes, backslashes and control characters escaped, and a
-// byte that is no part of a well-formed character (a file name's) as U+FFFD.
-void AppendJsonString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-      ++i;
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-      ++i;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-    } else {
-      char32_t codePoint = 0;
-      size_t length = DecodeUtf8(text, i, codePoint);
-      if (length == 0) {
-        out += "\xEF\xBF\xBD";
-        ++i;
-      } else {
-        out.append(text.substr(i, length));
-        i += length;
-      }
-    }
-  }
-  out += '"';
-}
-
 void WriteText(OutputFile& file, const Findings& findings) {
   std::string line;
   for (const Finding& f : findings) {
@@ -587,15 +553,15 @@ void WriteJson(OutputFile& file, const Findings& findings) {
   for (size_t i = 0; i < findings.size(); ++i) {
     const Finding& f = findings[i];
     item = i == 0 ? "\n  {\"file\": " : ",\n  {\"file\": ";
-    AppendJsonString(item, f.file);
+    AppendJsonUtf8String(item, f.file);
     if (f.record != 0) {
       item += ", \"record\": " + std::to_string(f.record) + ", \"name\": ";
-      AppendJsonString(item, Cp437ToUtf8(f.name));
+      AppendJsonString(item, f.name);
     } else {
       item += ", \"record\": null, \"name\": null";
     }
     item += ", \"problem\": ";
-    AppendJsonString(item, f.problem);
+    AppendJsonUtf8String(item, f.problem);
     item += "}";
     file.Write(item);
   }
@@ -623,12 +589,9 @@ Findings CheckLoaded(const Database& db) {
 int RunDatabaseCheck(const std::string& root, const std::string& output, FindingsFormat format) {
   Findings findings;
   try {
-    // Loaded as the programs load it (a missing index file is written on the way):
+    // Loaded as the reports load it (a missing index file is written on the way):
     // what the loader cannot read is the one finding, since nothing else can be read.
-    const Database db = [&] {
-      LoadingHeap heap;
-      return LoadDatabase(root);
-    }();
+    const Database db = LoadDatabase(root);
     findings = CheckLoaded(db);
   } catch (const DataError& error) {
     AddMessage(findings, error.what());
