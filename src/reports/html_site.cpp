@@ -751,21 +751,27 @@ void MakeFolder(const std::string& folder) {
 
 void WriteHtmlSite(const Database& db, const std::string& folder) {
   Site site{db, folder, {}, {}, {}, {}, {}, {}};
-  // What refers to what comes from a pass of its own over the files, beside this one.
-  RunBoth([&site] { site.refs = BuildReferences(site.db); }, [&site] { ReadGroups(site.db, site.groups); });
-  site.counts = {db.wrestlers.count, db.moves.count, db.managers.count, db.dives.count,
-                 static_cast<int64_t>(site.groups.teams.size()), static_cast<int64_t>(site.groups.stables.size())};
-  std::string scratch;
-  for (size_t kind = 0; kind < kKinds; ++kind) {
-    for (int64_t position = site.counts[kind]; position >= 1; --position) {
-      site.firstInBucket[kind][BucketOf(EntryName(site, kind, position, scratch))] = position;
-    }
-  }
-  site.teamMembers.reserve(site.groups.teams.size());
-  for (const TeamRecord& team : site.groups.teams) {
-    site.teamMembers.push_back({FindWrestlerByName(db, team.firstMember), FindWrestlerByName(db, team.secondMember)});
-  }
-  RunParts(kKinds, [&site](size_t kind) { site.links[kind] = BuildLinks(site, kind); });
+  // What refers to what comes from a pass of its own over the files, while the
+  // groups are read and the links made here.
+  RunBoth([&site] { site.refs = BuildReferences(site.db); },
+          [&site] {
+            ReadGroups(site.db, site.groups);
+            const Database& data = site.db;
+            site.counts = {data.wrestlers.count, data.moves.count, data.managers.count, data.dives.count,
+                           static_cast<int64_t>(site.groups.teams.size()), static_cast<int64_t>(site.groups.stables.size())};
+            std::string scratch;
+            for (size_t kind = 0; kind < kKinds; ++kind) {
+              for (int64_t position = site.counts[kind]; position >= 1; --position) {
+                site.firstInBucket[kind][BucketOf(EntryName(site, kind, position, scratch))] = position;
+              }
+            }
+            site.teamMembers.reserve(site.groups.teams.size());
+            for (const TeamRecord& team : site.groups.teams) {
+              site.teamMembers.push_back(
+                  {FindWrestlerByName(data, team.firstMember), FindWrestlerByName(data, team.secondMember)});
+            }
+            RunParts(kKinds, [&site](size_t kind) { site.links[kind] = BuildLinks(site, kind); });
+          });
   MakeFolder(folder);
 
   struct PageJob {

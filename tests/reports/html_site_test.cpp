@@ -262,5 +262,29 @@ TEST(HtmlSite, AGroupFileThatEndsEarlyGivesTheSiteOfWhatIsThereThenTheMessage) {
   EXPECT_NE(site.Page("index.html").find("Tag Teams</a>: 1 entry"), std::string::npos);
 }
 
+// Every malformed database of the torture set: the whole site, or a message naming a
+// data file; a file that ends early gives the site of what is there and the message.
+TEST(HtmlSite, EveryTortureDatabaseGivesTheSiteOrAMessageNamingTheFile) {
+  int sites = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(VEX_SOURCE_DIR) + "/tests/torture")) {
+    if (!std::filesystem::is_directory(entry.path() / "data")) continue;
+    const std::string name = entry.path().filename().string();
+    TempDir dir;
+    std::filesystem::copy(entry.path() / "data", dir / "data", std::filesystem::copy_options::recursive);
+    bool complete = true;
+    try {
+      WriteHtmlSite(LoadDatabase(dir.path()), dir / "site");
+    } catch (const IncompleteDataError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("data/", 0), 0u) << name << ": " << error.what();
+    } catch (const DataError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("data/", 0), 0u) << name << ": " << error.what();
+      complete = false;
+    }
+    EXPECT_EQ(std::filesystem::exists(dir / "site/index.html"), complete) << name;
+    sites += complete;
+  }
+  EXPECT_GT(sites, 20);
+}
+
 }  // namespace
 }  // namespace vex
