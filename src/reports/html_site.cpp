@@ -596,7 +596,17 @@ void UsedByFields(std::string& out, const Site& site, size_t kind, int64_t recor
     std::span<const uint32_t> users = UsedByOf(site.refs, field.kind, record);
     if (users.empty()) continue;
     out.append("<dt class=u>").append(field.label).append("<dd>");
-    RefList(out, site, field.user, users);
+    // The users' links lie all over their table (users come in name order, the table
+    // is by record number): each is asked for a few users ahead, its place in the
+    // table further ahead still.
+    const NameTable& links = site.links[field.user];
+    const size_t n = users.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + 16 < n && users[i + 16] < links.ends.size()) __builtin_prefetch(&links.ends[users[i + 16]]);
+      if (i + 8 < n && users[i + 8] - 1u < links.ends.size()) __builtin_prefetch(links.text.data() + links.ends[users[i + 8] - 1]);
+      if (i > 0) out.append(", ");
+      AppendRef(out, site, field.user, users[i]);
+    }
   }
 }
 
