@@ -134,9 +134,15 @@ void AppendUsers(std::string& out, const ExportInputs& in, UsedBy kind, int64_t 
   out.push_back(']');
 }
 
+// An entry the list counts but its file does not hold (record number 0) is an empty
+// record with no number.
 void BeginEntry(std::string& out, int64_t k, int64_t record, std::string_view name) {
   out.append(k == 1 ? "\n{\"record\":" : ",\n{\"record\":");
-  AppendNumber(out, record);
+  if (record == 0) {
+    out.append("null");
+  } else {
+    AppendNumber(out, record);
+  }
   out.append(",\"name\":");
   AppendJsonString(out, name);
 }
@@ -319,12 +325,12 @@ constexpr int64_t kBatchEntries = 4096;
 constexpr size_t kEntriesPerPart = 1024;  // fewer are not worth a thread
 
 // One part's tools: its own reader (a reader is not shared between threads), entry
-// maker and text.
+// maker and texts: one being made while the other waits to be written.
 template <class Entries>
 struct EntryPart {
   RecordReader reader;
   Entries entries;
-  std::string text;
+  std::string texts[2];
 };
 
 template <class Entries>
@@ -340,21 +346,32 @@ void WriteList(ReportWriter& writer, const ExportInputs& in) {
   // side by side read without a map instead.
   const bool map = parts.size() == 1;
   for (EntryPart<Entries>& part : parts) part.reader = OpenReportRecords(db, Entries::File(db), list, map);
-  for (int64_t first = 1; first <= n; first += kBatchEntries) {
+  // The texts of the batch before are written by this thread (part 0) while the
+  // others make the next batch.
+  size_t waiting = 0;  // parts whose texts of the last batch are not written yet
+  auto writeWaiting = [&](size_t set) {
+    for (size_t p = 0; p < waiting; ++p) EmitLarge(writer, parts[p].texts[set]);
+    waiting = 0;
+  };
+  size_t set = 0;
+  for (int64_t first = 1; first <= n; first += kBatchEntries, set ^= 1) {
     const int64_t last = std::min(n, first + kBatchEntries - 1);
     const int64_t size = last - first + 1;
     const size_t count = std::min(parts.size(), std::max<size_t>(1, static_cast<size_t>(size) / kEntriesPerPart));
     RunParts(count, [&](size_t p) {
+      if (p == 0) writeWaiting(set ^ 1);
       EntryPart<Entries>& part = parts[p];
-      part.text.clear();
+      std::string& text = part.texts[set];
+      text.clear();
       const int64_t begin = first + size * static_cast<int64_t>(p) / static_cast<int64_t>(count);
       const int64_t end = first + size * static_cast<int64_t>(p + 1) / static_cast<int64_t>(count);
       for (int64_t k = begin; k < end; ++k) {
-        part.entries.Append(part.text, in, part.reader, k, list.recordOf[static_cast<size_t>(k)]);
+        part.entries.Append(text, in, part.reader, k, list.recordOf[static_cast<size_t>(k)]);
       }
     });
-    for (size_t p = 0; p < count; ++p) EmitLarge(writer, parts[p].text);
+    waiting = count;
   }
+  writeWaiting(set ^ 1);
   // Cut short while read: the export would not be the file's.
   for (const EntryPart<Entries>& part : parts) part.reader.file.CheckUnchanged();
   Emit(writer, n > 0 ? "\n]" : "]");
@@ -460,12 +477,8 @@ void WriteStables(ReportWriter& writer, const ExportInputs& in) {
                                   [&](std::string& out, int64_t k, const StableRecord& stable) {
                                     BeginEntry(out, k, k, stable.name);
                                     out.append(",\"members\":");
-                                    out.push_back('[');
-                                    for (size_t m = 0; m < stable.members.size(); ++m) {
-                                      if (m > 0) out.push_back(',');
-                                      AppendRef(out, in.wrestlers, stable.members[m]);
-                                    }
-                                    out.append("],\"managers\":");
+                                    AppendRefList(out, in.wrestlers, stable.members);
+                                    out.append(",\"managers\":");
                                     AppendRefList(out, in.managers, stable.managers);
                                     out.push_back('}');
                                   });

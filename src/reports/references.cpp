@@ -32,9 +32,16 @@ inline void Name(ForwardLists& lists, int64_t t) {
 
 // Ends the targets of user u (the users come in order 1, 2, ...): each target once.
 void EndUser(ForwardLists& lists) {
-  auto first = lists.targets.begin() + lists.begins.back();
-  std::sort(first, lists.targets.end());
-  lists.targets.erase(std::unique(first, lists.targets.end()), lists.targets.end());
+  // A user names a few dozen records at most: sorted by insertion, duplicates dropped.
+  uint32_t* const first = lists.targets.data() + lists.begins.back();
+  uint32_t* const end = lists.targets.data() + lists.targets.size();
+  for (uint32_t* p = first + 1; p < end; ++p) {
+    const uint32_t t = *p;
+    uint32_t* q = p;
+    for (; q > first && q[-1] > t; --q) *q = q[-1];
+    *q = t;
+  }
+  lists.targets.resize(static_cast<size_t>(std::unique(first, end) - lists.targets.data()));
   lists.begins.push_back(static_cast<uint32_t>(lists.targets.size()));
 }
 
@@ -135,9 +142,10 @@ void ReadWrestlers(const Database& db, References& refs) {
     Append(all.dives, std::move(parts[p].dives));
     Append(all.managers, std::move(parts[p].managers));
   }
-  refs.tables[static_cast<size_t>(UsedBy::MoveWrestlers)] = TransposeByName(all.moves, db.wrestlers);
-  refs.tables[static_cast<size_t>(UsedBy::DiveWrestlers)] = TransposeByName(all.dives, db.wrestlers);
-  refs.tables[static_cast<size_t>(UsedBy::ManagerWrestlers)] = TransposeByName(all.managers, db.wrestlers);
+  // Three tables of their own, turned side by side.
+  const ForwardLists* forward[] = {&all.moves, &all.dives, &all.managers};
+  const UsedBy kinds[] = {UsedBy::MoveWrestlers, UsedBy::DiveWrestlers, UsedBy::ManagerWrestlers};
+  RunParts(3, [&](size_t k) { refs.tables[static_cast<size_t>(kinds[k])] = TransposeByName(*forward[k], db.wrestlers); });
 }
 
 void ReadMoves(const Database& db, References& refs) {
@@ -226,11 +234,18 @@ void ReadStables(const Database& db, References& refs) {
 
 References BuildReferences(const Database& db) {
   References refs;
-  ReadWrestlers(db, refs);
-  ReadMoves(db, refs);
-  ReadDives(db, refs);
-  ReadTeams(db, refs);
-  ReadStables(db, refs);
+  // The wrestlers are most of the work (and read in parts themselves); the other
+  // files are read beside them. Each fills tables of its own.
+  RunParts(2, [&](size_t part) {
+    if (part == 0) {
+      ReadWrestlers(db, refs);
+    } else {
+      ReadMoves(db, refs);
+      ReadDives(db, refs);
+      ReadTeams(db, refs);
+      ReadStables(db, refs);
+    }
+  });
   return refs;
 }
 
