@@ -84,19 +84,20 @@ namespace {
 enum Kind : size_t { kWrestlers, kMoves, kManagers, kDives, kTeams, kStables, kKinds };
 
 struct KindInfo {
-  std::string_view stem;    // page names: stem-1.html, stem-2.html, ...
   std::string_view title;
-  std::string_view prefix;  // anchors: prefix and record number
+  // Pages are named by prefix and page number ("w1.html", "w2.html"), anchors by
+  // prefix and record number ("w123"): short, for a link is written millions of times.
+  std::string_view prefix;
   std::string_view what;    // "move 12" in the text of a link to a nameless record
 };
 
 constexpr std::array<KindInfo, kKinds> kKindInfo = {{
-    {"wrestlers", "Wrestlers", "w", "wrestler"},
-    {"moves", "Moves", "m", "move"},
-    {"managers", "Managers", "g", "manager"},
-    {"dives", "Dives", "d", "dive"},
-    {"teams", "Tag Teams", "t", "team"},
-    {"stables", "Stables", "s", "stable"},
+    {"Wrestlers", "w", "wrestler"},
+    {"Moves", "m", "move"},
+    {"Managers", "g", "manager"},
+    {"Dives", "d", "dive"},
+    {"Tag Teams", "t", "team"},
+    {"Stables", "s", "stable"},
 }};
 
 // The alphabetical index: a bucket per letter A to Z, then one for every other first
@@ -187,7 +188,7 @@ void AppendNumber(std::string& out, int64_t value) {
 }
 
 void AppendPageName(std::string& out, size_t kind, int64_t page) {
-  out.append(kKindInfo[kind].stem).push_back('-');
+  out.append(kKindInfo[kind].prefix);
   AppendNumber(out, page);
   out.append(".html");
 }

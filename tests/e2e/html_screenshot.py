@@ -35,7 +35,7 @@ def main():
         site = os.path.join(tmp, "site")
         subprocess.run([os.path.join(args.bin, "vexreport"), "-C", game, "--format", "html", "all", site],
                        check=True, timeout=60)
-        page = os.path.join(site, "wrestlers-1.html")
+        page = os.path.join(site, "w1.html")
         with open(page, encoding="utf-8") as f:
             text = f.read()
         entries = {int(m.group(1)): m.group(0) for m in re.finditer(r'<div class=e id=w(\d+)>.*?</div>', text)}
