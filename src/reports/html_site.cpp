@@ -789,8 +789,10 @@ void WriteHtmlSite(const Database& db, const std::string& folder) {
     size_t kind;
     int64_t page;
   };
+  // The move pages first: with every wrestler that uses each move they are the
+  // largest, and taken last they would leave the other threads idle at the end.
   std::vector<PageJob> jobs;
-  for (size_t kind = 0; kind < kKinds; ++kind) {
+  for (size_t kind : {kMoves, kWrestlers, kManagers, kDives, kTeams, kStables}) {
     for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
   }
   // Pages are independent: a few threads take them one after another.
