@@ -550,8 +550,14 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
   auto wanted = [&](std::string_view category) { return all || categoryOrAll == category; };
   ExportInputs in;
   in.db = &db;
-  in.refs = BuildReferences(db);
-  in.wrestlers = BuildRefTable(db.wrestlers);
+  // The wrestler section needs nothing of what the wrestlers name, the largest part of
+  // the references: that is read while the section is made.
+  const bool besideWrestlers = wanted("wrestlers");
+  in.refs = besideWrestlers ? BuildReferencesButWrestlers(db) : BuildReferences(db);
+  auto wrestlerSide = [&] {
+    if (besideWrestlers) AddWrestlerReferences(db, in.refs);
+    in.wrestlers = BuildRefTable(db.wrestlers);
+  };
   in.moves = BuildRefTable(db.moves);
   in.managers = BuildRefTable(db.managers);
   in.dives = BuildRefTable(db.dives);
@@ -560,7 +566,11 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
 
   ReportWriter writer(output);
   Emit(writer, "{\"format\":\"vexref-export\",\"version\":1");
-  if (wanted("wrestlers")) WriteList<WrestlerEntries>(writer, in);
+  if (besideWrestlers) {
+    RunBoth(wrestlerSide, [&] { WriteList<WrestlerEntries>(writer, in); });
+  } else {
+    wrestlerSide();
+  }
   if (wanted("moves")) WriteList<MoveEntries>(writer, in);
   if (wanted("managers")) WriteList<ManagerEntries>(writer, in);
   if (wanted("dives")) WriteList<DiveEntries>(writer, in);
