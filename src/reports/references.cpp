@@ -23,27 +23,22 @@ struct ForwardLists {
   int64_t targetCount = 0;
   std::vector<uint32_t> begins{0, 0};  // user u's targets are targets[begins[u], begins[u + 1])
   std::vector<uint32_t> targets;
+  std::vector<uint32_t> namedBy;       // namedBy[t]: the last user (counted from 1 here) to name t
 };
 
-// Adds target t of the user being read, when it lies inside the target list.
+// Adds target t of the user being read, when it lies inside the target list and the
+// user has not named it yet.
 inline void Name(ForwardLists& lists, int64_t t) {
-  if (t >= 1 && t <= lists.targetCount) lists.targets.push_back(static_cast<uint32_t>(t));
+  if (t < 1 || t > lists.targetCount) return;
+  const uint32_t user = static_cast<uint32_t>(lists.begins.size() - 1);
+  uint32_t& last = lists.namedBy[static_cast<size_t>(t)];
+  if (last == user) return;
+  last = user;
+  lists.targets.push_back(static_cast<uint32_t>(t));
 }
 
-// Ends the targets of user u (the users come in order 1, 2, ...): each target once.
-void EndUser(ForwardLists& lists) {
-  // A user names a few dozen records at most: sorted by insertion, duplicates dropped.
-  uint32_t* const first = lists.targets.data() + lists.begins.back();
-  uint32_t* const end = lists.targets.data() + lists.targets.size();
-  for (uint32_t* p = first + 1; p < end; ++p) {
-    const uint32_t t = *p;
-    uint32_t* q = p;
-    for (; q > first && q[-1] > t; --q) *q = q[-1];
-    *q = t;
-  }
-  lists.targets.resize(static_cast<size_t>(std::unique(first, end) - lists.targets.data()));
-  lists.begins.push_back(static_cast<uint32_t>(lists.targets.size()));
-}
+// Ends the targets of the user being read (the users come in order 1, 2, ...).
+void EndUser(ForwardLists& lists) { lists.begins.push_back(static_cast<uint32_t>(lists.targets.size())); }
 
 // The forward lists turned round: users visited in report order land in that order in
 // every target's list.
@@ -77,6 +72,7 @@ UsedByTable TransposeInFileOrder(const ForwardLists& lists) {
 ForwardLists ListsOf(const NameList& targets) {
   ForwardLists lists;
   lists.targetCount = std::max(targets.count, 0);
+  lists.namedBy.assign(static_cast<size_t>(lists.targetCount) + 1, 0);
   return lists;
 }
 
@@ -194,8 +190,11 @@ void ReadTeams(const Database& db, References& refs) {
       Name(moves, finisher.firstMove);
       Name(moves, finisher.secondMove);
     }
-    Name(wrestlers, FindWrestlerByName(db, team.firstMember));
-    Name(wrestlers, FindWrestlerByName(db, team.secondMember));
+    for (const std::string* member : {&team.firstMember, &team.secondMember}) {
+      const int32_t w = FindWrestlerByName(db, *member);
+      Name(wrestlers, w);
+      refs.teamMembers.push_back(static_cast<uint32_t>(w));
+    }
     EndUser(moves);
     EndUser(wrestlers);
     names.push_back(team.name.empty() ? team.firstMember + " and " + team.secondMember : std::move(team.name));
