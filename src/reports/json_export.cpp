@@ -560,11 +560,15 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
     if (besideWrestlers) AddWrestlerReferences(db, in.refs);
     in.wrestlers = BuildRefTable(db.wrestlers);
   };
-  in.moves = BuildRefTable(db.moves);
-  in.managers = BuildRefTable(db.managers);
-  in.dives = BuildRefTable(db.dives);
-  in.teams = BuildRefTable(in.refs.teamNames);
-  in.stables = BuildRefTable(in.refs.stableNames);
+  RunParts(5, [&](size_t table) {
+    switch (table) {
+      case 0: in.moves = BuildRefTable(db.moves); break;
+      case 1: in.managers = BuildRefTable(db.managers); break;
+      case 2: in.dives = BuildRefTable(db.dives); break;
+      case 3: in.teams = BuildRefTable(in.refs.teamNames); break;
+      default: in.stables = BuildRefTable(in.refs.stableNames); break;
+    }
+  });
 
   ReportWriter writer(output);
   Emit(writer, "{\"format\":\"vexref-export\",\"version\":1");

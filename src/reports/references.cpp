@@ -1,6 +1,7 @@
 #include "reports/references.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "database/finisher_notation.h"
@@ -177,12 +178,15 @@ void ReadDives(const Database& db, References& refs) {
   refs.tables[static_cast<size_t>(UsedBy::MoveDives)] = TransposeByName(moves, db.dives);
 }
 
+constexpr size_t kMembersPerPart = 4096;  // fewer are not worth a thread
+
 void ReadTeams(const Database& db, References& refs) {
   ForwardLists moves = ListsOf(db.moves);
   ForwardLists wrestlers = ListsOf(db.wrestlers);
   std::vector<std::string> names{std::string()};
   std::string path = FindDataFile(db.root, "teams.dat");
   GroupFile teams = OpenGroupFile(path, ShownName(db.root, path));
+  std::vector<std::string> members;  // two per team
   TeamRecord team;
   while (ReadTeamRecord(teams, team)) {
     FinisherNotation finisher = ParseFinisher(team.finisher);
@@ -190,18 +194,28 @@ void ReadTeams(const Database& db, References& refs) {
       Name(moves, finisher.firstMove);
       Name(moves, finisher.secondMove);
     }
-    for (const std::string* member : {&team.firstMember, &team.secondMember}) {
-      const int32_t w = FindWrestlerByName(db, *member);
-      Name(wrestlers, w);
-      refs.teamMembers.push_back(static_cast<uint32_t>(w));
-    }
     EndUser(moves);
-    EndUser(wrestlers);
-    names.push_back(team.name.empty() ? team.firstMember + " and " + team.secondMember : std::move(team.name));
+    names.push_back(team.name.empty() ? team.firstMember + " and " + team.secondMember : team.name);
+    members.push_back(std::move(team.firstMember));
+    members.push_back(std::move(team.secondMember));
   }
   refs.teamShortfall = ShortfallOf(teams);
   teams.file.CheckUnchanged();
   teams.file.Release();
+  // A search of the wrestler list each, which is large and seldom in the caches: in
+  // parts side by side.
+  refs.teamMembers.resize(members.size());
+  const size_t parts = PartsFor(members.size(), kMembersPerPart);
+  RunParts(parts, [&](size_t p) {
+    for (size_t i = members.size() * p / parts; i < members.size() * (p + 1) / parts; ++i) {
+      refs.teamMembers[i] = static_cast<uint32_t>(FindWrestlerByName(db, members[i]));
+    }
+  });
+  for (size_t i = 0; i < members.size(); i += 2) {
+    Name(wrestlers, refs.teamMembers[i]);
+    Name(wrestlers, refs.teamMembers[i + 1]);
+    EndUser(wrestlers);
+  }
   refs.teamNames = NameBlock(std::span<const std::string>(names));
   refs.tables[static_cast<size_t>(UsedBy::MoveTeams)] = TransposeInFileOrder(moves);
   refs.tables[static_cast<size_t>(UsedBy::WrestlerTeams)] = TransposeInFileOrder(wrestlers);
@@ -230,10 +244,9 @@ void ReadStables(const Database& db, References& refs) {
 }
 
 void ReadAllButWrestlers(const Database& db, References& refs) {
-  ReadMoves(db, refs);
-  ReadDives(db, refs);
-  ReadTeams(db, refs);
-  ReadStables(db, refs);
+  // Each file fills tables of its own: they are read side by side.
+  void (*const readers[])(const Database&, References&) = {ReadTeams, ReadMoves, ReadDives, ReadStables};
+  RunParts(std::size(readers), [&](size_t part) { readers[part](db, refs); });
 }
 
 }  // namespace
