@@ -46,6 +46,9 @@ struct References {
   // a team without a name of its own is shown as its members joined by " and ".
   NameBlock teamNames;
   NameBlock stableNames;
+  // The wrestlers the members of each team name (FindWrestlerByName), two per team:
+  // team k's at 2(k - 1) and 2(k - 1) + 1; 0 where no wrestler has the name.
+  std::vector<uint32_t> teamMembers;
   // "data/teams.dat: ends after 18 of 20 records" when the file ended early, else empty.
   std::string teamShortfall;
   std::string stableShortfall;
@@ -56,6 +59,12 @@ struct References {
 // DataError naming the file when one cannot be read or changed since the database was
 // loaded.
 References BuildReferences(const Database& db);
+// The same in two steps, for a caller with work that needs only the first: everything
+// but what the wrestlers name (MoveWrestlers, DiveWrestlers, ManagerWrestlers are
+// left empty), then those three, which touch no other part of `refs` (the rest may be
+// read meanwhile).
+References BuildReferencesButWrestlers(const Database& db);
+void AddWrestlerReferences(const Database& db, References& refs);
 
 // The users of `kind` pointing at target record `record` (empty for a record number
 // outside the target list).
