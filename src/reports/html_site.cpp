@@ -1,11 +1,757 @@
 #include "reports/html_site.h"
 
+#include <sys/stat.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "database/finisher_notation.h"
+#include "database/manager_record.h"
+#include "database/move_list.h"
+#include "database/move_record.h"
+#include "database/record_index.h"
+#include "database/team_stable_records.h"
+#include "database/wrestler_record.h"
+#include "platform/cp437.h"
 #include "platform/errors.h"
+#include "platform/file_window.h"
+#include "platform/output_file.h"
+#include "platform/parallel_parts.h"
+#include "reports/report_common.h"
+#include "reports/report_writer.h"
 
 namespace vex {
 
-void WriteHtmlSite(const Database&, const std::string&) {
-  throw OutputError("--format html: not available in this build");
+// ---------------------------------------------------------------- escaping
+
+namespace {
+
+// What one byte becomes: nothing to change (size 0), or these bytes.
+struct HtmlForm {
+  uint8_t size = 0;
+  char bytes[7] = {};
+};
+
+const std::array<HtmlForm, 256>& HtmlForms() {
+  static const std::array<HtmlForm, 256> forms = [] {
+    std::array<HtmlForm, 256> table{};
+    auto set = [&table](size_t b, std::string_view text) {
+      table[b].size = static_cast<uint8_t>(text.size());
+      std::memcpy(table[b].bytes, text.data(), text.size());
+    };
+    for (size_t b = 0; b < 256; ++b) {
+      if (b >= 0x20 && b < 0x7F) continue;
+      std::string glyph;
+      AppendCp437Glyph(glyph, static_cast<uint8_t>(b));
+      set(b, glyph);
+    }
+    set('&', "&amp;");
+    set('<', "&lt;");
+    set('>', "&gt;");
+    set('"', "&quot;");
+    set('\'', "&#39;");
+    return table;
+  }();
+  return forms;
+}
+
+}  // namespace
+
+void AppendHtmlText(std::string& out, std::string_view cp437) {
+  const std::array<HtmlForm, 256>& forms = HtmlForms();
+  size_t start = 0;
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    const HtmlForm& form = forms[static_cast<unsigned char>(cp437[i])];
+    if (form.size == 0) continue;
+    out.append(cp437.data() + start, i - start);
+    out.append(form.bytes, form.size);
+    start = i + 1;
+  }
+  out.append(cp437.data() + start, cp437.size() - start);
+}
+
+namespace {
+
+// ---------------------------------------------------------------- the site's shape
+
+enum Kind : size_t { kWrestlers, kMoves, kManagers, kDives, kTeams, kStables, kKinds };
+
+struct KindInfo {
+  std::string_view stem;    // page names: stem-1.html, stem-2.html, ...
+  std::string_view title;
+  std::string_view prefix;  // anchors: prefix and record number
+  std::string_view what;    // "move 12" in the text of a link to a nameless record
+};
+
+constexpr std::array<KindInfo, kKinds> kKindInfo = {{
+    {"wrestlers", "Wrestlers", "w", "wrestler"},
+    {"moves", "Moves", "m", "move"},
+    {"managers", "Managers", "g", "manager"},
+    {"dives", "Dives", "d", "dive"},
+    {"teams", "Tag Teams", "t", "team"},
+    {"stables", "Stables", "s", "stable"},
+}};
+
+// The alphabetical index: a bucket per letter A to Z, then one for every other first
+// character (and the empty name).
+constexpr size_t kBuckets = 27;
+
+size_t BucketOf(std::string_view name) {
+  if (name.empty()) return kBuckets - 1;
+  auto c = static_cast<unsigned char>(name[0]);
+  if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+  return c >= 'A' && c <= 'Z' ? static_cast<size_t>(c - 'A') : kBuckets - 1;
+}
+
+// The groups of the two unindexed files, held whole (they are small beside the
+// record files), in file order.
+struct GroupRecords {
+  std::vector<TeamRecord> teams;
+  std::vector<StableRecord> stables;
+  std::string teamShortfall;
+  std::string stableShortfall;
+};
+
+struct Site {
+  const Database& db;
+  std::string folder;
+  GroupRecords groups;
+  std::array<int64_t, kKinds> counts{};
+  // For each kind and bucket, the position (1-based, in report order) of the first
+  // entry whose name falls in it; 0 when none does.
+  std::array<std::array<int64_t, kBuckets>, kKinds> firstInBucket{};
+  // Team members are stored as names: the wrestler record of each, 0 when no
+  // wrestler has that name.
+  std::vector<std::array<int64_t, 2>> teamMembers;
+};
+
+const NameList* ListOf(const Database& db, size_t kind) {
+  switch (kind) {
+    case kWrestlers: return &db.wrestlers;
+    case kMoves: return &db.moves;
+    case kManagers: return &db.managers;
+    case kDives: return &db.dives;
+    default: return nullptr;
+  }
+}
+
+std::string_view TeamName(const TeamRecord& team, std::string& joined) {
+  if (!team.name.empty()) return team.name;
+  joined.assign(team.firstMember).append(" and ").append(team.secondMember);
+  return joined;
+}
+
+// The name of entry `position` (1-based, report order) of a kind.
+std::string_view EntryName(const Site& site, size_t kind, int64_t position, std::string& scratch) {
+  if (const NameList* list = ListOf(site.db, kind)) return list->names[static_cast<size_t>(position)];
+  if (kind == kTeams) return TeamName(site.groups.teams[static_cast<size_t>(position - 1)], scratch);
+  return site.groups.stables[static_cast<size_t>(position - 1)].name;
+}
+
+// The record number an entry's anchor carries.
+int64_t RecordAt(const Site& site, size_t kind, int64_t position) {
+  if (const NameList* list = ListOf(site.db, kind)) return list->recordOf[static_cast<size_t>(position)];
+  return position;
+}
+
+// The position of a record in report order, 0 when the kind has no such record.
+int64_t PositionOf(const Site& site, size_t kind, int64_t record) {
+  if (record < 1 || record > site.counts[kind]) return 0;
+  if (const NameList* list = ListOf(site.db, kind)) return list->positionOf[static_cast<size_t>(record)];
+  return record;
+}
+
+int64_t PageOf(int64_t position) { return (position - 1) / static_cast<int64_t>(kHtmlEntriesPerPage) + 1; }
+
+int64_t PagesOf(const Site& site, size_t kind) {
+  return std::max<int64_t>(1, PageOf(std::max<int64_t>(site.counts[kind], 1)));
+}
+
+// ---------------------------------------------------------------- page output
+
+void AppendNumber(std::string& out, int64_t value) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<size_t>(end - digits));
+}
+
+void AppendPageName(std::string& out, size_t kind, int64_t page) {
+  out.append(kKindInfo[kind].stem).push_back('-');
+  AppendNumber(out, page);
+  out.append(".html");
+}
+
+// One page: built in a buffer handed to its file now and then, put in place whole.
+struct Page {
+  explicit Page(const std::string& path) : file(path) {}
+  OutputFile file;
+  std::string out;
+};
+
+constexpr size_t kPageFlush = size_t{1} << 20;
+
+void FlushSome(Page& page) {
+  if (page.out.size() < kPageFlush) return;
+  page.file.Write(page.out);
+  page.out.clear();
+}
+
+void ClosePage(Page& page) {
+  page.file.Write(page.out);
+  page.out.clear();
+  page.file.Commit();
+}
+
+constexpr std::string_view kStyle =
+    "<style>"
+    "body{font:15px/1.45 sans-serif;color:#111;background:#fff;max-width:62em;margin:0 auto;padding:0 1em 2em}"
+    "nav{margin:.6em 0;line-height:1.8}nav a,nav span{padding:0 .25em}nav span{color:#aaa}"
+    "h1{font-size:1.5em}h2{font-size:1.1em;margin:1.2em 0 .3em}"
+    ".e{border-top:1px solid #ccc}"
+    "dl{display:grid;grid-template-columns:11em 1fr;gap:.1em .8em;margin:.3em 0}dt{color:#555}dd{margin:0}"
+    "a{color:#0645ad}:target{background:#fff6c8}.x{color:#b00}"
+    "</style>";
+
+// The filter box is shown only where scripts run; without them the page is whole.
+constexpr std::string_view kFilter =
+    "<p id=\"f\" hidden><label>Filter this page: <input type=\"search\" id=\"q\"></label></p>"
+    "<script>var f=document.getElementById('f'),q=document.getElementById('q');f.hidden=false;"
+    "q.oninput=function(){var t=q.value.toLowerCase(),e=document.querySelectorAll('.e');"
+    "for(var i=0;i<e.length;i++)e[i].hidden=t!==''&&e[i].firstChild.textContent.toLowerCase().indexOf(t)<0;};"
+    "</script>";
+
+void BeginDocument(std::string& out, std::string_view title) {
+  out.append("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+             "<meta name=\"viewport\" content=\"width=device-width\"><title>");
+  out.append(title);
+  out.append("</title>");
+  out.append(kStyle);
+  out.append("</head><body>\n");
+}
+
+void EndDocument(std::string& out) { out.append("</body></html>\n"); }
+
+// A link to an entry: its page and anchor; the name as its text, or "move 12" when
+// the record has no name. A reference past the end of its list is no link: it says so.
+void AppendLink(std::string& out, const Site& site, size_t kind, int64_t record, std::string_view name) {
+  const KindInfo& info = kKindInfo[kind];
+  int64_t position = PositionOf(site, kind, record);
+  if (position == 0) {
+    out.append("<span class=\"x\">").append(info.what).push_back(' ');
+    AppendNumber(out, record);
+    out.append(" (not in the list)</span>");
+    return;
+  }
+  out.append("<a href=\"");
+  AppendPageName(out, kind, PageOf(position));
+  out.push_back('#');
+  out.append(info.prefix);
+  AppendNumber(out, record);
+  out.append("\">");
+  if (name.empty()) {
+    out.append("<i>").append(info.what).push_back(' ');
+    AppendNumber(out, record);
+    out.append("</i>");
+  } else {
+    AppendHtmlText(out, name);
+  }
+  out.append("</a>");
+}
+
+void AppendRef(std::string& out, const Site& site, size_t kind, int64_t record) {
+  std::string_view name;
+  switch (kind) {
+    case kWrestlers: name = WrestlerName(site.db, record); break;
+    case kMoves: name = MoveName(site.db, record); break;
+    case kManagers: name = ManagerName(site.db, record); break;
+    case kDives: name = DiveName(site.db, record); break;
+    case kTeams: break;
+    case kStables: break;
+    default: break;
+  }
+  std::string scratch;
+  if (kind == kTeams || kind == kStables) {
+    int64_t position = PositionOf(site, kind, record);
+    if (position != 0) name = EntryName(site, kind, position, scratch);
+  }
+  AppendLink(out, site, kind, record, name);
+}
+
+void Term(std::string& out, std::string_view label) { out.append("<dt>").append(label).append("</dt><dd>"); }
+void EndTerm(std::string& out) { out.append("</dd>"); }
+
+void TextField(std::string& out, std::string_view label, std::string_view text) {
+  Term(out, label);
+  AppendHtmlText(out, text);
+  EndTerm(out);
+}
+
+void NumberTerm(std::string& out, std::string_view label, int64_t value) {
+  Term(out, label);
+  AppendNumber(out, value);
+  EndTerm(out);
+}
+
+// ---------------------------------------------------------------- navigation
+
+void AppendNavigation(std::string& out, const Site& site, size_t kind, int64_t page) {
+  out.append("<nav><a href=\"index.html\">Index</a> &middot; ");
+  out.append(kKindInfo[kind].title);
+  int64_t pages = PagesOf(site, kind);
+  if (pages > 1) {
+    out.append(" &middot; Pages:");
+    for (int64_t p = 1; p <= pages; ++p) {
+      if (p == page) {
+        out.append(" <b>");
+        AppendNumber(out, p);
+        out.append("</b>");
+        continue;
+      }
+      out.append(" <a href=\"");
+      AppendPageName(out, kind, p);
+      out.append("\">");
+      AppendNumber(out, p);
+      out.append("</a>");
+    }
+  }
+  out.append("<br>");
+  for (size_t bucket = 0; bucket < kBuckets; ++bucket) {
+    std::string_view letter = bucket + 1 == kBuckets ? std::string_view("#")
+                                                     : std::string_view(&"ABCDEFGHIJKLMNOPQRSTUVWXYZ"[bucket], 1);
+    int64_t position = site.firstInBucket[kind][bucket];
+    if (position == 0) {
+      out.append("<span>").append(letter).append("</span>");
+      continue;
+    }
+    out.append("<a href=\"");
+    AppendPageName(out, kind, PageOf(position));
+    out.push_back('#');
+    out.append(kKindInfo[kind].prefix);
+    AppendNumber(out, RecordAt(site, kind, position));
+    out.append("\">").append(letter).append("</a>");
+  }
+  out.append("</nav>\n");
+}
+
+void BeginEntry(std::string& out, size_t kind, int64_t record, std::string_view name) {
+  out.append("<div class=\"e\" id=\"").append(kKindInfo[kind].prefix);
+  AppendNumber(out, record);
+  out.append("\"><h2>");
+  if (name.empty()) out.append("<i>(no name)</i>");  // an empty heading could not be seen
+  AppendHtmlText(out, name);
+  out.append("</h2><dl>");
+}
+
+void EndEntry(std::string& out) { out.append("</dl></div>\n"); }
+
+// ---------------------------------------------------------------- entries
+
+template <class Records>
+void RefList(std::string& out, const Site& site, size_t kind, const Records& records) {
+  bool first = true;
+  for (auto record : records) {
+    if (record == 0) continue;
+    if (!first) out.append(", ");
+    first = false;
+    AppendRef(out, site, kind, static_cast<int64_t>(record));
+  }
+}
+
+template <class Records>
+bool AnyNonZero(const Records& records) {
+  for (auto record : records) {
+    if (record != 0) return true;
+  }
+  return false;
+}
+
+void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w) {
+  TextField(out, "Work Rate", w.workRate);
+  TextField(out, "Push", w.push);
+  TextField(out, "Stamina", w.stamina);
+  TextField(out, "Charisma", w.charisma);
+  TextField(out, "Sex", w.female ? "Female" : "Male");
+  if (!w.nickname.empty()) TextField(out, "Nickname", w.nickname);
+  if (!w.hometown.empty()) TextField(out, "Hometown", w.hometown);
+  TextField(out, "Height", w.height);
+  Term(out, w.weightIsClass ? "Weight Class" : "Weight");
+  AppendHtmlText(out, w.weight);
+  if (!w.weightIsClass) out.append(" lbs");
+  EndTerm(out);
+  Term(out, "Styles");
+  bool first = true;
+  for (size_t i = 0; i < kStyleCount; ++i) {
+    if (!w.styles[i]) continue;
+    if (!first) out.append(", ");
+    first = false;
+    out.append(kStyleNames[i]);
+  }
+  EndTerm(out);
+  Term(out, "Moves");
+  RefList(out, site, kMoves, w.moveSet);
+  EndTerm(out);
+  Term(out, "Finisher");
+  AppendHtmlText(out, w.finisherName);
+  if (w.finisherIsSubmission) out.append(" (submission move)");
+  EndTerm(out);
+  Term(out, "Counters");
+  if (w.finisherCounters[0] == 0) {
+    out.append("block");
+  } else {
+    AppendRef(out, site, kMoves, w.finisherCounters[0]);
+  }
+  for (size_t i = 1; i < 3; ++i) {
+    if (w.finisherCounters[i] == 0) continue;
+    out.append(", ");
+    AppendRef(out, site, kMoves, w.finisherCounters[i]);
+  }
+  EndTerm(out);
+  // As the report: a similar move named as the finisher is not shown.
+  if (w.similarMove != 0 && !SameWhenFolded(w.finisherName, MoveName(site.db, w.similarMove))) {
+    Term(out, "Similar To");
+    AppendRef(out, site, kMoves, w.similarMove);
+    EndTerm(out);
+  }
+  if (w.setupMove != 0) {
+    Term(out, "Setup Move");
+    AppendRef(out, site, kMoves, w.setupMove);
+    EndTerm(out);
+  }
+  if (w.secondaryFinisher != 0) {
+    Term(out, "Secondary Finisher");
+    AppendRef(out, site, kMoves, w.secondaryFinisher);
+    EndTerm(out);
+  }
+  if (AnyNonZero(w.dives)) {
+    Term(out, "Dives");
+    RefList(out, site, kDives, w.dives);
+    EndTerm(out);
+  }
+  if (w.specialItemKind == SpecialItemKind::ForeignObject) TextField(out, "Foreign Object", w.specialItem);
+  if (w.specialItemKind == SpecialItemKind::SpecialDive) TextField(out, "Special Dive", w.specialItem);
+  if (AnyNonZero(w.managers)) {
+    Term(out, "Managers");
+    RefList(out, site, kManagers, w.managers);
+    EndTerm(out);
+  }
+}
+
+std::string_view MoveTypeText(MoveType type) {
+  switch (type) {
+    case MoveType::AutomaticPinfall: return "Automatic Pinfall Move";
+    case MoveType::Submission: return "Submission Move";
+    case MoveType::Regular: break;
+  }
+  return "Regular";
+}
+
+void RefField(std::string& out, const Site& site, std::string_view label, size_t kind, int64_t record) {
+  if (record == 0) return;
+  Term(out, label);
+  AppendRef(out, site, kind, record);
+  EndTerm(out);
+}
+
+void MoveEntry(std::string& out, const Site& site, const MoveRecord& m) {
+  NumberTerm(out, "Damage", m.damage);
+  TextField(out, "Blockable", m.blockable ? "Yes" : "No");
+  TextField(out, "Move Type", MoveTypeText(m.type));
+  RefField(out, site, "Counter 1", kMoves, m.firstCounter);
+  RefField(out, site, "Counter 2", kMoves, m.secondCounter);
+  RefField(out, site, "Breakable With", kMoves, m.breakableWith);
+  for (size_t style = 0; style < kStyleCount; ++style) {
+    const StyleCounters& counters = m.styleCounters[style];
+    if (!counters.present) continue;
+    out.append("<dt>").append(kStyleNames[style]).append(" counters</dt><dd>");
+    if (counters.first == 0 && counters.second == 0) out.append("none");
+    if (counters.first != 0) {
+      out.append("Counter 1: ");
+      AppendRef(out, site, kMoves, counters.first);
+    }
+    if (counters.second != 0) {
+      if (counters.first != 0) out.append(", ");
+      out.append("Counter 2: ");
+      AppendRef(out, site, kMoves, counters.second);
+    }
+    EndTerm(out);
+  }
+}
+
+void ManagerEntry(std::string& out, const ManagerRecord& g) {
+  TextField(out, "Sex", g.female ? "Female" : "Male");
+  if (!g.foreignObject.empty()) TextField(out, "Foreign Object", g.foreignObject);
+  NumberTerm(out, "Interference Rating", g.interference);
+  NumberTerm(out, "Toughness Rating", g.toughness);
+}
+
+void DiveEntry(std::string& out, const Site& site, const DiveRecord& d) {
+  NumberTerm(out, "Damage", d.damage);
+  RefField(out, site, "Counter 1", kMoves, d.firstCounter);
+  RefField(out, site, "Counter 2", kMoves, d.secondCounter);
+}
+
+// A team member: a link to the wrestler of that name, or the name alone when no
+// wrestler has it.
+void AppendMember(std::string& out, const Site& site, std::string_view name, int64_t record) {
+  if (record == 0) {
+    AppendHtmlText(out, name);
+    return;
+  }
+  AppendLink(out, site, kWrestlers, record, name);
+}
+
+void TeamEntry(std::string& out, const Site& site, const TeamRecord& team, const std::array<int64_t, 2>& members) {
+  Term(out, "Member 1");
+  AppendMember(out, site, team.firstMember, members[0]);
+  EndTerm(out);
+  Term(out, "Member 2");
+  AppendMember(out, site, team.secondMember, members[1]);
+  EndTerm(out);
+  if (team.finisher.empty()) return;
+  Term(out, "Finisher");
+  FinisherNotation finisher = ParseFinisher(team.finisher);
+  if (finisher.kind != FinisherKind::DoubleTeam) {
+    AppendHtmlText(out, finisher.name);
+    EndTerm(out);
+    return;
+  }
+  const std::string* firstBy = nullptr;
+  const std::string* secondBy = nullptr;
+  switch (CreditOf(finisher, team.firstMember)) {
+    case FinisherCredit::Nobody: break;
+    case FinisherCredit::SecondMemberFirst:
+      firstBy = &team.secondMember;
+      secondBy = &team.firstMember;
+      break;
+    case FinisherCredit::FirstMemberFirst:
+      firstBy = &team.firstMember;
+      secondBy = &team.secondMember;
+      break;
+  }
+  auto credit = [&out](const std::string* member) {
+    if (!member) return;
+    out.append(" (");
+    AppendHtmlText(out, *member);
+    out.append(")");
+  };
+  // The report shows an empty name for a first move of 0; here it is simply missing.
+  if (finisher.firstMove != 0) AppendRef(out, site, kMoves, finisher.firstMove);
+  credit(firstBy);
+  out.append(" &rarr; ");
+  if (finisher.secondMove >= 1 && finisher.secondMove <= site.db.moveCount) {
+    AppendRef(out, site, kMoves, finisher.secondMove);
+  } else {
+    AppendHtmlText(out, StripLeadingArticle(finisher.secondPart));
+  }
+  credit(secondBy);
+  EndTerm(out);
+}
+
+void StableEntry(std::string& out, const Site& site, const StableRecord& stable) {
+  Term(out, "Members");
+  for (size_t i = 0; i < stable.members.size(); ++i) {
+    if (i > 0) out.append(", ");
+    AppendRef(out, site, kWrestlers, stable.members[i]);
+  }
+  EndTerm(out);
+  if (AnyNonZero(stable.managers)) {
+    Term(out, "Managers");
+    RefList(out, site, kManagers, stable.managers);
+    EndTerm(out);
+  }
+}
+
+// ---------------------------------------------------------------- pages
+
+// The readers of one thread, opened on first use.
+struct Readers {
+  std::unique_ptr<RecordReader> wrestlers, moves, managers, dives;
+};
+
+RecordReader& ReaderFor(Readers& readers, const Database& db, size_t kind) {
+  std::unique_ptr<RecordReader>* slot = nullptr;
+  const std::string* path = nullptr;
+  switch (kind) {
+    case kWrestlers: slot = &readers.wrestlers, path = &db.wrestlerFile; break;
+    case kMoves: slot = &readers.moves, path = &db.moveFile; break;
+    case kManagers: slot = &readers.managers, path = &db.managerFile; break;
+    default: slot = &readers.dives, path = &db.diveFile; break;
+  }
+  if (!*slot) {
+    // Each thread reads with a reader of its own, and a mapped window would stay
+    // resident in each: positioned reads keep nothing.
+    RecordReader reader = OpenReportRecords(db, *path, *ListOf(db, kind));
+    FileWindow unmapped = FileWindow::Open(*path, reader.file.shownAs(), false);
+    if (unmapped.identity() != reader.file.identity()) {
+      throw DataError(reader.file.shownAs() + ": the file changed since the database was loaded");
+    }
+    reader.file = std::move(unmapped);
+    *slot = std::make_unique<RecordReader>(std::move(reader));
+  }
+  return **slot;
+}
+
+std::string PagePath(const Site& site, size_t kind, int64_t page) {
+  std::string name;
+  AppendPageName(name, kind, page);
+  return site.folder + "/" + name;
+}
+
+void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t page) {
+  Page out(PagePath(site, kind, page));
+  std::string title(kKindInfo[kind].title);
+  if (PagesOf(site, kind) > 1) title += " " + std::to_string(page);
+  BeginDocument(out.out, title);
+  AppendNavigation(out.out, site, kind, page);
+  out.out.append("<h1>").append(title).append("</h1>\n");
+  out.out.append(kFilter);
+  int64_t first = (page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1;
+  int64_t last = std::min(site.counts[kind], first + static_cast<int64_t>(kHtmlEntriesPerPage) - 1);
+  if (last < first) out.out.append("<p>No entries.</p>\n");
+  WrestlerRecord wrestler;
+  MoveRecord move;
+  ManagerRecord manager;
+  DiveRecord dive;
+  std::string scratch;
+  RecordReader* records = ListOf(site.db, kind) ? &ReaderFor(readers, site.db, kind) : nullptr;
+  for (int64_t position = first; position <= last; ++position) {
+    int64_t record = RecordAt(site, kind, position);
+    if (records && position + 4 <= last) PrefetchRecord(*records, RecordAt(site, kind, position + 4));
+    BeginEntry(out.out, kind, record, EntryName(site, kind, position, scratch));
+    switch (kind) {
+      case kWrestlers:
+        ReadWrestlerRecord(*records, record, wrestler);
+        WrestlerEntry(out.out, site, wrestler);
+        break;
+      case kMoves:
+        ReadMoveRecord(*records, record, move);
+        MoveEntry(out.out, site, move);
+        break;
+      case kManagers:
+        ReadManagerRecord(*records, record, manager);
+        ManagerEntry(out.out, manager);
+        break;
+      case kDives:
+        ReadDiveRecord(*records, record, dive);
+        DiveEntry(out.out, site, dive);
+        break;
+      case kTeams: {
+        size_t i = static_cast<size_t>(position - 1);
+        TeamEntry(out.out, site, site.groups.teams[i], site.teamMembers[i]);
+        break;
+      }
+      default: StableEntry(out.out, site, site.groups.stables[static_cast<size_t>(position - 1)]); break;
+    }
+    EndEntry(out.out);
+    FlushSome(out);
+  }
+  EndDocument(out.out);
+  // A record file cut short while it was read would give entries that are not its.
+  if (records) records->file.CheckUnchanged();
+  ClosePage(out);
+}
+
+void WriteIndexPage(const Site& site) {
+  Page page(site.folder + "/index.html");
+  std::string& out = page.out;
+  BeginDocument(out, "Database reference");
+  out.append("<h1>Database reference</h1>\n<ul>\n");
+  for (size_t kind = 0; kind < kKinds; ++kind) {
+    out.append("<li><a href=\"");
+    AppendPageName(out, kind, 1);
+    out.append("\">").append(kKindInfo[kind].title).append("</a>: ");
+    AppendNumber(out, site.counts[kind]);
+    out.append(site.counts[kind] == 1 ? " entry" : " entries");
+    int64_t pages = PagesOf(site, kind);
+    if (pages > 1) {
+      out.append(" on ");
+      AppendNumber(out, pages);
+      out.append(" pages");
+    }
+    out.append("</li>\n");
+  }
+  out.append("</ul>\n");
+  EndDocument(out);
+  ClosePage(page);
+}
+
+// ---------------------------------------------------------------- preparation
+
+void ReadGroups(const Database& db, GroupRecords& groups) {
+  std::string teamFile = FindDataFile(db.root, "teams.dat");
+  GroupFile teams = OpenGroupFile(teamFile, ShownName(db.root, teamFile));
+  TeamRecord team;
+  while (ReadTeamRecord(teams, team)) groups.teams.push_back(team);
+  groups.teamShortfall = ShortfallOf(teams);
+  teams.file.CheckUnchanged();
+  teams.file.Release();
+
+  std::string stableFile = FindDataFile(db.root, "stables.dat");
+  GroupFile stables = OpenGroupFile(stableFile, ShownName(db.root, stableFile));
+  StableRecord stable;
+  while (ReadStableRecord(stables, stable)) groups.stables.push_back(stable);
+  groups.stableShortfall = ShortfallOf(stables);
+  stables.file.CheckUnchanged();
+  stables.file.Release();
+}
+
+void MakeFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0777) == 0) return;
+  int error = errno;
+  struct stat info {};
+  if (error == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+  if (error == EEXIST) throw OutputError(folder + ": not a folder");
+  throw OutputError(folder + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+void WriteHtmlSite(const Database& db, const std::string& folder) {
+  Site site{db, folder, {}, {}, {}, {}};
+  ReadGroups(db, site.groups);
+  site.counts = {db.wrestlers.count, db.moves.count, db.managers.count, db.dives.count,
+                 static_cast<int64_t>(site.groups.teams.size()), static_cast<int64_t>(site.groups.stables.size())};
+  std::string scratch;
+  for (size_t kind = 0; kind < kKinds; ++kind) {
+    for (int64_t position = site.counts[kind]; position >= 1; --position) {
+      site.firstInBucket[kind][BucketOf(EntryName(site, kind, position, scratch))] = position;
+    }
+  }
+  site.teamMembers.assign(site.groups.teams.size(), {0, 0});
+  MakeFolder(folder);
+
+  struct PageJob {
+    size_t kind;
+    int64_t page;
+  };
+  std::vector<PageJob> jobs;
+  for (size_t kind = 0; kind < kKinds; ++kind) {
+    for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
+  }
+  // Pages are independent: a few threads take them one after another.
+  std::atomic<size_t> next{0};
+  RunParts(PartsFor(jobs.size(), 2), [&](size_t) {
+    Readers readers;
+    try {
+      for (size_t job = next++; job < jobs.size(); job = next++) WriteCategoryPage(site, readers, jobs[job].kind, jobs[job].page);
+    } catch (...) {
+      next = jobs.size();  // one page failed: the others stop too
+      throw;
+    }
+  });
+  WriteIndexPage(site);
+
+  const std::string* shortfalls[] = {&db.wrestlers.shortfall, &db.moves.shortfall,         &db.managers.shortfall,
+                                     &db.dives.shortfall,     &site.groups.teamShortfall, &site.groups.stableShortfall};
+  for (const std::string* shortfall : shortfalls) {
+    if (!shortfall->empty()) throw IncompleteDataError(*shortfall);
+  }
 }
 
 }  // namespace vex

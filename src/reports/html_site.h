@@ -1,14 +1,33 @@
 #pragma once
 // The database as a static, linked reference: index.html and the pages of every
 // category in one folder, readable offline and without scripts.
+//
+// Each category is cut into pages of kHtmlEntriesPerPage entries in report order
+// ("wrestlers-1.html", "wrestlers-2.html", ...), every page with the category's
+// alphabetical index. Every entry is an anchor named by its kind and record number
+// ("w123" for wrestler record 123; teams and stables by their place in their file),
+// and every reference and every entry that refers to it is a link to that anchor.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "database/database.h"
 
 namespace vex {
 
-// Writes the site into folder (made when missing). Throws OutputError naming the
-// page that could not be written, DataError for data the site cannot read.
+inline constexpr size_t kHtmlEntriesPerPage = 2000;
+
+// Appends code page 437 text as HTML text, fit for an attribute value too: UTF-8,
+// "&", "<", ">", '"' and "'" as character references, and the control bytes as the
+// glyphs the screen shows for them (01h as U+263A), since HTML cannot carry control
+// characters (00h, which the screen shows as a blank, as a blank).
+void AppendHtmlText(std::string& out, std::string_view cp437);
+
+// Writes the site into folder (made when missing): every page first, index.html last,
+// each page whole or not at all. Throws OutputError naming the page that could not be
+// written, DataError for data the site cannot read; IncompleteDataError once the site
+// is written when a record file ended before its count (the site shows the records
+// that are there).
 void WriteHtmlSite(const Database& db, const std::string& folder);
 
 }  // namespace vex

@@ -1,0 +1,245 @@
+// The linked HTML site on small databases: the escaping of data text, the links of
+// every kind of reference, pages of at most 2,000 entries with their letter index,
+// and the bad cases (references past a list, a page that cannot be written, a group
+// file that ends early).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "report_fixture.h"
+#include "reports/html_site.h"
+#include "reports/report_writer.h"
+
+namespace vex {
+namespace {
+
+using testing::Lines;
+using testing::NamedRecords;
+using testing::RecordText;
+using testing::ReportDatabase;
+using testing::TempDir;
+
+std::string Html(std::string_view cp437) {
+  std::string out;
+  AppendHtmlText(out, cp437);
+  return out;
+}
+
+TEST(HtmlText, EscapesMarkupDecodesCp437AndShowsControlBytesAsGlyphs) {
+  struct Case {
+    std::string_view in;
+    std::string_view out;
+  } cases[] = {
+      {"Big Tom", "Big Tom"},
+      {"", ""},
+      {"<b>&amp;</b>", "&lt;b&gt;&amp;amp;&lt;/b&gt;"},
+      {"\"Q\" 'R'", "&quot;Q&quot; &#39;R&#39;"},
+      {"\x82l\x82", "\xC3\xA9l\xC3\xA9"},                     // é
+      {std::string_view("a\x01\x1f\x7f", 4), "a\xE2\x98\xBA\xE2\x96\xBC\xE2\x8C\x82"},  // ☺ ▼ ⌂
+      {std::string_view("\0x", 2), " x"},                      // shown as the screen shows it
+      {"\t\r\n", "\xE2\x97\x8B\xE2\x99\xAA\xE2\x97\x99"},      // ○ ♪ ◙: no line break in a name
+  };
+  for (const Case& c : cases) EXPECT_EQ(Html(c.in), c.out) << c.in;
+}
+
+// Four moves, two dives and managers, three wrestlers, two teams and a stable: every
+// kind of reference once.
+ReportDatabase SmallDatabase() {
+  ReportDatabase db;
+  db.moves = NamedRecords({"Suplex", "the Claw", "Body Slam", "Dropkick"});
+  db.moves[0][3] = "4";                     // Suplex: counter 1 Dropkick
+  db.moves[0][7] = std::to_string(2 << 12);  // Technician: counter 2 Claw
+  db.dives = NamedRecords({"Moonsault", "Plancha"});
+  db.dives[1][3] = "1";
+  db.managers = NamedRecords({"Lady Vesper", "Doc <Harmon>"});
+  db.wrestlers = {
+      {{1, "Rex Rey"}, {3, "3"}, {4, "1025"}, {53, "Rex Bomb"}, {54, "65538"}, {61, "2"}, {84, "2"}, {67, "245"}},
+      {{1, "Duke Norton"}, {3, "99"}, {66, "4"}, {67, "3"}},
+      {{1, "\"Q\" & \x01"}},
+  };
+  return db;
+}
+
+void WriteGroups(const TempDir& dir, std::string teams = {}, std::string stables = {}) {
+  if (teams.empty()) {
+    teams = RecordText(10, {{{1, "Rex Rey"}, {2, "Duke Norton"}, {4, "!1-4/Reey"}},
+                            {{1, "Nobody Here"}, {2, "Duke Norton"}, {3, "Odd Pair"}, {4, "&Doomsday"}}});
+  }
+  if (stables.empty()) {
+    stables = "1\r\nSteel Syndicate\r\n2\r\n2\r\n1\r\n0\r\n2\r\n0\r\n0\r\n";
+    for (int i = 0; i < 17; ++i) stables += "\r\n";
+  }
+  dir.Write("data/teams.dat", teams);
+  dir.Write("data/stables.dat", stables);
+}
+
+struct Site {
+  TempDir dir;
+  std::string Page(const std::string& name) const { return dir.Read("site/" + name); }
+};
+
+void Build(Site& site, const ReportDatabase& db) {
+  db.WriteTo(site.dir);
+  if (!std::filesystem::exists(site.dir / "data/teams.dat")) WriteGroups(site.dir);
+  WriteHtmlSite(LoadDatabase(site.dir.path()), site.dir / "site");
+}
+
+TEST(HtmlSite, EveryReferenceIsALinkToItsEntrysPageAndAnchor) {
+  Site site;
+  Build(site, SmallDatabase());
+  for (const char* page : {"index.html", "wrestlers-1.html", "moves-1.html", "managers-1.html", "dives-1.html",
+                           "teams-1.html", "stables-1.html"}) {
+    EXPECT_TRUE(std::filesystem::exists(site.dir / ("site/" + std::string(page)))) << page;
+  }
+  const std::string index = site.Page("index.html");
+  EXPECT_NE(index.find("<a href=\"wrestlers-1.html\">Wrestlers</a>: 3 entries"), std::string::npos) << index;
+  EXPECT_NE(index.find("<a href=\"stables-1.html\">Stables</a>: 1 entry"), std::string::npos) << index;
+
+  const std::string wrestlers = site.Page("wrestlers-1.html");
+  for (const char* expected : {
+           "<div class=\"e\" id=\"w1\"><h2>Rex Rey</h2>",
+           "<dt>Moves</dt><dd><a href=\"moves-1.html#m3\">Body Slam</a>, <a href=\"moves-1.html#m1\">Suplex</a></dd>",
+           "<dt>Finisher</dt><dd>Rex Bomb (submission move)</dd><dt>Counters</dt><dd><a href=\"moves-1.html#m2\">Claw</a></dd>",
+           "<dt>Dives</dt><dd><a href=\"dives-1.html#d2\">Plancha</a></dd>",
+           "<dt>Managers</dt><dd><a href=\"managers-1.html#g2\">Doc &lt;Harmon&gt;</a></dd>",
+           "<dt>Weight</dt><dd>245 lbs</dd>",
+           "<dt>Weight Class</dt><dd>3</dd>",
+           "<dt>Setup Move</dt><dd><a href=\"moves-1.html#m4\">Dropkick</a></dd>",
+           // The third wrestler's name, escaped in its heading.
+           "id=\"w3\"><h2>&quot;Q&quot; &amp; \xE2\x98\xBA</h2>",
+       }) {
+    EXPECT_NE(wrestlers.find(expected), std::string::npos) << expected;
+  }
+  // The letter index: D and R have their first entries, the rest of the
+  // alphabet none; the name beginning with a quote is under "#".
+  EXPECT_NE(wrestlers.find("<span>C</span><a href=\"wrestlers-1.html#w2\">D</a>"), std::string::npos);
+  EXPECT_NE(wrestlers.find("<a href=\"wrestlers-1.html#w3\">#</a>"), std::string::npos);
+
+  const std::string moves = site.Page("moves-1.html");
+  EXPECT_NE(moves.find("<dt>Counter 1</dt><dd><a href=\"moves-1.html#m4\">Dropkick</a></dd>"), std::string::npos);
+  EXPECT_NE(moves.find("<dt>Technician counters</dt><dd>Counter 2: <a href=\"moves-1.html#m2\">Claw</a></dd>"),
+            std::string::npos);
+  EXPECT_NE(site.Page("dives-1.html").find("<dt>Counter 1</dt><dd><a href=\"moves-1.html#m1\">Suplex</a>"),
+            std::string::npos);
+
+  const std::string teams = site.Page("teams-1.html");
+  // The code names the first member: the first move is the second member's.
+  EXPECT_NE(teams.find("<dt>Finisher</dt><dd><a href=\"moves-1.html#m1\">Suplex</a> (Duke Norton) &rarr; "
+                       "<a href=\"moves-1.html#m4\">Dropkick</a> (Rex Rey)</dd>"),
+            std::string::npos)
+      << teams;
+  EXPECT_NE(teams.find("<div class=\"e\" id=\"t2\"><h2>Odd Pair</h2>"), std::string::npos);
+  EXPECT_NE(teams.find("<dt>Member 1</dt><dd>Nobody Here</dd>"), std::string::npos);  // no such wrestler
+
+  const std::string stables = site.Page("stables-1.html");
+  EXPECT_NE(stables.find("<dt>Members</dt><dd><a href=\"wrestlers-1.html#w2\">Duke Norton</a>, "
+                         "<a href=\"wrestlers-1.html#w1\">Rex Rey</a></dd>"),
+            std::string::npos)
+      << stables;
+  EXPECT_NE(stables.find("<dt>Managers</dt><dd><a href=\"managers-1.html#g2\">Doc &lt;Harmon&gt;</a></dd>"),
+            std::string::npos);
+}
+
+TEST(HtmlSite, AReferencePastItsListOrToANamelessRecordSaysSo) {
+  Site site;
+  ReportDatabase db = SmallDatabase();
+  db.moves.push_back({});  // move 5 has no name
+  db.wrestlers[1][4] = "5";
+  Build(site, db);
+  const std::string wrestlers = site.Page("wrestlers-1.html");
+  EXPECT_NE(wrestlers.find("<span class=\"x\">move 99 (not in the list)</span>, "
+                           "<a href=\"moves-1.html#m5\"><i>move 5</i></a>"),
+            std::string::npos)
+      << wrestlers;
+  EXPECT_NE(site.Page("moves-1.html").find("id=\"m5\"><h2><i>(no name)</i></h2>"), std::string::npos);
+}
+
+TEST(HtmlSite, CutsACategoryIntoPagesOfAtMost2000EntriesWithTheLetterIndexOnEach) {
+  Site site;
+  ReportDatabase db = SmallDatabase();
+  // 4,001 moves "A0000" ... sorted as numbered; the last one sorts first under "0".
+  db.moves.clear();
+  for (int i = 0; i < 4000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%04d", i < 2000 ? 'A' : 'B', i);
+    db.moves.push_back({{1, name}});
+  }
+  db.moves.push_back({{1, "0 last"}});
+  db.wrestlers[0] = {{1, "Rex Rey"}, {3, "2"}, {66, "4000"}};
+  Build(site, db);
+  const std::string first = site.Page("moves-1.html");
+  const std::string second = site.Page("moves-2.html");
+  const std::string third = site.Page("moves-3.html");
+  EXPECT_FALSE(std::filesystem::exists(site.dir / "site/moves-4.html"));
+  // "0 last" (record 4001) is first; A0000 to A1998 fill page 1, A1999 opens page 2.
+  EXPECT_NE(first.find("id=\"m4001\""), std::string::npos);
+  EXPECT_NE(first.find("id=\"m1999\""), std::string::npos);
+  EXPECT_EQ(first.find("id=\"m2000\""), std::string::npos);
+  EXPECT_NE(second.find("id=\"m2000\""), std::string::npos);
+  EXPECT_NE(third.find("id=\"m4000\""), std::string::npos);
+  for (const std::string* page : {&first, &second, &third}) {
+    EXPECT_NE(page->find("<a href=\"moves-1.html#m1\">A</a><a href=\"moves-2.html#m2001\">B</a>"), std::string::npos);
+    EXPECT_NE(page->find("<a href=\"moves-1.html#m4001\">#</a>"), std::string::npos);
+  }
+  EXPECT_NE(second.find("Pages: <a href=\"moves-1.html\">1</a> <b>2</b> <a href=\"moves-3.html\">3</a>"),
+            std::string::npos);
+  const std::string wrestlers = site.Page("wrestlers-1.html");
+  EXPECT_NE(wrestlers.find("<dt>Moves</dt><dd><a href=\"moves-1.html#m2\">A0001</a></dd>"), std::string::npos);
+  EXPECT_NE(wrestlers.find("<dt>Setup Move</dt><dd><a href=\"moves-3.html#m4000\">B3999</a></dd>"), std::string::npos);
+  EXPECT_NE(site.Page("index.html").find("Moves</a>: 4001 entries on 3 pages"), std::string::npos);
+}
+
+TEST(HtmlSite, AnEmptyCategoryHasOnePageSayingSo) {
+  Site site;
+  ReportDatabase db = SmallDatabase();
+  db.dives.clear();
+  for (Lines& w : db.wrestlers) w.erase(84);
+  Build(site, db);
+  EXPECT_NE(site.Page("dives-1.html").find("<p>No entries.</p>"), std::string::npos);
+  EXPECT_NE(site.Page("index.html").find("Dives</a>: 0 entries"), std::string::npos);
+}
+
+TEST(HtmlSite, APageThatCannotBeWrittenIsNamedAndTheIndexIsNotWritten) {
+  Site site;
+  SmallDatabase().WriteTo(site.dir);
+  WriteGroups(site.dir);
+  std::filesystem::create_directories(site.dir / "site/dives-1.html");
+  const Database db = LoadDatabase(site.dir.path());
+  try {
+    WriteHtmlSite(db, site.dir / "site");
+    FAIL() << "no error";
+  } catch (const OutputError& error) {
+    EXPECT_NE(std::string(error.what()).find("site/dives-1.html"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(site.dir / "site/index.html"));
+
+  site.dir.Write("file", "x");
+  try {
+    WriteHtmlSite(db, site.dir / "file");
+    FAIL() << "no error";
+  } catch (const OutputError& error) {
+    EXPECT_EQ(std::string(error.what()), site.dir / "file" + ": not a folder");
+  }
+}
+
+TEST(HtmlSite, AGroupFileThatEndsEarlyGivesTheSiteOfWhatIsThereThenTheMessage) {
+  Site site;
+  SmallDatabase().WriteTo(site.dir);
+  // Two teams announced, one there.
+  WriteGroups(site.dir, "2\r\n" + RecordText(10, {{{1, "Rex Rey"}, {2, "Duke Norton"}}}).substr(3));
+  try {
+    WriteHtmlSite(LoadDatabase(site.dir.path()), site.dir / "site");
+    FAIL() << "no error";
+  } catch (const IncompleteDataError& error) {
+    EXPECT_EQ(std::string(error.what()), "data/teams.dat: ends after 1 of 2 records");
+  }
+  EXPECT_NE(site.Page("teams-1.html").find("<h2>Rex Rey and Duke Norton</h2>"), std::string::npos);
+  EXPECT_NE(site.Page("index.html").find("Tag Teams</a>: 1 entry"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vex
