@@ -408,21 +408,23 @@ class ThroughCheckAndExports(unittest.TestCase):
     def test_lines_of_one_megabyte(self):
         game = Game(self, "base")
         long_name = write_megabyte_lines(game).decode("ascii")
-        self.skip_unless_built(["--format", "json", "all"])
-        self.skip_unless_built(["--format", "html", "all"])
-        out = os.path.join(game.tmp, "all.json")
-        result = game.run_vexreport(["--format", "json", "all", out])
-        self.assertEqual(result.returncode, 0, result.stderr)
-        with open(out, encoding="utf-8") as f:
-            self.assertTrue('"' + long_name + '"' in f.read(), "the long name is missing")
-        site = os.path.join(game.tmp, "site")
-        result = game.run_vexreport(["--format", "html", "all", site])
-        self.assertEqual(result.returncode, 0, result.stderr)
-        found = False
-        for name in os.listdir(site):
-            with open(os.path.join(site, name), encoding="utf-8") as f:
-                found = found or long_name in f.read()
-        self.assertTrue(found, "the long name is on no page")
+        with self.subTest("--format json all"):
+            self.skip_unless_built(["--format", "json", "all"])
+            out = os.path.join(game.tmp, "all.json")
+            result = game.run_vexreport(["--format", "json", "all", out])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(out, encoding="utf-8") as f:
+                self.assertTrue('"' + long_name + '"' in f.read(), "the long name is missing")
+        with self.subTest("--format html all"):
+            self.skip_unless_built(["--format", "html", "all"])
+            site = os.path.join(game.tmp, "site")
+            result = game.run_vexreport(["--format", "html", "all", site])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            pages = []
+            for name in os.listdir(site):
+                with open(os.path.join(site, name), encoding="utf-8") as f:
+                    pages.append(f.read())
+            self.assertTrue(any(long_name in page for page in pages), "the long name is on no page")
 
 
 class ThroughTheProgram(unittest.TestCase):
