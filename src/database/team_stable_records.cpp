@@ -4,6 +4,14 @@
 
 namespace vex {
 
+int64_t SkipRecordLines(TextReader& text, int64_t n) {
+  const size_t start = text.pos;
+  const int64_t passed = SkipLines(text, n);
+  if (passed == n || text.pos == start || text.pos > text.text.size()) return passed;
+  const char last = text.text[text.pos - 1];
+  return last == '\r' || last == '\n' ? passed : passed + 1;
+}
+
 GroupFile OpenGroupFile(const std::string& path, const std::string& shownAs) {
   GroupFile group;
   group.shownAs = shownAs;
@@ -42,7 +50,7 @@ bool ReadTeamRecord(GroupFile& file, TeamRecord& record) {
     return false;
   }
   // Lines 5 to 10 are not used: a file that ends among them still holds the record.
-  SkipLines(text, kTeamLines - 4);
+  file.lastShort = SkipRecordLines(text, kTeamLines - 4) < kTeamLines - 4;
   ++file.read;
   return true;
 }
@@ -64,7 +72,7 @@ bool ReadStableRecord(GroupFile& file, StableRecord& record) {
   }
   // The lines after the managers are not used: a file that ends among them still holds
   // the record.
-  SkipLines(text, kStableSkippedLines);
+  file.lastShort = SkipRecordLines(text, kStableSkippedLines) < kStableSkippedLines;
   ++file.read;
   return true;
 }

@@ -37,7 +37,12 @@ struct GroupFile {
   std::string shownAs;  // the name in messages, e.g. "data/teams.dat"
   int64_t count = 0;    // records the header announces
   int64_t read = 0;     // complete records read so far
+  bool lastShort = false;  // the file ends among the unread last lines of the last record read
 };
+
+// Skips n lines of a record, as SkipLines does, and returns how many of them were
+// there: a last line that the file ends without a line end counts too.
+int64_t SkipRecordLines(TextReader& text, int64_t n);
 
 // Opens the file and reads its record count. Throws DataError naming shownAs when the
 // file is missing or unreadable, or its first line holds no count or a negative one.

@@ -1,11 +1,643 @@
 #include "reports/database_check.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "database/database.h"
+#include "database/dive_list.h"
+#include "database/finisher_notation.h"
+#include "database/manager_list.h"
+#include "database/manager_record.h"
+#include "database/move_list.h"
+#include "database/move_record.h"
+#include "database/record_index.h"
+#include "database/team_stable_records.h"
+#include "database/wrestler_list.h"
+#include "database/wrestler_record.h"
+#include "platform/cp437.h"
 #include "platform/errors.h"
+#include "platform/escape_controls.h"
+#include "platform/file_system.h"
+#include "platform/loading_heap.h"
+#include "platform/mapped_file.h"
+#include "platform/name_order.h"
+#include "platform/output_file.h"
+#include "platform/text_reader.h"
 
 namespace vex {
 
-int RunDatabaseCheck(const std::string&, const std::string&, FindingsFormat) {
-  throw OutputError("check: not available in this build");
+namespace {
+
+// The files in the order their findings are listed.
+enum FileRank : int {
+  kVexInf,
+  kWrestlerData,
+  kWrestlerIndex,
+  kMoveData,
+  kMoveIndex,
+  kManagerData,
+  kManagerIndex,
+  kDiveData,
+  kDiveIndex,
+  kTeamData,
+  kStableData,
+  kOtherFile,
+};
+
+constexpr std::array<std::string_view, kOtherFile> kRankedNames = {
+    "vex.inf",      "wrestlrs.dat", "wrestlrs.idx", "moves.dat", "moves.idx",  "managers.dat",
+    "managers.idx", "dives.dat",    "dives.idx",    "teams.dat", "stables.dat"};
+
+// The rank of a file by its name (letter case aside: the files are found so).
+int RankOf(std::string_view file) {
+  std::string base(file.substr(file.rfind('/') + 1));
+  for (char& c : base) c = static_cast<char>(FoldByte(static_cast<uint8_t>(c)));
+  for (size_t i = 0; i < kRankedNames.size(); ++i) {
+    if (kRankedNames[i] == base) return static_cast<int>(i);
+  }
+  return kOtherFile;
+}
+
+struct Finding {
+  int rank = kOtherFile;
+  std::string file;     // as the messages name it: "data/wrestlrs.dat"
+  int64_t record = 0;   // 0: a finding about the file as a whole
+  std::string name;     // the record's name as stored (code page 437)
+  std::string problem;  // UTF-8 (data quoted in it is decoded from code page 437)
+};
+
+using Findings = std::vector<Finding>;
+
+void AddFinding(Findings& out, std::string file, std::string problem) {
+  Finding finding;
+  finding.rank = RankOf(file);
+  finding.file = std::move(file);
+  finding.problem = std::move(problem);
+  out.push_back(std::move(finding));
+}
+
+void AddRecordFinding(Findings& out, const std::string& file, int64_t record, std::string_view name, std::string problem) {
+  Finding finding;
+  finding.rank = RankOf(file);
+  finding.file = file;
+  finding.record = record;
+  finding.name.assign(name);
+  finding.problem = std::move(problem);
+  out.push_back(std::move(finding));
+}
+
+// A DataError's "<file>: <what>" as a finding about that file.
+void AddMessage(Findings& out, const std::string& message) {
+  size_t colon = message.find(": ");
+  if (colon == std::string::npos) {
+    AddFinding(out, "data", message);
+  } else {
+    AddFinding(out, message.substr(0, colon), message.substr(colon + 2));
+  }
+}
+
+// A number as a person reads it: 4,294,967,295.
+std::string Grouped(int64_t value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return value < 0 ? "-" + out : out;
+}
+
+std::string Counted(int64_t count, std::string_view what) {
+  return Grouped(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
+// Data quoted in a problem, decoded from code page 437.
+std::string Quoted(std::string_view text) { return "\"" + Cp437ToUtf8(text) + "\""; }
+
+// What one kind of reference points into.
+struct Target {
+  const NameList* list = nullptr;
+  const char* kind = "";  // "move"
+  std::string file;       // the record file, as the messages name it
+};
+
+// Where the findings of one record go.
+struct Place {
+  Findings* out = nullptr;
+  const std::string* file = nullptr;
+  int64_t record = 0;
+  std::string_view name;
+};
+
+void Report(const Place& at, std::string problem) { AddRecordFinding(*at.out, *at.file, at.record, at.name, std::move(problem)); }
+
+// A field of a record: its label and, for one of a row of fields, its 1-based
+// number ("move set slot" 3). The text is made only for a finding.
+struct Field {
+  std::string_view label;
+  size_t number = 0;
+};
+
+std::string FieldText(Field field) {
+  std::string text(field.label);
+  if (field.number != 0) text += " " + std::to_string(field.number);
+  return text;
+}
+
+// A record number held in a field: outside the list, or a number of the list with no
+// record or an empty name behind it (the reports show nothing there). 0 is none.
+void CheckReference(const Place& at, Field field, const Target& target, int64_t number) {
+  const NameList& list = *target.list;
+  const bool inList = number >= 1 && number <= list.count;
+  if (number == 0 || (inList && !NameOf(list, number).empty())) return;
+  std::string problem = FieldText(field) + " holds " + target.kind + " " + Grouped(number);
+  if (!inList) {
+    problem += ", outside the " + std::string(target.kind) + " list (" + Counted(list.count, target.kind) + ")";
+  } else if (list.positionOf[static_cast<size_t>(number)] == 0 || RecordOffset(list, list.recordFile.size, number) < 0) {
+    problem += ", which has no record in " + target.file;
+  } else {
+    problem += ", whose name is empty";
+  }
+  Report(at, std::move(problem));
+}
+
+struct Targets {
+  Target wrestlers, moves, managers, dives;
+};
+
+// ---------------------------------------------------------------- the records
+
+void CheckWrestler(const Place& at, const Targets& t, std::span<const std::string_view> lines) {
+  WrestlerRecord w;
+  DecodeWrestlerRecord(lines, w);
+  for (size_t slot = 0; slot < w.moveSet.size(); ++slot) CheckReference(at, {"move set slot", slot + 1}, t.moves, w.moveSet[slot]);
+  for (size_t i = 0; i < w.finisherCounters.size(); ++i) {
+    CheckReference(at, {"finisher counter", i + 1}, t.moves, w.finisherCounters[i]);
+  }
+  CheckReference(at, {"similar move"}, t.moves, w.similarMove);
+  for (size_t i = 0; i < w.managers.size(); ++i) CheckReference(at, {"manager", i + 1}, t.managers, w.managers[i]);
+  CheckReference(at, {"setup move"}, t.moves, w.setupMove);
+  CheckReference(at, {"secondary finisher"}, t.moves, w.secondaryFinisher);
+  for (size_t i = 0; i < w.dives.size(); ++i) CheckReference(at, {"dive", i + 1}, t.dives, w.dives[i]);
+}
+
+void CheckMove(const Place& at, const Targets& t, std::span<const std::string_view> lines) {
+  MoveRecord m;
+  DecodeMoveRecord(lines, m);
+  CheckReference(at, {"counter", 1}, t.moves, m.firstCounter);
+  CheckReference(at, {"counter", 2}, t.moves, m.secondCounter);
+  CheckReference(at, {"breakable with"}, t.moves, m.breakableWith);
+  static const std::array<std::string, kStyleCount> kLabels = [] {
+    std::array<std::string, kStyleCount> labels;
+    for (size_t style = 0; style < kStyleCount; ++style) labels[style] = std::string(kStyleNames[style]) + " counter";
+    return labels;
+  }();
+  for (size_t style = 0; style < kStyleCount; ++style) {
+    CheckReference(at, {kLabels[style], 1}, t.moves, m.styleCounters[style].first);
+    CheckReference(at, {kLabels[style], 2}, t.moves, m.styleCounters[style].second);
+  }
+}
+
+void CheckDive(const Place& at, const Targets& t, std::span<const std::string_view> lines) {
+  DiveRecord d;
+  DecodeDiveRecord(lines, d);
+  CheckReference(at, {"counter", 1}, t.moves, d.firstCounter);
+  CheckReference(at, {"counter", 2}, t.moves, d.secondCounter);
+}
+
+// ---------------------------------------------------------------- indexed files
+
+struct IndexedKind {
+  FileRank data;
+  FileRank index;
+  const char* recordFile;
+  const char* indexFile;
+  const char* kind;  // "wrestler"
+  int linesPerRecord;
+  int linesRead;
+  bool stripArticle;
+  bool countInVexInf;  // the list's count is data/vex.inf's, not the first line's
+  void (*check)(const Place&, const Targets&, std::span<const std::string_view>);
+};
+
+constexpr IndexedKind kWrestlerKind{kWrestlerData, kWrestlerIndex, "wrestlrs.dat", "wrestlrs.idx", "wrestler",
+                                    kWrestlerLinesPerRecord, kWrestlerLinesRead, false, true, CheckWrestler};
+constexpr IndexedKind kMoveKind{kMoveData, kMoveIndex, "moves.dat", "moves.idx", "move",
+                                kMoveLinesPerRecord, kMoveLinesRead, true, true, CheckMove};
+constexpr IndexedKind kManagerKind{kManagerData, kManagerIndex, "managers.dat", "managers.idx", "manager",
+                                   kManagerLinesPerRecord, kManagerLinesRead, false, true, nullptr};
+constexpr IndexedKind kDiveKind{kDiveData, kDiveIndex, "dives.dat", "dives.idx", "dive",
+                                kDiveLinesPerRecord, kDiveLinesRead, true, false, CheckDive};
+
+// Two names of one list that the name order holds equal: the reports list them side
+// by side and nothing tells them apart. Each is reported against the first record of
+// its name.
+void CheckEqualNames(Findings& out, const std::string& file, const NameList& list) {
+  const int64_t n = list.count;
+  for (int64_t k = 1; k <= n;) {
+    std::string_view name = list.names[static_cast<size_t>(k)];
+    int64_t end = k + 1;
+    while (end <= n && CompareNamesFolded(list.names[static_cast<size_t>(end)], name) == 0) ++end;
+    if (!name.empty() && end - k > 1) {
+      std::vector<int32_t> records;
+      for (int64_t j = k; j < end; ++j) {
+        if (list.recordOf[static_cast<size_t>(j)] != 0) records.push_back(list.recordOf[static_cast<size_t>(j)]);
+      }
+      std::sort(records.begin(), records.end());
+      for (size_t i = 1; i < records.size(); ++i) {
+        AddRecordFinding(out, file, records[i], NameOf(list, records[i]),
+                         "the same name as record " + Grouped(records[0]) + " " + Quoted(NameOf(list, records[0])) +
+                             " in name order: the reports cannot tell them apart");
+      }
+    }
+    k = end;
+  }
+}
+
+// Compares the index file with where the records really start.
+void CheckIndexFile(Findings& out, const Database& db, const IndexedKind& kind, const std::string& dataShown,
+                    int64_t fileSize, int64_t recordsNeeded, const std::vector<int64_t>& starts) {
+  std::string path = FindPathIgnoringCase(db.root, std::string("data/") + kind.indexFile);
+  if (path.empty() || !FileReadable(path)) return;  // written anew by the next start
+  const std::string shown = ShownName(db.root, path);
+  MappedFile index = MappedFile::Open(path, shown);
+  const NameList& list = kind.data == kWrestlerData  ? db.wrestlers
+                         : kind.data == kMoveData    ? db.moves
+                         : kind.data == kManagerData ? db.managers
+                                                     : db.dives;
+  std::vector<int64_t> offsets;
+  // The loader's own judgement of an index it cannot use.
+  if (!LoadRecordIndex(index.bytes(), fileSize, recordsNeeded, offsets, int64_t{list.count} + 2)) {
+    AddFinding(out, shown,
+               "cannot be right for " + dataShown +
+                   " (too few lines, something that is no offset, or offsets outside the file or out of order), so "
+                   "every start finds the records again; delete it to have it written anew");
+    return;
+  }
+  const size_t lines = offsets.size() - 1;
+  const size_t compared = std::min(lines, starts.size());
+  size_t differing = 0;
+  size_t first = 0;
+  for (size_t r = 1; r <= compared; ++r) {
+    if (offsets[r] != starts[r - 1]) {
+      if (differing++ == 0) first = r;
+    }
+  }
+  if (differing == 0 && lines <= starts.size()) return;
+  std::string problem = "does not match " + dataShown + ": ";
+  if (differing > 0) {
+    problem += Grouped(static_cast<int64_t>(differing)) + " of " + Counted(static_cast<int64_t>(compared), "offset") +
+               " are wrong (record " + Grouped(static_cast<int64_t>(first)) + " starts at byte " +
+               Grouped(starts[first - 1]) + ", the index says " + Grouped(offsets[first]) + ")";
+  } else {
+    problem += "it lists " + Counted(static_cast<int64_t>(lines), "record") + ", the file holds " +
+               Grouped(static_cast<int64_t>(starts.size()));
+  }
+  problem += ", so the reports read names and records at the wrong places; delete it to have it written anew";
+  AddFinding(out, shown, std::move(problem));
+}
+
+// One record file, front to back: its counts, where each record starts, whether the
+// last is whole, what lies after it, and the references of each record the reports
+// read; then its index file and the names of its list.
+void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets, const IndexedKind& kind,
+                      const NameList& list, const std::string& path, int32_t vexInfCount) {
+  const std::string shown = ShownName(db.root, path);
+  MappedFile mapped = MappedFile::Open(path, shown);
+  const std::string_view text = mapped.bytes();
+  TextReader reader{text};
+  const int64_t header = ParseNumber(ReadLine(reader));  // the loader has read it already
+  const int64_t listed = std::min<int64_t>(header, list.count);  // the records the reports read
+
+  if (kind.countInVexInf && header != vexInfCount) {
+    std::string problem = "its first line counts " + Counted(header, "record") + ", data/vex.inf " +
+                          Counted(vexInfCount, kind.kind);
+    if (header > vexInfCount) {
+      problem += ": the records after " + Grouped(vexInfCount) + " are not listed";
+    } else {
+      problem += ": the reports list " + Grouped(vexInfCount - header) + " empty " +
+                 (vexInfCount - header == 1 ? "entry" : "entries");
+    }
+    AddFinding(out, shown, std::move(problem));
+  }
+  if (!list.shortfall.empty()) AddMessage(out, list.shortfall);
+
+  std::vector<int64_t> starts;
+  starts.reserve(static_cast<size_t>(std::max<int64_t>(listed, 0)));
+  std::vector<std::string_view> lines(static_cast<size_t>(kind.linesRead));
+  size_t dropFrom = 0;
+  int64_t record = 0;
+  while (!AtTextEnd(reader)) {
+    ++record;
+    const size_t start = reader.pos;
+    starts.push_back(static_cast<int64_t>(start));
+    std::string_view name = text.substr(start, LineEndFrom(text, start) - start);
+    if (kind.stripArticle) name = ArticleStripped(name);
+    if (record <= listed && kind.check) {
+      bool ended = false;
+      int found = SplitFirstLines(text.substr(start), kind.linesRead, lines.data(), &ended);
+      const size_t got = static_cast<size_t>(found < 0 ? -found : found);
+      kind.check(Place{&out, &shown, record, name}, targets, std::span<const std::string_view>(lines.data(), got));
+    }
+    const int64_t present = SkipRecordLines(reader, kind.linesPerRecord);
+    if (present < kind.linesPerRecord) {
+      AddRecordFinding(out, shown, record, name,
+                       "has " + Grouped(present) + " of its " + Grouped(kind.linesPerRecord) +
+                           " lines: the file ends inside it");
+    }
+    if (reader.pos >= dropFrom + (size_t{1} << 20)) {
+      mapped.DropPages(dropFrom, reader.pos);  // a long file never stays in memory whole
+      dropFrom = reader.pos;
+    }
+  }
+  if (record > header) {
+    AddFinding(out, shown,
+               "holds " + Counted(record, "record") + ", its first line counts " + Grouped(header) +
+                   ": the records after " + Grouped(header) + " are never read");
+  }
+  if (reader.pos + 1 < text.size()) {
+    AddFinding(out, shown,
+               "an end-of-file mark (1Ah) at byte " + Grouped(static_cast<int64_t>(reader.pos)) + " ends the file: the " +
+                   Counted(static_cast<int64_t>(text.size() - reader.pos - 1), "byte") + " after it are never read");
+  }
+  mapped.CheckUnchanged();
+  // An index can list no more records than the file holds: a file that holds fewer
+  // than it should is a finding of its own, not of its index.
+  CheckIndexFile(out, db, kind, shown, static_cast<int64_t>(text.size()),
+                 std::min(listed, static_cast<int64_t>(starts.size())), starts);
+  CheckEqualNames(out, shown, list);
+}
+
+// ---------------------------------------------------------------- teams and stables
+
+// The wrestler of exactly this name, or the one the name order holds equal to it.
+struct NameMatch {
+  bool exact = false;
+  std::string_view near;  // a wrestler whose name differs only in letter case
+};
+
+NameMatch FindWrestler(const NameList& wrestlers, std::string_view name) {
+  NameMatch match;
+  int64_t low = 1;
+  int64_t high = wrestlers.count + 1;
+  while (low < high) {
+    int64_t mid = low + (high - low) / 2;
+    if (CompareNamesFolded(wrestlers.names[static_cast<size_t>(mid)], name) < 0) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  for (int64_t k = low; k <= wrestlers.count; ++k) {
+    std::string_view candidate = wrestlers.names[static_cast<size_t>(k)];
+    if (CompareNamesFolded(candidate, name) != 0) break;
+    if (wrestlers.recordOf[static_cast<size_t>(k)] == 0) continue;  // an entry with no record
+    if (candidate == name) {
+      match.exact = true;
+      return match;
+    }
+    if (match.near.empty()) match.near = candidate;
+  }
+  return match;
+}
+
+void CheckMember(const Place& at, const Targets& t, int member, std::string_view name) {
+  const std::string field = "member " + std::to_string(member);
+  if (name.empty()) {
+    Report(at, field + " is empty");
+    return;
+  }
+  NameMatch match = FindWrestler(*t.wrestlers.list, name);
+  if (match.exact) return;
+  std::string problem = field + " " + Quoted(name) + " matches no wrestler";
+  if (!match.near.empty()) problem += " (" + Quoted(match.near) + " differs in letter case)";
+  Report(at, std::move(problem));
+}
+
+// A finisher that the notation reads otherwise than it seems written.
+void CheckFinisher(const Place& at, const Targets& t, std::string_view text) {
+  if (text.empty() || text[0] != '!') return;
+  const std::string shown = "finisher " + Quoted(text);
+  const size_t dash = text.find('-');
+  if (dash == std::string_view::npos) {
+    FinisherNotation named = ParseFinisher(text);
+    Report(at, shown + " has \"!\" but no \"-\": it is shown as the named finisher " + Quoted(named.name));
+    return;
+  }
+  FinisherNotation finisher = ParseFinisher(text);
+  std::string_view firstPart = text.substr(1, dash - 1);
+  bool ok = false;
+  ParseNumber(firstPart, &ok);
+  if (firstPart.empty()) {
+    Report(at, shown + ": no first move between \"!\" and \"-\"");
+  } else if (!ok) {
+    Report(at, shown + ": the first move " + Quoted(firstPart) + " is not a move number");
+  } else {
+    CheckReference(at, {"finisher first move"}, t.moves, finisher.firstMove);
+  }
+  bool secondIsNumber = false;
+  ParseNumber(finisher.secondPart, &secondIsNumber);
+  if (finisher.secondPart.empty()) {
+    Report(at, shown + ": no second move after the \"-\"");
+  } else if (secondIsNumber) {
+    if (finisher.secondMove >= 1 && finisher.secondMove <= t.moves.list->count) {
+      CheckReference(at, {"finisher second move"}, t.moves, finisher.secondMove);
+    } else {
+      Report(at, "finisher second move holds move " + Grouped(finisher.secondMove) + ", outside the move list (" +
+                     Counted(t.moves.list->count, "move") + "): it is shown as the text " +
+                     Quoted(StripLeadingArticle(finisher.secondPart)));
+    }
+  }
+}
+
+// What follows the last record a group file counts, when it is more than blank lines.
+void CheckAfterLastRecord(Findings& out, const GroupFile& group) {
+  if (group.read < group.count) {
+    AddMessage(out, ShortfallOf(group));
+    return;
+  }
+  std::string_view rest = group.text.text.substr(group.text.pos);
+  rest = rest.substr(0, rest.find(static_cast<char>(kEndOfText)));
+  if (rest.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
+  AddFinding(out, group.shownAs,
+             "more lines follow the last of its " + Counted(group.count, "record") + ": they are never read");
+}
+
+// Opens data/<name>; what keeps it from being read is its one finding.
+bool OpenGroup(Findings& out, const Database& db, const char* name, GroupFile& group) {
+  try {
+    std::string path = FindDataFile(db.root, name);
+    group = OpenGroupFile(path, ShownName(db.root, path));
+    return true;
+  } catch (const DataError& error) {
+    AddMessage(out, error.what());
+    return false;
+  }
+}
+
+// The records of a group file in file order: named(record) gives the name the report
+// shows, check(place, record) checks its fields.
+template <class Record, class Named, class Check>
+void CheckGroupFile(Findings& out, const Database& db, const char* name, bool (*read)(GroupFile&, Record&),
+                    const Named& named, const Check& check) {
+  GroupFile group;
+  if (!OpenGroup(out, db, name, group)) return;
+  Record fields;
+  int64_t record = 0;
+  while (read(group, fields)) {
+    const Place at{&out, &group.shownAs, ++record, named(fields)};
+    check(at, fields);
+    if (group.lastShort) Report(at, "the file ends among its last lines, which nothing reads");
+  }
+  CheckAfterLastRecord(out, group);
+}
+
+void CheckTeams(Findings& out, const Database& db, const Targets& t) {
+  auto named = [](TeamRecord& team) -> std::string_view {
+    if (team.name.empty()) team.name = team.firstMember + " and " + team.secondMember;
+    return team.name;
+  };
+  CheckGroupFile(out, db, "teams.dat", ReadTeamRecord, named, [&](const Place& at, const TeamRecord& team) {
+    CheckMember(at, t, 1, team.firstMember);
+    CheckMember(at, t, 2, team.secondMember);
+    CheckFinisher(at, t, team.finisher);
+  });
+}
+
+void CheckStables(Findings& out, const Database& db, const Targets& t) {
+  auto named = [](StableRecord& stable) -> std::string_view { return stable.name; };
+  CheckGroupFile(out, db, "stables.dat", ReadStableRecord, named, [&](const Place& at, const StableRecord& stable) {
+    for (size_t i = 0; i < stable.members.size(); ++i) {
+      if (stable.members[i] == 0) {
+        Report(at, FieldText({"member", i + 1}) + " is 0, no wrestler");
+      } else {
+        CheckReference(at, {"member", i + 1}, t.wrestlers, stable.members[i]);
+      }
+    }
+    for (size_t i = 0; i < stable.managers.size(); ++i) {
+      CheckReference(at, {"manager", i + 1}, t.managers, stable.managers[i]);
+    }
+  });
+}
+
+// ---------------------------------------------------------------- output
+
+// UTF-8 for a JSON string: quotes, backslashes and control characters escaped, and a
+// byte that is no part of a well-formed character (a file name's) as U+FFFD.
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else {
+      char32_t codePoint = 0;
+      size_t length = DecodeUtf8(text, i, codePoint);
+      if (length == 0) {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+    }
+  }
+  out += '"';
+}
+
+void WriteText(OutputFile& file, const Findings& findings) {
+  std::string line;
+  for (const Finding& f : findings) {
+    line = f.file + ": ";
+    if (f.record != 0) line += "record " + Grouped(f.record) + " (" + Cp437ToUtf8(f.name) + "): ";
+    line += f.problem;
+    // A control byte in the data would reach a terminal as a command, or break the line.
+    file.Write(EscapeControls(line));
+    file.Write("\n");
+  }
+  const size_t n = findings.size();
+  file.Write(n == 0 ? std::string("no problems found\n")
+                    : std::to_string(n) + (n == 1 ? " problem found\n" : " problems found\n"));
+}
+
+void WriteJson(OutputFile& file, const Findings& findings) {
+  std::string item;
+  file.Write("[");
+  for (size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    item = i == 0 ? "\n  {\"file\": " : ",\n  {\"file\": ";
+    AppendJsonString(item, f.file);
+    if (f.record != 0) {
+      item += ", \"record\": " + std::to_string(f.record) + ", \"name\": ";
+      AppendJsonString(item, Cp437ToUtf8(f.name));
+    } else {
+      item += ", \"record\": null, \"name\": null";
+    }
+    item += ", \"problem\": ";
+    AppendJsonString(item, f.problem);
+    item += "}";
+    file.Write(item);
+  }
+  file.Write(findings.empty() ? "]\n" : "\n]\n");
+}
+
+Findings CheckLoaded(const Database& db) {
+  Findings out;
+  Targets t;
+  t.wrestlers = {&db.wrestlers, "wrestler", ShownName(db.root, db.wrestlerFile)};
+  t.moves = {&db.moves, "move", ShownName(db.root, db.moveFile)};
+  t.managers = {&db.managers, "manager", ShownName(db.root, db.managerFile)};
+  t.dives = {&db.dives, "dive", ShownName(db.root, db.diveFile)};
+  CheckIndexedFile(out, db, t, kWrestlerKind, db.wrestlers, db.wrestlerFile, db.wrestlerCount);
+  CheckIndexedFile(out, db, t, kMoveKind, db.moves, db.moveFile, db.moveCount);
+  CheckIndexedFile(out, db, t, kManagerKind, db.managers, db.managerFile, db.managerCount);
+  CheckIndexedFile(out, db, t, kDiveKind, db.dives, db.diveFile, db.dives.count);
+  CheckTeams(out, db, t);
+  CheckStables(out, db, t);
+  return out;
+}
+
+}  // namespace
+
+int RunDatabaseCheck(const std::string& root, const std::string& output, FindingsFormat format) {
+  Findings findings;
+  try {
+    // Loaded as the programs load it (a missing index file is written on the way):
+    // what the loader cannot read is the one finding, since nothing else can be read.
+    const Database db = [&] {
+      LoadingHeap heap;
+      return LoadDatabase(root);
+    }();
+    findings = CheckLoaded(db);
+  } catch (const DataError& error) {
+    AddMessage(findings, error.what());
+  }
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+    return a.rank != b.rank ? a.rank < b.rank : a.record < b.record;
+  });
+  OutputFile file(output);
+  if (format == FindingsFormat::Json) {
+    WriteJson(file, findings);
+  } else {
+    WriteText(file, findings);
+  }
+  file.Commit();
+  return findings.empty() ? 0 : 1;
 }
 
 }  // namespace vex
