@@ -95,6 +95,9 @@ def other_seeds():
             b"caf\xc3\xa9 \xe2\x82\xac \xc2\x9b2J \x9b \xff\xfe \xed\xa0\x80 \xf4\x90\x80\x80 \xe0\x9b",
             b"Pok\x82mon \x1b[2J \x7f \x9b", bytes(range(256)),
         ],
+        "fuzz_html_escaping": [
+            b"Rex <Rey> & \"Q\" 'R'", b"&amp;&lt;&#39;", bytes(range(256)), b"Pok\x82mon \x01\x02\x7f\x00 \xdb\xb0",
+        ],
         "fuzz_standard_streams": [b"\x00\x00\x00", b"\x02\x00\x00", b"\x07\x03\x05", b"\x05\x07\xff"],
     }
     for target, inputs in seeds.items():
@@ -119,7 +122,8 @@ def main():
     parser.add_argument("--bin", required=True, help="a build's bin folder (vexsample, vexreport)")
     args = parser.parse_args()
     for target in ("fuzz_database", "fuzz_finisher", "fuzz_wrap_text", "fuzz_path_operations",
-                   "fuzz_input_decoder", "fuzz_dialog_definition", "fuzz_escape_controls", "fuzz_standard_streams"):
+                   "fuzz_input_decoder", "fuzz_dialog_definition", "fuzz_escape_controls", "fuzz_standard_streams",
+                   "fuzz_html_escaping"):
         shutil.rmtree(os.path.join(CORPUS, target), ignore_errors=True)
     database_seeds(os.path.abspath(args.bin))
     other_seeds()

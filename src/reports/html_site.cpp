@@ -372,10 +372,17 @@ bool AnyNonZero(const Records& records) {
 }
 
 void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w) {
-  TextField(out, "Work Rate", w.workRate);
-  TextField(out, "Push", w.push);
-  TextField(out, "Stamina", w.stamina);
-  TextField(out, "Charisma", w.charisma);
+  // The four ratings on one line, as the report has them.
+  Term(out, "Ratings");
+  out.append("Work Rate ");
+  AppendHtmlText(out, w.workRate);
+  out.append(", Push ");
+  AppendHtmlText(out, w.push);
+  out.append(", Stamina ");
+  AppendHtmlText(out, w.stamina);
+  out.append(", Charisma ");
+  AppendHtmlText(out, w.charisma);
+  EndTerm(out);
   TextField(out, "Sex", w.female ? "Female" : "Male");
   if (!w.nickname.empty()) TextField(out, "Nickname", w.nickname);
   if (!w.hometown.empty()) TextField(out, "Hometown", w.hometown);

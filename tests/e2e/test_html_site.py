@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""End-to-end test of `vexreport --format html all FOLDER` in a real browser: headless
+chromium renders every page of a site with several pages per category; every link
+of every rendered page must lead to a page of the site and, when it names an anchor,
+to the entry of that anchor, whose heading is the link's text. A name holding markup,
+quotes and a control byte must arrive as text.
+
+Run as: python3 test_html_site.py --bin BUILD/bin (skipped when chromium is missing)
+"""
+import concurrent.futures
+import html.parser
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from headless_chromium import dump_dom, find_chromium  # noqa: E402
+from suite_main import bin_folder  # noqa: E402
+
+BIN = None
+BROWSER = find_chromium()
+# Record 1's name as stored (cp437) and as the page must show it.
+ODD_NAME = b"<em>Bad & \"Q\" 'R' \x01</em>"
+ODD_TEXT = "<em>Bad & \"Q\" 'R' \u263a</em>"
+
+
+class Page(html.parser.HTMLParser):
+    """What the test needs of a page: its links (href and text), the ids, the heading
+    text of each entry, the filter box's attributes and the elements seen."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.links = []        # (href, text, whether in the navigation)
+        self.ids = set()
+        self.headings = {}     # entry id -> text of its h2
+        self.filter = None     # attributes of <p id="f">
+        self.tags = set()
+        self._link = None
+        self._entry = None
+        self._heading = None
+        self._in_nav = False
+        self.feed(text)
+        self.close()
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        self.tags.add(tag)
+        if "id" in attrs:
+            self.ids.add(attrs["id"])
+            if attrs.get("class") == "e":
+                self._entry = attrs["id"]
+            if attrs["id"] == "f":
+                self.filter = attrs
+        if tag == "nav":
+            self._in_nav = True
+        if tag == "a" and "href" in attrs:
+            self._link = [attrs["href"], "", self._in_nav]
+        if tag == "h2" and self._entry:
+            self._heading = ""
+
+    def handle_endtag(self, tag):
+        if tag == "nav":
+            self._in_nav = False
+        if tag == "a" and self._link:
+            self.links.append(tuple(self._link))
+            self._link = None
+        if tag == "h2" and self._heading is not None:
+            self.headings[self._entry] = self._heading
+            self._heading = None
+            self._entry = None
+
+    def handle_data(self, data):
+        if self._link:
+            self._link[1] += data
+        if self._heading is not None:
+            self._heading += data
+
+
+@unittest.skipIf(BROWSER is None, "chromium not installed")
+class HtmlSite(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="vexhtml-e2e.")
+        game = os.path.join(cls.tmp, "game")
+        # Three pages of wrestlers and two of moves: links across pages.
+        subprocess.run([os.path.join(BIN, "vexsample"), "--edge-cases", "--wrestlers", "4100", "--moves", "2100",
+                        "--managers", "40", "--dives", "30", "--teams", "60", "--stables", "30", game],
+                       check=True, stdout=subprocess.DEVNULL, timeout=120)
+        wrestlers = os.path.join(game, "data", "wrestlrs.dat")
+        with open(wrestlers, "rb") as f:
+            data = f.read()
+        header, rest = data.split(b"\r\n", 1)
+        _, rest = rest.split(b"\r\n", 1)
+        with open(wrestlers, "wb") as f:
+            f.write(header + b"\r\n" + ODD_NAME + b"\r\n" + rest)
+        cls.site = os.path.join(cls.tmp, "site")
+        result = subprocess.run([os.path.join(BIN, "vexreport"), "-C", game, "--format", "html", "all", cls.site],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        if result.returncode != 0:
+            raise AssertionError(result.stderr.decode(errors="replace"))
+        cls.files = sorted(os.listdir(cls.site))
+        # Several browsers at once: each page is one run.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+            doms = pool.map(lambda name: dump_dom(BROWSER, os.path.join(cls.site, name)), cls.files)
+            cls.pages = {name: Page(dom) for name, dom in zip(cls.files, doms)}
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def source(self, name):
+        with open(os.path.join(self.site, name), encoding="utf-8") as f:
+            return f.read()
+
+    def test_the_site_has_the_index_and_every_page_of_every_category(self):
+        expected = ["index.html"] + ["%s-%d.html" % (stem, n) for stem, pages in
+                                     [("wrestlers", 3), ("moves", 2), ("managers", 1), ("dives", 1), ("teams", 1),
+                                      ("stables", 1)] for n in range(1, pages + 1)]
+        self.assertEqual(self.files, sorted(expected))
+        index_links = [href for href, _, _ in self.pages["index.html"].links]
+        for stem in ("wrestlers", "moves", "managers", "dives", "teams", "stables"):
+            self.assertIn(stem + "-1.html", index_links)
+        for name, page in self.pages.items():
+            entries = len(page.headings)
+            self.assertLessEqual(entries, 2000, name)
+
+    def test_every_link_leads_to_its_page_and_entry(self):
+        followed = 0
+        for name, page in self.pages.items():
+            self.assertTrue(page.links, name)
+            for href, text, in_nav in page.links:
+                target, _, anchor = href.partition("#")
+                self.assertIn(target, self.pages, "%s: link to %s" % (name, href))
+                if not anchor:
+                    continue
+                goal = self.pages[target]
+                self.assertIn(anchor, goal.ids, "%s: link to %s" % (name, href))
+                heading = goal.headings.get(anchor)
+                self.assertIsNotNone(heading, "%s: %s is no entry" % (name, href))
+                if in_nav:  # the letter index
+                    first = heading[:1].upper()
+                    self.assertEqual(first if "A" <= first <= "Z" else "#", text, "%s: %s" % (name, href))
+                elif heading == "(no name)":
+                    self.assertRegex(text, r"^[a-z]+ \d+$", "%s: %s" % (name, href))
+                else:
+                    self.assertEqual(text, heading, "%s: %s" % (name, href))
+                followed += 1
+        self.assertGreater(followed, 10000)
+
+    def test_a_name_with_markup_quotes_and_a_control_byte_arrives_as_text(self):
+        shown = [page.headings["w1"] for page in self.pages.values() if "w1" in page.headings]
+        self.assertEqual(shown, [ODD_TEXT])
+        for page in self.pages.values():
+            self.assertNotIn("em", page.tags)  # the name made no element
+
+    def test_the_filter_box_needs_the_script_and_the_page_works_without_it(self):
+        # The page as written keeps the box hidden; the rendered one shows it.
+        self.assertIn('<p id="f" hidden>', self.source("moves-1.html"))
+        self.assertIsNotNone(self.pages["moves-1.html"].filter)
+        self.assertNotIn("hidden", self.pages["moves-1.html"].filter)
+        # Without scripts the DOM is the page as written: its links are the same.
+        self.assertEqual(Page(self.source("moves-2.html")).links, self.pages["moves-2.html"].links)
+
+
+if __name__ == "__main__":
+    if BROWSER is None:
+        print("e2e.test_html_site skipped: chromium not found")
+    BIN = bin_folder("vexreport", "vexsample")
+    unittest.main(argv=sys.argv, verbosity=2)
