@@ -4,6 +4,7 @@
 
 Run as: python3 test_vexreport.py --bin BUILD/bin
 """
+import json
 import os
 import pty
 import shutil
@@ -155,6 +156,30 @@ class VexReport(unittest.TestCase):
         self.assert_one_line_error(result, 1, "data/teams.dat: ends after 3 of 14 records")
         self.assertEqual(read(os.path.join(teams, "out.txt")),
                          b"Rex Rey and Duke Norton\r\nThe Outlaws\r\nAnn Lee and Bo Kidd\r\n")
+
+    def test_check_lists_the_findings_on_standard_output_or_into_a_file(self):
+        sound = os.path.join(self.tmp, "sound")
+        shutil.copytree(os.path.join(HERE, "..", "torture", "base"), sound)
+        result = self.run_report("-C", "sound", "check")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"no problems found\n", b""))
+        # A finding is status 1 with nothing on standard error; the file is the list.
+        result = self.run_report("-C", "game", "check", "out.txt")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", b""))
+        lines = read(os.path.join(self.game, "out.txt")).decode().splitlines()
+        self.assertIn("data/teams.dat: file not found", lines)
+        self.assertEqual(lines[-1], "%d problems found" % (len(lines) - 1))
+        result = self.run_report("-C", "game", "--format=json", "check", "-")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        findings = json.loads(result.stdout)
+        self.assertEqual([f["file"] + ": " + ("record %d (%s): " % (f["record"], f["name"]) if f["record"] else "")
+                          + f["problem"] for f in findings], lines[:-1])
+        self.assert_one_line_error(self.run_report("-C", "game", "check", "/dev/full"), 1, "/dev/full")
+        for args, text in [(["--quick", "check"], b"--quick, --utf8, --lf and --cp437 are for the text reports"),
+                           (["--format", "html", "check"], b"check writes text or json"),
+                           (["check", "a", "b"], b"too many arguments")]:
+            result = self.run_report("-C", "game", *args)
+            self.assertEqual(result.returncode, 2, args)
+            self.assertIn(b"vexreport: " + text, result.stderr, args)
 
     def test_the_directory_option_in_each_form(self):
         for args in (["-C", "game"], ["-Cgame"], ["--directory", "game"], ["--directory=game"]):
