@@ -1,0 +1,219 @@
+#include "reports/references.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "database/finisher_notation.h"
+#include "database/manager_record.h"
+#include "database/move_record.h"
+#include "database/name_sort.h"
+#include "database/record_index.h"
+#include "database/team_stable_records.h"
+#include "database/wrestler_record.h"
+#include "reports/report_common.h"
+
+namespace vex {
+
+namespace {
+
+// The references of one kind as they are read: the targets each user names, users by
+// record number (or place in file) from 1.
+struct ForwardLists {
+  int64_t targetCount = 0;
+  std::vector<uint32_t> begins{0, 0};  // user u's targets are targets[begins[u], begins[u + 1])
+  std::vector<uint32_t> targets;
+};
+
+// Adds target t of the user being read, when it lies inside the target list.
+inline void Name(ForwardLists& lists, int64_t t) {
+  if (t >= 1 && t <= lists.targetCount) lists.targets.push_back(static_cast<uint32_t>(t));
+}
+
+// Ends the targets of user u (the users come in order 1, 2, ...): each target once.
+void EndUser(ForwardLists& lists) {
+  auto first = lists.targets.begin() + lists.begins.back();
+  std::sort(first, lists.targets.end());
+  lists.targets.erase(std::unique(first, lists.targets.end()), lists.targets.end());
+  lists.begins.push_back(static_cast<uint32_t>(lists.targets.size()));
+}
+
+// The forward lists turned round: users visited in report order land in that order in
+// every target's list.
+template <class UserOrder>
+UsedByTable Transpose(const ForwardLists& lists, size_t users, const UserOrder& userAt) {
+  UsedByTable table;
+  table.starts.assign(static_cast<size_t>(lists.targetCount) + 2, 0);
+  for (uint32_t t : lists.targets) ++table.starts[t + 1];
+  for (size_t t = 1; t < table.starts.size(); ++t) table.starts[t] += table.starts[t - 1];
+  table.users.resize(lists.targets.size());
+  std::vector<uint32_t> next(table.starts.begin(), table.starts.end() - 1);
+  for (size_t k = 1; k <= users; ++k) {
+    uint32_t u = userAt(k);
+    if (u == 0 || u + 1 >= lists.begins.size()) continue;
+    for (uint32_t i = lists.begins[u]; i < lists.begins[u + 1]; ++i) table.users[next[lists.targets[i]]++] = u;
+  }
+  return table;
+}
+
+UsedByTable TransposeByName(const ForwardLists& lists, const NameList& users) {
+  return Transpose(lists, static_cast<size_t>(std::max(users.count, 0)), [&](size_t k) {
+    int32_t r = users.recordOf[k];
+    return r >= 1 && r <= users.count ? static_cast<uint32_t>(r) : 0u;
+  });
+}
+
+UsedByTable TransposeInFileOrder(const ForwardLists& lists) {
+  return Transpose(lists, lists.begins.size() - 2, [](size_t k) { return static_cast<uint32_t>(k); });
+}
+
+ForwardLists ListsOf(const NameList& targets) {
+  ForwardLists lists;
+  lists.targetCount = std::max(targets.count, 0);
+  return lists;
+}
+
+void ReadWrestlers(const Database& db, References& refs) {
+  ForwardLists moves = ListsOf(db.moves);
+  ForwardLists dives = ListsOf(db.dives);
+  ForwardLists managers = ListsOf(db.managers);
+  RecordReader reader = OpenReportRecords(db, db.wrestlerFile, db.wrestlers);
+  WrestlerRecord record;
+  for (int32_t r = 1; r <= db.wrestlers.count; ++r) {
+    ReadWrestlerRecord(reader, r, record);
+    for (uint32_t m : record.moveSet) Name(moves, m);
+    for (uint32_t m : record.finisherCounters) Name(moves, m);
+    Name(moves, record.similarMove);
+    Name(moves, record.setupMove);
+    Name(moves, record.secondaryFinisher);
+    for (uint32_t d : record.dives) Name(dives, d);
+    for (uint32_t m : record.managers) Name(managers, m);
+    EndUser(moves);
+    EndUser(dives);
+    EndUser(managers);
+  }
+  reader.file.CheckUnchanged();
+  refs.tables[static_cast<size_t>(UsedBy::MoveWrestlers)] = TransposeByName(moves, db.wrestlers);
+  refs.tables[static_cast<size_t>(UsedBy::DiveWrestlers)] = TransposeByName(dives, db.wrestlers);
+  refs.tables[static_cast<size_t>(UsedBy::ManagerWrestlers)] = TransposeByName(managers, db.wrestlers);
+}
+
+void ReadMoves(const Database& db, References& refs) {
+  ForwardLists moves = ListsOf(db.moves);
+  RecordReader reader = OpenReportRecords(db, db.moveFile, db.moves);
+  MoveRecord record;
+  for (int32_t r = 1; r <= db.moves.count; ++r) {
+    ReadMoveRecord(reader, r, record);
+    Name(moves, record.firstCounter);
+    Name(moves, record.secondCounter);
+    Name(moves, record.breakableWith);
+    for (const StyleCounters& counters : record.styleCounters) {
+      Name(moves, counters.first);
+      Name(moves, counters.second);
+    }
+    EndUser(moves);
+  }
+  reader.file.CheckUnchanged();
+  refs.tables[static_cast<size_t>(UsedBy::MoveMoves)] = TransposeByName(moves, db.moves);
+}
+
+void ReadDives(const Database& db, References& refs) {
+  ForwardLists moves = ListsOf(db.moves);
+  RecordReader reader = OpenReportRecords(db, db.diveFile, db.dives);
+  DiveRecord record;
+  for (int32_t r = 1; r <= db.dives.count; ++r) {
+    ReadDiveRecord(reader, r, record);
+    Name(moves, record.firstCounter);
+    Name(moves, record.secondCounter);
+    EndUser(moves);
+  }
+  reader.file.CheckUnchanged();
+  refs.tables[static_cast<size_t>(UsedBy::MoveDives)] = TransposeByName(moves, db.dives);
+}
+
+void ReadTeams(const Database& db, References& refs) {
+  ForwardLists moves = ListsOf(db.moves);
+  ForwardLists wrestlers = ListsOf(db.wrestlers);
+  std::vector<std::string> names{std::string()};
+  std::string path = FindDataFile(db.root, "teams.dat");
+  GroupFile teams = OpenGroupFile(path, ShownName(db.root, path));
+  TeamRecord team;
+  while (ReadTeamRecord(teams, team)) {
+    FinisherNotation finisher = ParseFinisher(team.finisher);
+    if (finisher.kind == FinisherKind::DoubleTeam) {
+      Name(moves, finisher.firstMove);
+      Name(moves, finisher.secondMove);
+    }
+    Name(wrestlers, FindWrestlerByName(db, team.firstMember));
+    Name(wrestlers, FindWrestlerByName(db, team.secondMember));
+    EndUser(moves);
+    EndUser(wrestlers);
+    names.push_back(team.name.empty() ? team.firstMember + " and " + team.secondMember : std::move(team.name));
+  }
+  refs.teamShortfall = ShortfallOf(teams);
+  teams.file.CheckUnchanged();
+  teams.file.Release();
+  refs.teamNames = NameBlock(std::span<const std::string>(names));
+  refs.tables[static_cast<size_t>(UsedBy::MoveTeams)] = TransposeInFileOrder(moves);
+  refs.tables[static_cast<size_t>(UsedBy::WrestlerTeams)] = TransposeInFileOrder(wrestlers);
+}
+
+void ReadStables(const Database& db, References& refs) {
+  ForwardLists wrestlers = ListsOf(db.wrestlers);
+  ForwardLists managers = ListsOf(db.managers);
+  std::vector<std::string> names{std::string()};
+  std::string path = FindDataFile(db.root, "stables.dat");
+  GroupFile stables = OpenGroupFile(path, ShownName(db.root, path));
+  StableRecord stable;
+  while (ReadStableRecord(stables, stable)) {
+    for (int64_t w : stable.members) Name(wrestlers, w);
+    for (int64_t m : stable.managers) Name(managers, m);
+    EndUser(wrestlers);
+    EndUser(managers);
+    names.push_back(std::move(stable.name));
+  }
+  refs.stableShortfall = ShortfallOf(stables);
+  stables.file.CheckUnchanged();
+  stables.file.Release();
+  refs.stableNames = NameBlock(std::span<const std::string>(names));
+  refs.tables[static_cast<size_t>(UsedBy::WrestlerStables)] = TransposeInFileOrder(wrestlers);
+  refs.tables[static_cast<size_t>(UsedBy::ManagerStables)] = TransposeInFileOrder(managers);
+}
+
+}  // namespace
+
+References BuildReferences(const Database& db) {
+  References refs;
+  ReadWrestlers(db, refs);
+  ReadMoves(db, refs);
+  ReadDives(db, refs);
+  ReadTeams(db, refs);
+  ReadStables(db, refs);
+  return refs;
+}
+
+std::span<const uint32_t> UsedByOf(const References& refs, UsedBy kind, int64_t record) {
+  const UsedByTable& table = refs.tables[static_cast<size_t>(kind)];
+  if (record < 1 || record + 1 >= static_cast<int64_t>(table.starts.size())) return {};
+  const size_t t = static_cast<size_t>(record);
+  return std::span<const uint32_t>(table.users).subspan(table.starts[t], table.starts[t + 1] - table.starts[t]);
+}
+
+int32_t FindWrestlerByName(const Database& db, std::string_view name) {
+  const NameList& list = db.wrestlers;
+  if (list.count < 1) return 0;
+  // Names 1..count are in the name order: the first not before `name` is the candidate.
+  size_t low = 1;
+  size_t high = static_cast<size_t>(list.count) + 1;
+  while (low < high) {
+    size_t middle = low + (high - low) / 2;
+    if (CompareNames(list.names[middle], name) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low > static_cast<size_t>(list.count) || CompareNames(list.names[low], name) != 0) return 0;
+  return list.recordOf[low];
+}
+
+}  // namespace vex

@@ -1,0 +1,68 @@
+#pragma once
+// What points at each record: the references of the database read backwards. For
+// every move, dive, manager and wrestler, the records of each kind that name it, built
+// in one pass over the record files. Memory is linear in the number of references:
+// per kind a table of starts by target record number and one flat array of users.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/database.h"
+#include "database/name_list.h"
+
+namespace vex {
+
+// One kind of reference read backwards: the target category first, then the kind of
+// record that names it.
+enum class UsedBy : uint8_t {
+  MoveWrestlers,     // move set, finisher counters, similar, setup and secondary finisher
+  MoveTeams,         // a double-team finisher's first or second move
+  MoveMoves,         // a move's counters, breakable-with move and style counters
+  MoveDives,         // a dive's counters
+  DiveWrestlers,     // a wrestler's dives
+  ManagerWrestlers,  // a wrestler's managers
+  ManagerStables,    // a stable's managers
+  WrestlerTeams,     // a tag team's members (matched by name)
+  WrestlerStables,   // a stable's members
+};
+inline constexpr size_t kUsedByKinds = 9;
+
+// The users of one kind: users of target t are users[starts[t] .. starts[t + 1]), for
+// t from 0 to the target list's count (0 has none). Each user appears once per target
+// (a wrestler naming a move twice is listed once), in report order: wrestlers, moves
+// and dives by name order, teams and stables in file order.
+struct UsedByTable {
+  std::vector<uint32_t> starts;  // count + 2 entries
+  std::vector<uint32_t> users;   // record numbers; teams and stables by place in their file, from 1
+};
+
+struct References {
+  std::array<UsedByTable, kUsedByKinds> tables;
+  // The names of the teams and stables, by place in their file from 1 (entry 0 empty):
+  // a team without a name of its own is shown as its members joined by " and ".
+  NameBlock teamNames;
+  NameBlock stableNames;
+  // "data/teams.dat: ends after 18 of 20 records" when the file ended early, else empty.
+  std::string teamShortfall;
+  std::string stableShortfall;
+};
+
+// Reads every record of the four indexed files, data/teams.dat and data/stables.dat
+// once. References outside their list (0 or above its count) are left out. Throws
+// DataError naming the file when one cannot be read or changed since the database was
+// loaded.
+References BuildReferences(const Database& db);
+
+// The users of `kind` pointing at target record `record` (empty for a record number
+// outside the target list).
+std::span<const uint32_t> UsedByOf(const References& refs, UsedBy kind, int64_t record);
+
+// The record number of the wrestler whose name equals `name` under the name order
+// (the first in report order when several do), or 0 when none does.
+int32_t FindWrestlerByName(const Database& db, std::string_view name);
+
+}  // namespace vex
