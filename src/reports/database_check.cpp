@@ -80,7 +80,8 @@ void AddFinding(Findings& out, std::string file, std::string problem) {
   out.push_back(std::move(finding));
 }
 
-void AddRecordFinding(Findings& out, const std::string& file, int64_t record, std::string_view name, std::string problem) {
+void AddRecordFinding(Findings& out, const std::string& file, int64_t record, std::string_view name,
+                      std::string problem) {
   Finding finding;
   finding.rank = RankOf(file);
   finding.file = file;
@@ -133,7 +134,9 @@ struct Place {
   std::string_view name;
 };
 
-void Report(const Place& at, std::string problem) { AddRecordFinding(*at.out, *at.file, at.record, at.name, std::move(problem)); }
+void Report(const Place& at, std::string problem) {
+  AddRecordFinding(*at.out, *at.file, at.record, at.name, std::move(problem));
+}
 
 // A field of a record: its label and, for one of a row of fields, its 1-based
 // number ("move set slot" 3). The text is made only for a finding.
@@ -157,7 +160,8 @@ void CheckReference(const Place& at, Field field, const Target& target, int64_t 
   std::string problem = FieldText(field) + " holds " + target.kind + " " + Grouped(number);
   if (!inList) {
     problem += ", outside the " + std::string(target.kind) + " list (" + Counted(list.count, target.kind) + ")";
-  } else if (list.positionOf[static_cast<size_t>(number)] == 0 || RecordOffset(list, list.recordFile.size, number) < 0) {
+  } else if (list.positionOf[static_cast<size_t>(number)] == 0 ||
+             RecordOffset(list, list.recordFile.size, number) < 0) {
     problem += ", which has no record in " + target.file;
   } else {
     problem += ", whose name is empty";
@@ -174,7 +178,9 @@ struct Targets {
 void CheckWrestler(const Place& at, const Targets& t, std::span<const std::string_view> lines) {
   WrestlerRecord w;
   DecodeWrestlerRecord(lines, w);
-  for (size_t slot = 0; slot < w.moveSet.size(); ++slot) CheckReference(at, {"move set slot", slot + 1}, t.moves, w.moveSet[slot]);
+  for (size_t slot = 0; slot < w.moveSet.size(); ++slot) {
+    CheckReference(at, {"move set slot", slot + 1}, t.moves, w.moveSet[slot]);
+  }
   for (size_t i = 0; i < w.finisherCounters.size(); ++i) {
     CheckReference(at, {"finisher counter", i + 1}, t.moves, w.finisherCounters[i]);
   }
@@ -314,8 +320,8 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
   const int64_t listed = std::min<int64_t>(header, list.count);  // the records the reports read
 
   if (kind.countInVexInf && header != vexInfCount) {
-    std::string problem = "its first line counts " + Counted(header, "record") + ", data/vex.inf " +
-                          Counted(vexInfCount, kind.kind);
+    std::string problem =
+        "its first line counts " + Counted(header, "record") + ", data/vex.inf " + Counted(vexInfCount, kind.kind);
     if (header > vexInfCount) {
       problem += ": the records after " + Grouped(vexInfCount) + " are not listed";
     } else {
@@ -327,7 +333,9 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
   if (!list.shortfall.empty()) AddMessage(out, list.shortfall);
 
   std::vector<int64_t> starts;
-  starts.reserve(static_cast<size_t>(std::max<int64_t>(listed, 0)));
+  // No more than the file's bytes can hold: a count far above them is no reason for a large table.
+  const int64_t room = static_cast<int64_t>(text.size()) / kind.linesPerRecord + 1;
+  starts.reserve(static_cast<size_t>(std::clamp<int64_t>(listed, 0, room)));
   std::vector<std::string_view> lines(static_cast<size_t>(kind.linesRead));
   size_t dropFrom = 0;
   int64_t record = 0;
@@ -345,9 +353,9 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
     }
     const int64_t present = SkipRecordLines(reader, kind.linesPerRecord);
     if (present < kind.linesPerRecord) {
-      AddRecordFinding(out, shown, record, name,
-                       "has " + Grouped(present) + " of its " + Grouped(kind.linesPerRecord) +
-                           " lines: the file ends inside it");
+      AddRecordFinding(
+          out, shown, record, name,
+          "has " + Grouped(present) + " of its " + Grouped(kind.linesPerRecord) + " lines: the file ends inside it");
     }
     if (reader.pos >= dropFrom + (size_t{1} << 20)) {
       mapped.DropPages(dropFrom, reader.pos);  // a long file never stays in memory whole
@@ -361,8 +369,9 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
   }
   if (reader.pos + 1 < text.size()) {
     AddFinding(out, shown,
-               "an end-of-file mark (1Ah) at byte " + Grouped(static_cast<int64_t>(reader.pos)) + " ends the file: the " +
-                   Counted(static_cast<int64_t>(text.size() - reader.pos - 1), "byte") + " after it are never read");
+               "an end-of-file mark (1Ah) at byte " + Grouped(static_cast<int64_t>(reader.pos)) +
+                   " ends the file: the " + Counted(static_cast<int64_t>(text.size() - reader.pos - 1), "byte") +
+                   " after it are never read");
   }
   mapped.CheckUnchanged();
   // An index can list no more records than the file holds: a file that holds fewer
