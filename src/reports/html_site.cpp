@@ -129,6 +129,9 @@ struct Site {
   // Team members are stored as names: the wrestler record of each, 0 when no
   // wrestler has that name.
   std::vector<std::array<int64_t, 2>> teamMembers;
+  // The link to each record of each kind, ready made: a name is referred to many
+  // times over, and a copy costs less than looking it up and escaping it each time.
+  std::array<NameTable, kKinds> links;
 };
 
 const NameList* ListOf(const Database& db, size_t kind) {
@@ -187,14 +190,19 @@ void AppendPageName(std::string& out, size_t kind, int64_t page) {
   out.append(".html");
 }
 
-// One page: built in a buffer handed to its file now and then, put in place whole.
-struct Page {
-  explicit Page(const std::string& path) : file(path) {}
-  OutputFile file;
-  std::string out;
-};
-
 constexpr size_t kPageFlush = size_t{1} << 20;
+
+// One page: built in a buffer handed to its file now and then, put in place whole.
+// The buffer is the thread's, kept from page to page: a new one for each would be
+// grown and given back to the system each time.
+struct Page {
+  Page(const std::string& path, std::string& buffer) : file(path), out(buffer) {
+    out.clear();
+    out.reserve(kPageFlush + (kPageFlush >> 2));
+  }
+  OutputFile file;
+  std::string& out;
+};
 
 void FlushSome(Page& page) {
   if (page.out.size() < kPageFlush) return;
@@ -248,12 +256,12 @@ void AppendLink(std::string& out, const Site& site, size_t kind, int64_t record,
     out.append(" (not in the list)</span>");
     return;
   }
-  out.append("<a href=\"");
+  out.append("<a href=");
   AppendPageName(out, kind, PageOf(position));
   out.push_back('#');
   out.append(info.prefix);
   AppendNumber(out, record);
-  out.append("\">");
+  out.push_back('>');
   if (name.empty()) {
     out.append("<i>").append(info.what).push_back(' ');
     AppendNumber(out, record);
@@ -265,37 +273,41 @@ void AppendLink(std::string& out, const Site& site, size_t kind, int64_t record,
 }
 
 void AppendRef(std::string& out, const Site& site, size_t kind, int64_t record) {
-  std::string_view name;
-  switch (kind) {
-    case kWrestlers: name = WrestlerName(site.db, record); break;
-    case kMoves: name = MoveName(site.db, record); break;
-    case kManagers: name = ManagerName(site.db, record); break;
-    case kDives: name = DiveName(site.db, record); break;
-    case kTeams: break;
-    case kStables: break;
-    default: break;
+  std::string_view link = NameIn(site.links[kind], record);
+  if (!link.empty()) {
+    out.append(link);
+    return;
   }
-  std::string scratch;
-  if (kind == kTeams || kind == kStables) {
-    int64_t position = PositionOf(site, kind, record);
-    if (position != 0) name = EntryName(site, kind, position, scratch);
-  }
-  AppendLink(out, site, kind, record, name);
+  AppendLink(out, site, kind, record, {});  // not in the list: says so
 }
 
-void Term(std::string& out, std::string_view label) { out.append("<dt>").append(label).append("</dt><dd>"); }
-void EndTerm(std::string& out) { out.append("</dd>"); }
+// The links of every record of a kind, by record number.
+NameTable BuildLinks(const Site& site, size_t kind) {
+  NameTable table;
+  const int64_t count = site.counts[kind];
+  table.ends.reserve(static_cast<size_t>(count) + 1);
+  table.ends.push_back(0);
+  std::string scratch;
+  for (int64_t record = 1; record <= count; ++record) {
+    AppendLink(table.text, site, kind, record, EntryName(site, kind, PositionOf(site, kind, record), scratch));
+    if (table.text.size() > UINT32_MAX) throw DataError("the names of one list are too large for the site");
+    table.ends.push_back(static_cast<uint32_t>(table.text.size()));
+  }
+  return table;
+}
+
+// A field: its label and its value. The end tags of dt and dd are implied by what
+// follows them, and a large site is smaller without them.
+void Term(std::string& out, std::string_view label) { out.append("<dt>").append(label).append("<dd>"); }
 
 void TextField(std::string& out, std::string_view label, std::string_view text) {
   Term(out, label);
   AppendHtmlText(out, text);
-  EndTerm(out);
 }
 
 void NumberTerm(std::string& out, std::string_view label, int64_t value) {
   Term(out, label);
   AppendNumber(out, value);
-  EndTerm(out);
 }
 
 // ---------------------------------------------------------------- navigation
@@ -313,9 +325,9 @@ void AppendNavigation(std::string& out, const Site& site, size_t kind, int64_t p
         out.append("</b>");
         continue;
       }
-      out.append(" <a href=\"");
+      out.append(" <a href=");
       AppendPageName(out, kind, p);
-      out.append("\">");
+      out.push_back('>');
       AppendNumber(out, p);
       out.append("</a>");
     }
@@ -329,20 +341,20 @@ void AppendNavigation(std::string& out, const Site& site, size_t kind, int64_t p
       out.append("<span>").append(letter).append("</span>");
       continue;
     }
-    out.append("<a href=\"");
+    out.append("<a href=");
     AppendPageName(out, kind, PageOf(position));
     out.push_back('#');
     out.append(kKindInfo[kind].prefix);
     AppendNumber(out, RecordAt(site, kind, position));
-    out.append("\">").append(letter).append("</a>");
+    out.append(">").append(letter).append("</a>");
   }
   out.append("</nav>\n");
 }
 
 void BeginEntry(std::string& out, size_t kind, int64_t record, std::string_view name) {
-  out.append("<div class=\"e\" id=\"").append(kKindInfo[kind].prefix);
+  out.append("<div class=e id=").append(kKindInfo[kind].prefix);
   AppendNumber(out, record);
-  out.append("\"><h2>");
+  out.append("><h2>");
   if (name.empty()) out.append("<i>(no name)</i>");  // an empty heading could not be seen
   AppendHtmlText(out, name);
   out.append("</h2><dl>");
@@ -382,7 +394,6 @@ void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w) 
   AppendHtmlText(out, w.stamina);
   out.append(", Charisma ");
   AppendHtmlText(out, w.charisma);
-  EndTerm(out);
   TextField(out, "Sex", w.female ? "Female" : "Male");
   if (!w.nickname.empty()) TextField(out, "Nickname", w.nickname);
   if (!w.hometown.empty()) TextField(out, "Hometown", w.hometown);
@@ -390,7 +401,6 @@ void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w) 
   Term(out, w.weightIsClass ? "Weight Class" : "Weight");
   AppendHtmlText(out, w.weight);
   if (!w.weightIsClass) out.append(" lbs");
-  EndTerm(out);
   Term(out, "Styles");
   bool first = true;
   for (size_t i = 0; i < kStyleCount; ++i) {
@@ -399,14 +409,11 @@ void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w) 
     first = false;
     out.append(kStyleNames[i]);
   }
-  EndTerm(out);
   Term(out, "Moves");
   RefList(out, site, kMoves, w.moveSet);
-  EndTerm(out);
   Term(out, "Finisher");
   AppendHtmlText(out, w.finisherName);
   if (w.finisherIsSubmission) out.append(" (submission move)");
-  EndTerm(out);
   Term(out, "Counters");
   if (w.finisherCounters[0] == 0) {
     out.append("block");
@@ -418,34 +425,28 @@ void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w) 
     out.append(", ");
     AppendRef(out, site, kMoves, w.finisherCounters[i]);
   }
-  EndTerm(out);
   // As the report: a similar move named as the finisher is not shown.
   if (w.similarMove != 0 && !SameWhenFolded(w.finisherName, MoveName(site.db, w.similarMove))) {
     Term(out, "Similar To");
     AppendRef(out, site, kMoves, w.similarMove);
-    EndTerm(out);
   }
   if (w.setupMove != 0) {
     Term(out, "Setup Move");
     AppendRef(out, site, kMoves, w.setupMove);
-    EndTerm(out);
   }
   if (w.secondaryFinisher != 0) {
     Term(out, "Secondary Finisher");
     AppendRef(out, site, kMoves, w.secondaryFinisher);
-    EndTerm(out);
   }
   if (AnyNonZero(w.dives)) {
     Term(out, "Dives");
     RefList(out, site, kDives, w.dives);
-    EndTerm(out);
   }
   if (w.specialItemKind == SpecialItemKind::ForeignObject) TextField(out, "Foreign Object", w.specialItem);
   if (w.specialItemKind == SpecialItemKind::SpecialDive) TextField(out, "Special Dive", w.specialItem);
   if (AnyNonZero(w.managers)) {
     Term(out, "Managers");
     RefList(out, site, kManagers, w.managers);
-    EndTerm(out);
   }
 }
 
@@ -462,7 +463,6 @@ void RefField(std::string& out, const Site& site, std::string_view label, size_t
   if (record == 0) return;
   Term(out, label);
   AppendRef(out, site, kind, record);
-  EndTerm(out);
 }
 
 void MoveEntry(std::string& out, const Site& site, const MoveRecord& m) {
@@ -475,7 +475,7 @@ void MoveEntry(std::string& out, const Site& site, const MoveRecord& m) {
   for (size_t style = 0; style < kStyleCount; ++style) {
     const StyleCounters& counters = m.styleCounters[style];
     if (!counters.present) continue;
-    out.append("<dt>").append(kStyleNames[style]).append(" counters</dt><dd>");
+    out.append("<dt>").append(kStyleNames[style]).append(" counters<dd>");
     if (counters.first == 0 && counters.second == 0) out.append("none");
     if (counters.first != 0) {
       out.append("Counter 1: ");
@@ -486,7 +486,6 @@ void MoveEntry(std::string& out, const Site& site, const MoveRecord& m) {
       out.append("Counter 2: ");
       AppendRef(out, site, kMoves, counters.second);
     }
-    EndTerm(out);
   }
 }
 
@@ -516,16 +515,13 @@ void AppendMember(std::string& out, const Site& site, std::string_view name, int
 void TeamEntry(std::string& out, const Site& site, const TeamRecord& team, const std::array<int64_t, 2>& members) {
   Term(out, "Member 1");
   AppendMember(out, site, team.firstMember, members[0]);
-  EndTerm(out);
   Term(out, "Member 2");
   AppendMember(out, site, team.secondMember, members[1]);
-  EndTerm(out);
   if (team.finisher.empty()) return;
   Term(out, "Finisher");
   FinisherNotation finisher = ParseFinisher(team.finisher);
   if (finisher.kind != FinisherKind::DoubleTeam) {
     AppendHtmlText(out, finisher.name);
-    EndTerm(out);
     return;
   }
   const std::string* firstBy = nullptr;
@@ -557,7 +553,6 @@ void TeamEntry(std::string& out, const Site& site, const TeamRecord& team, const
     AppendHtmlText(out, StripLeadingArticle(finisher.secondPart));
   }
   credit(secondBy);
-  EndTerm(out);
 }
 
 void StableEntry(std::string& out, const Site& site, const StableRecord& stable) {
@@ -566,19 +561,19 @@ void StableEntry(std::string& out, const Site& site, const StableRecord& stable)
     if (i > 0) out.append(", ");
     AppendRef(out, site, kWrestlers, stable.members[i]);
   }
-  EndTerm(out);
   if (AnyNonZero(stable.managers)) {
     Term(out, "Managers");
     RefList(out, site, kManagers, stable.managers);
-    EndTerm(out);
   }
 }
 
 // ---------------------------------------------------------------- pages
 
-// The readers of one thread, opened on first use.
+// What one thread keeps from page to page: its readers, opened on first use, and
+// the buffer of its pages.
 struct Readers {
   std::unique_ptr<RecordReader> wrestlers, moves, managers, dives;
+  std::string buffer;
 };
 
 RecordReader& ReaderFor(Readers& readers, const Database& db, size_t kind) {
@@ -611,7 +606,7 @@ std::string PagePath(const Site& site, size_t kind, int64_t page) {
 }
 
 void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t page) {
-  Page out(PagePath(site, kind, page));
+  Page out(PagePath(site, kind, page), readers.buffer);
   std::string title(kKindInfo[kind].title);
   if (PagesOf(site, kind) > 1) title += " " + std::to_string(page);
   BeginDocument(out.out, title);
@@ -665,14 +660,15 @@ void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t 
 }
 
 void WriteIndexPage(const Site& site) {
-  Page page(site.folder + "/index.html");
+  std::string buffer;
+  Page page(site.folder + "/index.html", buffer);
   std::string& out = page.out;
   BeginDocument(out, "Database reference");
   out.append("<h1>Database reference</h1>\n<ul>\n");
   for (size_t kind = 0; kind < kKinds; ++kind) {
-    out.append("<li><a href=\"");
+    out.append("<li><a href=");
     AppendPageName(out, kind, 1);
-    out.append("\">").append(kKindInfo[kind].title).append("</a>: ");
+    out.append(">").append(kKindInfo[kind].title).append("</a>: ");
     AppendNumber(out, site.counts[kind]);
     out.append(site.counts[kind] == 1 ? " entry" : " entries");
     int64_t pages = PagesOf(site, kind);
@@ -720,7 +716,7 @@ void MakeFolder(const std::string& folder) {
 }  // namespace
 
 void WriteHtmlSite(const Database& db, const std::string& folder) {
-  Site site{db, folder, {}, {}, {}, {}};
+  Site site{db, folder, {}, {}, {}, {}, {}};
   ReadGroups(db, site.groups);
   site.counts = {db.wrestlers.count, db.moves.count, db.managers.count, db.dives.count,
                  static_cast<int64_t>(site.groups.teams.size()), static_cast<int64_t>(site.groups.stables.size())};
@@ -731,6 +727,7 @@ void WriteHtmlSite(const Database& db, const std::string& folder) {
     }
   }
   site.teamMembers.assign(site.groups.teams.size(), {0, 0});
+  RunParts(kKinds, [&site](size_t kind) { site.links[kind] = BuildLinks(site, kind); });
   MakeFolder(folder);
 
   struct PageJob {

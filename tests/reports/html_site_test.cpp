@@ -96,51 +96,51 @@ TEST(HtmlSite, EveryReferenceIsALinkToItsEntrysPageAndAnchor) {
     EXPECT_TRUE(std::filesystem::exists(site.dir / ("site/" + std::string(page)))) << page;
   }
   const std::string index = site.Page("index.html");
-  EXPECT_NE(index.find("<a href=\"wrestlers-1.html\">Wrestlers</a>: 3 entries"), std::string::npos) << index;
-  EXPECT_NE(index.find("<a href=\"stables-1.html\">Stables</a>: 1 entry"), std::string::npos) << index;
+  EXPECT_NE(index.find("<a href=wrestlers-1.html>Wrestlers</a>: 3 entries"), std::string::npos) << index;
+  EXPECT_NE(index.find("<a href=stables-1.html>Stables</a>: 1 entry"), std::string::npos) << index;
 
   const std::string wrestlers = site.Page("wrestlers-1.html");
   for (const char* expected : {
-           "<div class=\"e\" id=\"w1\"><h2>Rex Rey</h2>",
-           "<dt>Moves</dt><dd><a href=\"moves-1.html#m3\">Body Slam</a>, <a href=\"moves-1.html#m1\">Suplex</a></dd>",
-           "<dt>Finisher</dt><dd>Rex Bomb (submission move)</dd><dt>Counters</dt><dd><a href=\"moves-1.html#m2\">Claw</a></dd>",
-           "<dt>Dives</dt><dd><a href=\"dives-1.html#d2\">Plancha</a></dd>",
-           "<dt>Managers</dt><dd><a href=\"managers-1.html#g2\">Doc &lt;Harmon&gt;</a></dd>",
-           "<dt>Weight</dt><dd>245 lbs</dd>",
-           "<dt>Weight Class</dt><dd>3</dd>",
-           "<dt>Setup Move</dt><dd><a href=\"moves-1.html#m4\">Dropkick</a></dd>",
+           "<div class=e id=w1><h2>Rex Rey</h2>",
+           "<dt>Moves<dd><a href=moves-1.html#m3>Body Slam</a>, <a href=moves-1.html#m1>Suplex</a>",
+           "<dt>Finisher<dd>Rex Bomb (submission move)<dt>Counters<dd><a href=moves-1.html#m2>Claw</a>",
+           "<dt>Dives<dd><a href=dives-1.html#d2>Plancha</a>",
+           "<dt>Managers<dd><a href=managers-1.html#g2>Doc &lt;Harmon&gt;</a>",
+           "<dt>Weight<dd>245 lbs",
+           "<dt>Weight Class<dd>3",
+           "<dt>Setup Move<dd><a href=moves-1.html#m4>Dropkick</a>",
            // The third wrestler's name, escaped in its heading.
-           "id=\"w3\"><h2>&quot;Q&quot; &amp; \xE2\x98\xBA</h2>",
+           "id=w3><h2>&quot;Q&quot; &amp; \xE2\x98\xBA</h2>",
        }) {
     EXPECT_NE(wrestlers.find(expected), std::string::npos) << expected;
   }
   // The letter index: D and R have their first entries, the rest of the
   // alphabet none; the name beginning with a quote is under "#".
-  EXPECT_NE(wrestlers.find("<span>C</span><a href=\"wrestlers-1.html#w2\">D</a>"), std::string::npos);
-  EXPECT_NE(wrestlers.find("<a href=\"wrestlers-1.html#w3\">#</a>"), std::string::npos);
+  EXPECT_NE(wrestlers.find("<span>C</span><a href=wrestlers-1.html#w2>D</a>"), std::string::npos);
+  EXPECT_NE(wrestlers.find("<a href=wrestlers-1.html#w3>#</a>"), std::string::npos);
 
   const std::string moves = site.Page("moves-1.html");
-  EXPECT_NE(moves.find("<dt>Counter 1</dt><dd><a href=\"moves-1.html#m4\">Dropkick</a></dd>"), std::string::npos);
-  EXPECT_NE(moves.find("<dt>Technician counters</dt><dd>Counter 2: <a href=\"moves-1.html#m2\">Claw</a></dd>"),
+  EXPECT_NE(moves.find("<dt>Counter 1<dd><a href=moves-1.html#m4>Dropkick</a>"), std::string::npos);
+  EXPECT_NE(moves.find("<dt>Technician counters<dd>Counter 2: <a href=moves-1.html#m2>Claw</a>"),
             std::string::npos);
-  EXPECT_NE(site.Page("dives-1.html").find("<dt>Counter 1</dt><dd><a href=\"moves-1.html#m1\">Suplex</a>"),
+  EXPECT_NE(site.Page("dives-1.html").find("<dt>Counter 1<dd><a href=moves-1.html#m1>Suplex</a>"),
             std::string::npos);
 
   const std::string teams = site.Page("teams-1.html");
   // The code names the first member: the first move is the second member's.
-  EXPECT_NE(teams.find("<dt>Finisher</dt><dd><a href=\"moves-1.html#m1\">Suplex</a> (Duke Norton) &rarr; "
-                       "<a href=\"moves-1.html#m4\">Dropkick</a> (Rex Rey)</dd>"),
+  EXPECT_NE(teams.find("<dt>Finisher<dd><a href=moves-1.html#m1>Suplex</a> (Duke Norton) &rarr; "
+                       "<a href=moves-1.html#m4>Dropkick</a> (Rex Rey)"),
             std::string::npos)
       << teams;
-  EXPECT_NE(teams.find("<div class=\"e\" id=\"t2\"><h2>Odd Pair</h2>"), std::string::npos);
-  EXPECT_NE(teams.find("<dt>Member 1</dt><dd>Nobody Here</dd>"), std::string::npos);  // no such wrestler
+  EXPECT_NE(teams.find("<div class=e id=t2><h2>Odd Pair</h2>"), std::string::npos);
+  EXPECT_NE(teams.find("<dt>Member 1<dd>Nobody Here"), std::string::npos);  // no such wrestler
 
   const std::string stables = site.Page("stables-1.html");
-  EXPECT_NE(stables.find("<dt>Members</dt><dd><a href=\"wrestlers-1.html#w2\">Duke Norton</a>, "
-                         "<a href=\"wrestlers-1.html#w1\">Rex Rey</a></dd>"),
+  EXPECT_NE(stables.find("<dt>Members<dd><a href=wrestlers-1.html#w2>Duke Norton</a>, "
+                         "<a href=wrestlers-1.html#w1>Rex Rey</a>"),
             std::string::npos)
       << stables;
-  EXPECT_NE(stables.find("<dt>Managers</dt><dd><a href=\"managers-1.html#g2\">Doc &lt;Harmon&gt;</a></dd>"),
+  EXPECT_NE(stables.find("<dt>Managers<dd><a href=managers-1.html#g2>Doc &lt;Harmon&gt;</a>"),
             std::string::npos);
 }
 
@@ -152,10 +152,10 @@ TEST(HtmlSite, AReferencePastItsListOrToANamelessRecordSaysSo) {
   Build(site, db);
   const std::string wrestlers = site.Page("wrestlers-1.html");
   EXPECT_NE(wrestlers.find("<span class=\"x\">move 99 (not in the list)</span>, "
-                           "<a href=\"moves-1.html#m5\"><i>move 5</i></a>"),
+                           "<a href=moves-1.html#m5><i>move 5</i></a>"),
             std::string::npos)
       << wrestlers;
-  EXPECT_NE(site.Page("moves-1.html").find("id=\"m5\"><h2><i>(no name)</i></h2>"), std::string::npos);
+  EXPECT_NE(site.Page("moves-1.html").find("id=m5><h2><i>(no name)</i></h2>"), std::string::npos);
 }
 
 TEST(HtmlSite, CutsACategoryIntoPagesOfAtMost2000EntriesWithTheLetterIndexOnEach) {
@@ -176,20 +176,20 @@ TEST(HtmlSite, CutsACategoryIntoPagesOfAtMost2000EntriesWithTheLetterIndexOnEach
   const std::string third = site.Page("moves-3.html");
   EXPECT_FALSE(std::filesystem::exists(site.dir / "site/moves-4.html"));
   // "0 last" (record 4001) is first; A0000 to A1998 fill page 1, A1999 opens page 2.
-  EXPECT_NE(first.find("id=\"m4001\""), std::string::npos);
-  EXPECT_NE(first.find("id=\"m1999\""), std::string::npos);
-  EXPECT_EQ(first.find("id=\"m2000\""), std::string::npos);
-  EXPECT_NE(second.find("id=\"m2000\""), std::string::npos);
-  EXPECT_NE(third.find("id=\"m4000\""), std::string::npos);
+  EXPECT_NE(first.find("id=m4001"), std::string::npos);
+  EXPECT_NE(first.find("id=m1999"), std::string::npos);
+  EXPECT_EQ(first.find("id=m2000"), std::string::npos);
+  EXPECT_NE(second.find("id=m2000"), std::string::npos);
+  EXPECT_NE(third.find("id=m4000"), std::string::npos);
   for (const std::string* page : {&first, &second, &third}) {
-    EXPECT_NE(page->find("<a href=\"moves-1.html#m1\">A</a><a href=\"moves-2.html#m2001\">B</a>"), std::string::npos);
-    EXPECT_NE(page->find("<a href=\"moves-1.html#m4001\">#</a>"), std::string::npos);
+    EXPECT_NE(page->find("<a href=moves-1.html#m1>A</a><a href=moves-2.html#m2001>B</a>"), std::string::npos);
+    EXPECT_NE(page->find("<a href=moves-1.html#m4001>#</a>"), std::string::npos);
   }
-  EXPECT_NE(second.find("Pages: <a href=\"moves-1.html\">1</a> <b>2</b> <a href=\"moves-3.html\">3</a>"),
+  EXPECT_NE(second.find("Pages: <a href=moves-1.html>1</a> <b>2</b> <a href=moves-3.html>3</a>"),
             std::string::npos);
   const std::string wrestlers = site.Page("wrestlers-1.html");
-  EXPECT_NE(wrestlers.find("<dt>Moves</dt><dd><a href=\"moves-1.html#m2\">A0001</a></dd>"), std::string::npos);
-  EXPECT_NE(wrestlers.find("<dt>Setup Move</dt><dd><a href=\"moves-3.html#m4000\">B3999</a></dd>"), std::string::npos);
+  EXPECT_NE(wrestlers.find("<dt>Moves<dd><a href=moves-1.html#m2>A0001</a>"), std::string::npos);
+  EXPECT_NE(wrestlers.find("<dt>Setup Move<dd><a href=moves-3.html#m4000>B3999</a>"), std::string::npos);
   EXPECT_NE(site.Page("index.html").find("Moves</a>: 4001 entries on 3 pages"), std::string::npos);
 }
 
