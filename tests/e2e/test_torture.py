@@ -315,7 +315,7 @@ class ThroughCheckAndExports(unittest.TestCase):
         what = case + ", check"
         self.assertIn(result.returncode, (0, 1), "%s: status %d: %s" % (what, result.returncode, result.stderr))
         self.assertEqual(result.stderr, b"", what)
-        lines = read(text_out).decode("cp437").splitlines()
+        lines = read(text_out).decode("utf-8").splitlines()
         self.assertTrue(lines, what + ": empty output")
         count = problem_count(lines[-1])
         self.assertIsNotNone(count, "%s: no summary line at the end: %r" % (what, lines[-1]))
