@@ -265,16 +265,13 @@ void CheckEqualNames(Findings& out, const std::string& file, const NameList& lis
 }
 
 // Compares the index file with where the records really start.
-void CheckIndexFile(Findings& out, const Database& db, const IndexedKind& kind, const std::string& dataShown,
-                    int64_t fileSize, int64_t recordsNeeded, const std::vector<int64_t>& starts) {
+void CheckIndexFile(Findings& out, const Database& db, const IndexedKind& kind, const NameList& list,
+                    const std::string& dataShown, int64_t fileSize, int64_t recordsNeeded,
+                    const std::vector<int64_t>& starts) {
   std::string path = FindPathIgnoringCase(db.root, std::string("data/") + kind.indexFile);
   if (path.empty() || !FileReadable(path)) return;  // written anew by the next start
   const std::string shown = ShownName(db.root, path);
   MappedFile index = MappedFile::Open(path, shown);
-  const NameList& list = kind.data == kWrestlerData  ? db.wrestlers
-                         : kind.data == kMoveData    ? db.moves
-                         : kind.data == kManagerData ? db.managers
-                                                     : db.dives;
   std::vector<int64_t> offsets;
   // The loader's own judgement of an index it cannot use.
   if (!LoadRecordIndex(index.bytes(), fileSize, recordsNeeded, offsets, int64_t{list.count} + 2)) {
@@ -297,7 +294,7 @@ void CheckIndexFile(Findings& out, const Database& db, const IndexedKind& kind, 
   std::string problem = "does not match " + dataShown + ": ";
   if (differing > 0) {
     problem += Grouped(static_cast<int64_t>(differing)) + " of " + Counted(static_cast<int64_t>(compared), "offset") +
-               " are wrong (record " + Grouped(static_cast<int64_t>(first)) + " starts at byte " +
+               (differing == 1 ? " is" : " are") + " wrong (record " + Grouped(static_cast<int64_t>(first)) + " starts at byte " +
                Grouped(starts[first - 1]) + ", the index says " + Grouped(offsets[first]) + ")";
   } else {
     problem += "it lists " + Counted(static_cast<int64_t>(lines), "record") + ", the file holds " +
@@ -376,7 +373,7 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
   mapped.CheckUnchanged();
   // An index can list no more records than the file holds: a file that holds fewer
   // than it should is a finding of its own, not of its index.
-  CheckIndexFile(out, db, kind, shown, static_cast<int64_t>(text.size()),
+  CheckIndexFile(out, db, kind, list, shown, static_cast<int64_t>(text.size()),
                  std::min(listed, static_cast<int64_t>(starts.size())), starts);
   CheckEqualNames(out, shown, list);
 }

@@ -174,6 +174,19 @@ class VexReport(unittest.TestCase):
         self.assertEqual([f["file"] + ": " + ("record %d (%s): " % (f["record"], f["name"]) if f["record"] else "")
                           + f["problem"] for f in findings], lines[:-1])
         self.assert_one_line_error(self.run_report("-C", "game", "check", "/dev/full"), 1, "/dev/full")
+        # Every byte a name can hold comes out of the JSON as its code page 437 character,
+        # and out of the text without a raw control byte.
+        name = bytes(b for b in range(256) if b not in b"\r\n\x1a")
+        teams = os.path.join(sound, "data", "teams.dat")
+        with open(teams, "wb") as f:
+            f.write(b"1\r\nNobody\r\nBo Kragg\r\n" + name + b"\r\n\r\n" + b"0\r\n" * 6)
+        result = self.run_report("-C", "sound", "--format", "json", "check")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual([(f["file"], f["record"], f["name"]) for f in json.loads(result.stdout.decode("utf-8"))],
+                         [("data/teams.dat", 1, name.decode("cp437"))])
+        result = self.run_report("-C", "sound", "check")
+        text = result.stdout.decode("utf-8")
+        self.assertFalse([c for c in text if ord(c) < 32 and c != "\n" or ord(c) == 127], text)
         for args, text in [(["--quick", "check"], b"--quick, --utf8, --lf and --cp437 are for the text reports"),
                            (["--format", "html", "check"], b"check writes text or json"),
                            (["check", "a", "b"], b"too many arguments")]:

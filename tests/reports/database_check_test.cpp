@@ -207,7 +207,7 @@ TEST(DatabaseCheck, EachKindOfFindingInADatabaseOfItsOwn) {
          f.files["data/wrestlrs.idx"] = IndexOf(RecordText(120, f.db.wrestlers), 120);
          f.db.wrestlers[0][1] = "Rex Rey Jr.";
        },
-       {"data/wrestlrs.idx: does not match data/wrestlrs.dat: 1 of 2 offsets are wrong (record 2 starts at byte 259, "
+       {"data/wrestlrs.idx: does not match data/wrestlrs.dat: 1 of 2 offsets is wrong (record 2 starts at byte 259, "
         "the index says 255), so the reports read names and records at the wrong places; delete it to have it written "
         "anew",
         kTeam + "member 1 \"Rex Rey\" matches no wrestler", kTeam + "member 2 \"Bo Kragg\" matches no wrestler",
