@@ -7,9 +7,9 @@
 
 namespace vex {
 
-RecordReader OpenRecordReader(const std::string& path, const std::string& shownAs, const NameList& list) {
+RecordReader OpenRecordReader(const std::string& path, const std::string& shownAs, const NameList& list, bool map) {
   RecordReader reader;
-  reader.file = FileWindow::Open(path, shownAs);
+  reader.file = FileWindow::Open(path, shownAs, map);
   reader.list = &list;
   return reader;
 }

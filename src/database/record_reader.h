@@ -23,8 +23,10 @@ struct RecordReader {
 };
 
 // Opens a record file for reading by offset. Throws DataError naming shownAs when
-// the file cannot be opened.
-RecordReader OpenRecordReader(const std::string& path, const std::string& shownAs, const NameList& list);
+// the file cannot be opened. Without `map`, every read is a positioned read: for
+// readers side by side, each of which would otherwise hold its own mapped pages.
+RecordReader OpenRecordReader(const std::string& path, const std::string& shownAs, const NameList& list,
+                              bool map = true);
 
 // Reads the first `count` lines of record `recordNumber`, with the line ends of the
 // text files (CR LF, a lone CR, a lone LF; a 1Ah byte ends the file). A record number

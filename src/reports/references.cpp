@@ -10,6 +10,7 @@
 #include "database/record_index.h"
 #include "database/team_stable_records.h"
 #include "database/wrestler_record.h"
+#include "platform/parallel_parts.h"
 #include "reports/report_common.h"
 
 namespace vex {
@@ -31,9 +32,16 @@ inline void Name(ForwardLists& lists, int64_t t) {
 
 // Ends the targets of user u (the users come in order 1, 2, ...): each target once.
 void EndUser(ForwardLists& lists) {
-  auto first = lists.targets.begin() + lists.begins.back();
-  std::sort(first, lists.targets.end());
-  lists.targets.erase(std::unique(first, lists.targets.end()), lists.targets.end());
+  // A user names a few dozen records at most: sorted by insertion, duplicates dropped.
+  uint32_t* const first = lists.targets.data() + lists.begins.back();
+  uint32_t* const end = lists.targets.data() + lists.targets.size();
+  for (uint32_t* p = first + 1; p < end; ++p) {
+    const uint32_t t = *p;
+    uint32_t* q = p;
+    for (; q > first && q[-1] > t; --q) *q = q[-1];
+    *q = t;
+  }
+  lists.targets.resize(static_cast<size_t>(std::unique(first, end) - lists.targets.data()));
   lists.begins.push_back(static_cast<uint32_t>(lists.targets.size()));
 }
 
@@ -72,29 +80,72 @@ ForwardLists ListsOf(const NameList& targets) {
   return lists;
 }
 
-void ReadWrestlers(const Database& db, References& refs) {
-  ForwardLists moves = ListsOf(db.moves);
-  ForwardLists dives = ListsOf(db.dives);
-  ForwardLists managers = ListsOf(db.managers);
-  RecordReader reader = OpenReportRecords(db, db.wrestlerFile, db.wrestlers);
+// Appends the lists of `from` (the users after those of `to`) to `to`.
+void Append(ForwardLists& to, ForwardLists&& from) {
+  const uint32_t shift = static_cast<uint32_t>(to.targets.size());
+  to.targets.insert(to.targets.end(), from.targets.begin(), from.targets.end());
+  for (size_t u = 2; u < from.begins.size(); ++u) to.begins.push_back(from.begins[u] + shift);
+  from = ForwardLists();
+}
+
+// The references of wrestlers first to last - 1, read front to back.
+struct WrestlerPart {
+  ForwardLists moves;
+  ForwardLists dives;
+  ForwardLists managers;
+};
+
+void ReadWrestlerRange(const Database& db, WrestlerPart& part, int32_t first, int32_t last) {
+  SequentialRecords records = OpenSequentialReportRecords(db, db.wrestlerFile, db.wrestlers);
+  const int64_t fileSize = records.file.size();
   WrestlerRecord record;
-  for (int32_t r = 1; r <= db.wrestlers.count; ++r) {
-    ReadWrestlerRecord(reader, r, record);
-    for (uint32_t m : record.moveSet) Name(moves, m);
-    for (uint32_t m : record.finisherCounters) Name(moves, m);
-    Name(moves, record.similarMove);
-    Name(moves, record.setupMove);
-    Name(moves, record.secondaryFinisher);
-    for (uint32_t d : record.dives) Name(dives, d);
-    for (uint32_t m : record.managers) Name(managers, m);
-    EndUser(moves);
-    EndUser(dives);
-    EndUser(managers);
+  for (int32_t r = first; r < last; ++r) {
+    int64_t offset = RecordOffset(db.wrestlers, fileSize, r);
+    if (offset >= 0) {
+      std::string_view bytes = RecordBytes(records, offset, 4096);
+      // A record longer than the bytes in view is read again, with more.
+      while (!ScanWrestlerRecord(bytes, record) && !ReachesFileEnd(records, bytes)) {
+        bytes = RecordBytes(records, offset, 2 * bytes.size());
+      }
+      for (uint32_t m : record.moveSet) Name(part.moves, m);
+      for (uint32_t m : record.finisherCounters) Name(part.moves, m);
+      Name(part.moves, record.similarMove);
+      Name(part.moves, record.setupMove);
+      Name(part.moves, record.secondaryFinisher);
+      for (uint32_t d : record.dives) Name(part.dives, d);
+      for (uint32_t m : record.managers) Name(part.managers, m);
+    }
+    EndUser(part.moves);
+    EndUser(part.dives);
+    EndUser(part.managers);
   }
-  reader.file.CheckUnchanged();
-  refs.tables[static_cast<size_t>(UsedBy::MoveWrestlers)] = TransposeByName(moves, db.wrestlers);
-  refs.tables[static_cast<size_t>(UsedBy::DiveWrestlers)] = TransposeByName(dives, db.wrestlers);
-  refs.tables[static_cast<size_t>(UsedBy::ManagerWrestlers)] = TransposeByName(managers, db.wrestlers);
+  records.file.CheckUnchanged();
+}
+
+constexpr size_t kWrestlersPerPart = 8192;  // fewer are not worth a thread
+
+void ReadWrestlers(const Database& db, References& refs) {
+  const int32_t n = std::max(db.wrestlers.count, 0);
+  // The records are cut into ranges of record numbers, each read front to back by a
+  // thread of its own (record numbers mostly follow the file).
+  std::vector<WrestlerPart> parts(PartsFor(static_cast<size_t>(n), kWrestlersPerPart));
+  for (WrestlerPart& part : parts) {
+    part.moves = ListsOf(db.moves);
+    part.dives = ListsOf(db.dives);
+    part.managers = ListsOf(db.managers);
+  }
+  auto firstOf = [&](size_t p) { return static_cast<int32_t>(1 + static_cast<int64_t>(n) * static_cast<int64_t>(p) / static_cast<int64_t>(parts.size())); };
+  RunParts(parts.size(), [&](size_t p) { ReadWrestlerRange(db, parts[p], firstOf(p), firstOf(p + 1)); });
+  WrestlerPart& all = parts[0];
+  for (size_t p = 1; p < parts.size(); ++p) {
+    Append(all.moves, std::move(parts[p].moves));
+    Append(all.dives, std::move(parts[p].dives));
+    Append(all.managers, std::move(parts[p].managers));
+  }
+  // Three tables of their own, turned side by side.
+  const ForwardLists* forward[] = {&all.moves, &all.dives, &all.managers};
+  const UsedBy kinds[] = {UsedBy::MoveWrestlers, UsedBy::DiveWrestlers, UsedBy::ManagerWrestlers};
+  RunParts(3, [&](size_t k) { refs.tables[static_cast<size_t>(kinds[k])] = TransposeByName(*forward[k], db.wrestlers); });
 }
 
 void ReadMoves(const Database& db, References& refs) {
@@ -183,11 +234,18 @@ void ReadStables(const Database& db, References& refs) {
 
 References BuildReferences(const Database& db) {
   References refs;
-  ReadWrestlers(db, refs);
-  ReadMoves(db, refs);
-  ReadDives(db, refs);
-  ReadTeams(db, refs);
-  ReadStables(db, refs);
+  // The wrestlers are most of the work (and read in parts themselves); the other
+  // files are read beside them. Each fills tables of its own.
+  RunParts(2, [&](size_t part) {
+    if (part == 0) {
+      ReadWrestlers(db, refs);
+    } else {
+      ReadMoves(db, refs);
+      ReadDives(db, refs);
+      ReadTeams(db, refs);
+      ReadStables(db, refs);
+    }
+  });
   return refs;
 }
 

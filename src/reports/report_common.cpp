@@ -21,8 +21,8 @@ void CheckLoadedFile(const FileWindow& file, const NameList& list) {
 
 }  // namespace
 
-RecordReader OpenReportRecords(const Database& db, const std::string& path, const NameList& list) {
-  RecordReader reader = OpenRecordReader(path, ShownName(db.root, path), list);
+RecordReader OpenReportRecords(const Database& db, const std::string& path, const NameList& list, bool map) {
+  RecordReader reader = OpenRecordReader(path, ShownName(db.root, path), list, map);
   CheckLoadedFile(reader.file, list);
   return reader;
 }

@@ -15,8 +15,9 @@ namespace vex {
 // Opens one of the four indexed record files for reading by the offsets of its list.
 // Throws DataError naming the file when it cannot be opened, or when it is no longer
 // the file the list was read from (it changed since the database was loaded: another
-// size, modification or change time, or another file in its place).
-RecordReader OpenReportRecords(const Database& db, const std::string& path, const NameList& list);
+// size, modification or change time, or another file in its place). Without `map`,
+// nothing of the file is mapped (see OpenRecordReader).
+RecordReader OpenReportRecords(const Database& db, const std::string& path, const NameList& list, bool map = true);
 // Opens one for reading front to back, checked as above.
 SequentialRecords OpenSequentialReportRecords(const Database& db, const std::string& path, const NameList& list);
 // Starts loading the record offset of sorted entry k, which a report reaches soon:
