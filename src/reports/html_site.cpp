@@ -24,6 +24,7 @@
 #include "platform/output_file.h"
 #include "platform/parallel_parts.h"
 #include "reports/report_common.h"
+#include "reports/references.h"
 #include "reports/report_writer.h"
 
 namespace vex {
@@ -132,6 +133,7 @@ struct Site {
   // The link to each record of each kind, ready made: a name is referred to many
   // times over, and a copy costs less than looking it up and escaping it each time.
   std::array<NameTable, kKinds> links;
+  References refs;
 };
 
 const NameList* ListOf(const Database& db, size_t kind) {
@@ -223,7 +225,7 @@ constexpr std::string_view kStyle =
     "h1{font-size:1.5em}h2{font-size:1.1em;margin:1.2em 0 .3em}"
     ".e{border-top:1px solid #ccc}"
     "dl{display:grid;grid-template-columns:11em 1fr;gap:.1em .8em;margin:.3em 0}dt{color:#555}dd{margin:0}"
-    "a{color:#0645ad}:target{background:#fff6c8}.x{color:#b00}"
+    "a{color:#0645ad}:target{background:#fff6c8}.x{color:#b00}.u{font-style:italic}"
     "</style>";
 
 // The filter box is shown only where scripts run; without them the page is whole.
@@ -567,6 +569,37 @@ void StableEntry(std::string& out, const Site& site, const StableRecord& stable)
   }
 }
 
+// What refers to a record, after its own fields: each kind of user a field of
+// links, in report order, left out when there is none.
+struct UsedByField {
+  size_t target;
+  UsedBy kind;
+  size_t user;
+  std::string_view label;
+};
+
+constexpr UsedByField kUsedByFields[] = {
+    {kMoves, UsedBy::MoveWrestlers, kWrestlers, "Used by wrestlers"},
+    {kMoves, UsedBy::MoveTeams, kTeams, "Used by tag teams"},
+    {kMoves, UsedBy::MoveMoves, kMoves, "Counters or breaks"},
+    {kMoves, UsedBy::MoveDives, kDives, "Counters dives"},
+    {kDives, UsedBy::DiveWrestlers, kWrestlers, "Used by wrestlers"},
+    {kManagers, UsedBy::ManagerWrestlers, kWrestlers, "Manages wrestlers"},
+    {kManagers, UsedBy::ManagerStables, kStables, "Manages stables"},
+    {kWrestlers, UsedBy::WrestlerTeams, kTeams, "Tag teams"},
+    {kWrestlers, UsedBy::WrestlerStables, kStables, "Stables"},
+};
+
+void UsedByFields(std::string& out, const Site& site, size_t kind, int64_t record) {
+  for (const UsedByField& field : kUsedByFields) {
+    if (field.target != kind) continue;
+    std::span<const uint32_t> users = UsedByOf(site.refs, field.kind, record);
+    if (users.empty()) continue;
+    out.append("<dt class=u>").append(field.label).append("<dd>");
+    RefList(out, site, field.user, users);
+  }
+}
+
 // ---------------------------------------------------------------- pages
 
 // What one thread keeps from page to page: its readers, opened on first use, and
@@ -650,6 +683,7 @@ void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t 
       }
       default: StableEntry(out.out, site, site.groups.stables[static_cast<size_t>(position - 1)]); break;
     }
+    UsedByFields(out.out, site, kind, record);
     EndEntry(out.out);
     FlushSome(out);
   }
@@ -716,18 +750,28 @@ void MakeFolder(const std::string& folder) {
 }  // namespace
 
 void WriteHtmlSite(const Database& db, const std::string& folder) {
-  Site site{db, folder, {}, {}, {}, {}, {}};
-  ReadGroups(db, site.groups);
-  site.counts = {db.wrestlers.count, db.moves.count, db.managers.count, db.dives.count,
-                 static_cast<int64_t>(site.groups.teams.size()), static_cast<int64_t>(site.groups.stables.size())};
-  std::string scratch;
-  for (size_t kind = 0; kind < kKinds; ++kind) {
-    for (int64_t position = site.counts[kind]; position >= 1; --position) {
-      site.firstInBucket[kind][BucketOf(EntryName(site, kind, position, scratch))] = position;
-    }
-  }
-  site.teamMembers.assign(site.groups.teams.size(), {0, 0});
-  RunParts(kKinds, [&site](size_t kind) { site.links[kind] = BuildLinks(site, kind); });
+  Site site{db, folder, {}, {}, {}, {}, {}, {}};
+  // What refers to what comes from a pass of its own over the files, while the
+  // groups are read and the links made here.
+  RunBoth([&site] { site.refs = BuildReferences(site.db); },
+          [&site] {
+            ReadGroups(site.db, site.groups);
+            const Database& data = site.db;
+            site.counts = {data.wrestlers.count, data.moves.count, data.managers.count, data.dives.count,
+                           static_cast<int64_t>(site.groups.teams.size()), static_cast<int64_t>(site.groups.stables.size())};
+            std::string scratch;
+            for (size_t kind = 0; kind < kKinds; ++kind) {
+              for (int64_t position = site.counts[kind]; position >= 1; --position) {
+                site.firstInBucket[kind][BucketOf(EntryName(site, kind, position, scratch))] = position;
+              }
+            }
+            site.teamMembers.reserve(site.groups.teams.size());
+            for (const TeamRecord& team : site.groups.teams) {
+              site.teamMembers.push_back(
+                  {FindWrestlerByName(data, team.firstMember), FindWrestlerByName(data, team.secondMember)});
+            }
+            RunParts(kKinds, [&site](size_t kind) { site.links[kind] = BuildLinks(site, kind); });
+          });
   MakeFolder(folder);
 
   struct PageJob {

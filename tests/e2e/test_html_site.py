@@ -21,6 +21,7 @@ from headless_chromium import dump_dom, find_chromium  # noqa: E402
 from suite_main import bin_folder  # noqa: E402
 
 BIN = None
+FOLD = str.maketrans("abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
 BROWSER = find_chromium()
 # Record 1's name as stored (cp437) and as the page must show it.
 ODD_NAME = b"<em>Bad & \"Q\" 'R' \x01</em>"
@@ -146,7 +147,9 @@ class HtmlSite(unittest.TestCase):
                 elif heading == "(no name)":
                     self.assertRegex(text, r"^[a-z]+ \d+$", "%s: %s" % (name, href))
                 else:
-                    self.assertEqual(text, heading, "%s: %s" % (name, href))
+                    # A team member is its stored name, which matches the wrestler's
+                    # under the name order (letters a-z as A-Z).
+                    self.assertEqual(text.translate(FOLD), heading.translate(FOLD), "%s: %s" % (name, href))
                 followed += 1
         self.assertGreater(followed, 10000)
 

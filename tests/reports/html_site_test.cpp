@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,25 @@ TEST(HtmlSite, EveryReferenceIsALinkToItsEntrysPageAndAnchor) {
       << teams;
   EXPECT_NE(teams.find("<div class=e id=t2><h2>Odd Pair</h2>"), std::string::npos);
   EXPECT_NE(teams.find("<dt>Member 1<dd>Nobody Here"), std::string::npos);  // no such wrestler
+  EXPECT_NE(teams.find("<dt>Member 1<dd><a href=wrestlers-1.html#w1>Rex Rey</a>"), std::string::npos);
+
+  // What refers to each entry, after its own fields.
+  for (const auto& [page, expected] : std::initializer_list<std::pair<std::string, std::string>>{
+           {moves, "id=m1><h2>Suplex</h2>"},
+           {moves, "<dt class=u>Used by wrestlers<dd><a href=wrestlers-1.html#w1>Rex Rey</a>"
+                   "<dt class=u>Used by tag teams<dd><a href=teams-1.html#t1>Rex Rey and Duke Norton</a>"
+                   "<dt class=u>Counters dives<dd><a href=dives-1.html#d2>Plancha</a></dl>"},
+           {moves, "<dt class=u>Used by wrestlers<dd><a href=wrestlers-1.html#w2>Duke Norton</a>"
+                   "<dt class=u>Used by tag teams<dd><a href=teams-1.html#t1>Rex Rey and Duke Norton</a>"
+                   "<dt class=u>Counters or breaks<dd><a href=moves-1.html#m1>Suplex</a></dl>"},
+           {wrestlers, "<dt class=u>Tag teams<dd><a href=teams-1.html#t1>Rex Rey and Duke Norton</a>"
+                       "<dt class=u>Stables<dd><a href=stables-1.html#s1>Steel Syndicate</a></dl>"},
+           {site.Page("managers-1.html"), "<dt class=u>Manages wrestlers<dd><a href=wrestlers-1.html#w1>Rex Rey</a>"
+                                          "<dt class=u>Manages stables<dd><a href=stables-1.html#s1>Steel Syndicate</a>"},
+           {site.Page("dives-1.html"), "<dt class=u>Used by wrestlers<dd><a href=wrestlers-1.html#w1>Rex Rey</a>"},
+       }) {
+    EXPECT_NE(page.find(expected), std::string::npos) << expected;
+  }
 
   const std::string stables = site.Page("stables-1.html");
   EXPECT_NE(stables.find("<dt>Members<dd><a href=wrestlers-1.html#w2>Duke Norton</a>, "
@@ -239,6 +260,30 @@ TEST(HtmlSite, AGroupFileThatEndsEarlyGivesTheSiteOfWhatIsThereThenTheMessage) {
   }
   EXPECT_NE(site.Page("teams-1.html").find("<h2>Rex Rey and Duke Norton</h2>"), std::string::npos);
   EXPECT_NE(site.Page("index.html").find("Tag Teams</a>: 1 entry"), std::string::npos);
+}
+
+// Every malformed database of the torture set: the whole site, or a message naming a
+// data file; a file that ends early gives the site of what is there and the message.
+TEST(HtmlSite, EveryTortureDatabaseGivesTheSiteOrAMessageNamingTheFile) {
+  int sites = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(VEX_SOURCE_DIR) + "/tests/torture")) {
+    if (!std::filesystem::is_directory(entry.path() / "data")) continue;
+    const std::string name = entry.path().filename().string();
+    TempDir dir;
+    std::filesystem::copy(entry.path() / "data", dir / "data", std::filesystem::copy_options::recursive);
+    bool complete = true;
+    try {
+      WriteHtmlSite(LoadDatabase(dir.path()), dir / "site");
+    } catch (const IncompleteDataError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("data/", 0), 0u) << name << ": " << error.what();
+    } catch (const DataError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("data/", 0), 0u) << name << ": " << error.what();
+      complete = false;
+    }
+    EXPECT_EQ(std::filesystem::exists(dir / "site/index.html"), complete) << name;
+    sites += complete;
+  }
+  EXPECT_GT(sites, 20);
 }
 
 }  // namespace
