@@ -18,38 +18,6 @@ namespace {
 using vex::fuzz::Check;
 using vex::fuzz::Fail;
 
-// The length of the well-formed UTF-8 sequence at text[i], 0 when there is none:
-// lead byte ranges and second-byte ranges as the Unicode standard tabulates them.
-size_t WellFormedLength(std::string_view text, size_t i) {
-  auto at = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-  const uint8_t b0 = at(i);
-  size_t length = 0;
-  uint8_t low = 0x80, high = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 == 0xE0) {
-    length = 3, low = 0xA0;
-  } else if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) {
-    length = 3;
-  } else if (b0 == 0xED) {
-    length = 3, high = 0x9F;
-  } else if (b0 == 0xF0) {
-    length = 4, low = 0x90;
-  } else if (b0 >= 0xF1 && b0 <= 0xF3) {
-    length = 4;
-  } else if (b0 == 0xF4) {
-    length = 4, high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (at(i + 1) < low || at(i + 1) > high) return 0;
-  for (size_t k = 2; k < length; ++k) {
-    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-  }
-  return length;
-}
-
 // Which bytes of text the rule escapes.
 std::vector<bool> ExpectedEscapes(std::string_view text) {
   std::vector<bool> escape(text.size(), false);
@@ -60,7 +28,7 @@ std::vector<bool> ExpectedEscapes(std::string_view text) {
       escape[i++] = true;
     } else if (b < 0x80) {
       ++i;
-    } else if (size_t length = WellFormedLength(text, i)) {
+    } else if (char32_t codePoint = 0; size_t length = vex::fuzz::WellFormedUtf8Length(text, i, codePoint)) {
       // U+0080-U+009F are the two-byte forms C2 80 to C2 9F.
       const bool c1 = b == 0xC2 && static_cast<uint8_t>(text[i + 1]) <= 0x9F;
       for (size_t k = 0; k < length; ++k) escape[i + k] = c1;

@@ -113,4 +113,36 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
   return n == 0;
 }
 
+size_t WellFormedUtf8Length(std::string_view text, size_t i, char32_t& codePoint) {
+  auto at = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t b0 = at(i);
+  size_t length = 0;
+  uint8_t low = 0x80, high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 == 0xE0) {
+    length = 3, low = 0xA0;
+  } else if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) {
+    length = 3;
+  } else if (b0 == 0xED) {
+    length = 3, high = 0x9F;
+  } else if (b0 == 0xF0) {
+    length = 4, low = 0x90;
+  } else if (b0 >= 0xF1 && b0 <= 0xF3) {
+    length = 4;
+  } else if (b0 == 0xF4) {
+    length = 4, high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (at(i + 1) < low || at(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  }
+  codePoint = b0 & (0xFF >> (length + 1));
+  for (size_t k = 1; k < length; ++k) codePoint = (codePoint << 6) | (at(i + k) & 0x3F);
+  return length;
+}
+
 }  // namespace vex::fuzz

@@ -38,4 +38,9 @@ void EmptyDir(const std::string& dir);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 bool ReadFileBytes(const std::string& path, std::string& out);
 
+// The length of the well-formed UTF-8 sequence at text[i] (0 when there is none), by
+// the lead byte and second-byte ranges the Unicode standard tabulates: a rule of its
+// own for the targets to hold the program's decoding against. Sets codePoint.
+size_t WellFormedUtf8Length(std::string_view text, size_t i, char32_t& codePoint);
+
 }  // namespace vex::fuzz

@@ -99,6 +99,10 @@ def other_seeds():
             b"Rex <Rey> & \"Q\" 'R'", b"&amp;&lt;&#39;", bytes(range(256)), b"Pok\x82mon \x01\x02\x7f\x00 \xdb\xb0",
         ],
         "fuzz_standard_streams": [b"\x00\x00\x00", b"\x02\x00\x00", b"\x07\x03\x05", b"\x05\x07\xff"],
+        "fuzz_json_escaping": [
+            b'Bo "The Ox" \\ Jr', b"M\x81ller \xe1\xff \x00\x01\x1f\x7f\t\r\n", bytes(range(256)),
+            b"caf\xc3\xa9 \xe2\x82\xac \xed\xa0\x80 \xf4\x90\x80\x80 \xc3",
+        ],
     }
     for target, inputs in seeds.items():
         for i, data in enumerate(inputs):

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -321,8 +322,8 @@ struct DiveEntries {
 
 // Entries per batch: made side by side, then written in order, so the memory held is
 // that of one batch whatever the size of the list.
-constexpr int64_t kBatchEntries = 4096;
-constexpr size_t kEntriesPerPart = 1024;  // fewer are not worth a thread
+constexpr int64_t kBatchEntries = 2048;
+constexpr size_t kEntriesPerPart = 512;  // fewer are not worth a thread
 
 // One part's tools: its own reader (a reader is not shared between threads), entry
 // maker and texts: one being made while the other waits to be written.
@@ -346,8 +347,8 @@ void WriteList(ReportWriter& writer, const ExportInputs& in) {
   // side by side read without a map instead.
   const bool map = parts.size() == 1;
   for (EntryPart<Entries>& part : parts) part.reader = OpenReportRecords(db, Entries::File(db), list, map);
-  // The texts of the batch before are written by this thread (part 0) while the
-  // others make the next batch.
+  // The texts of the batch before are written by this thread while the others make
+  // the next batch.
   size_t waiting = 0;  // parts whose texts of the last batch are not written yet
   auto writeWaiting = [&](size_t set) {
     for (size_t p = 0; p < waiting; ++p) EmitLarge(writer, parts[p].texts[set]);
@@ -358,8 +359,13 @@ void WriteList(ReportWriter& writer, const ExportInputs& in) {
     const int64_t last = std::min(n, first + kBatchEntries - 1);
     const int64_t size = last - first + 1;
     const size_t count = std::min(parts.size(), std::max<size_t>(1, static_cast<size_t>(size) / kEntriesPerPart));
-    RunParts(count, [&](size_t p) {
-      if (p == 0) writeWaiting(set ^ 1);
+    // Part 0 writes, parts 1 to count make the entries.
+    RunParts(count + 1, [&](size_t task) {
+      if (task == 0) {
+        writeWaiting(set ^ 1);
+        return;
+      }
+      const size_t p = task - 1;
       EntryPart<Entries>& part = parts[p];
       std::string& text = part.texts[set];
       text.clear();
@@ -486,7 +492,9 @@ void WriteStables(ReportWriter& writer, const ExportInputs& in) {
 
 }  // namespace
 
-void WriteJsonExport(const Database& db, std::string_view categoryOrAll, const std::string& output) {
+namespace {
+
+void WriteDocument(const Database& db, std::string_view categoryOrAll, const std::string& output) {
   const bool all = categoryOrAll == "all";
   auto wanted = [&](std::string_view category) { return all || categoryOrAll == category; };
   ExportInputs in;
@@ -516,6 +524,19 @@ void WriteJsonExport(const Database& db, std::string_view categoryOrAll, const s
   for (const std::string* missing : {&db.wrestlers.shortfall, &db.moves.shortfall, &db.managers.shortfall,
                                      &db.dives.shortfall, &read.refs.teamShortfall, &read.refs.stableShortfall}) {
     if (!missing->empty()) throw IncompleteDataError(*missing);
+  }
+}
+
+}  // namespace
+
+void WriteJsonExport(const Database& db, std::string_view categoryOrAll, const std::string& output) {
+  try {
+    WriteDocument(db, categoryOrAll, output);
+  } catch (const std::bad_alloc&) {
+    // The output went with the unwinding (an existing file stays as it was); the
+    // user learns what ran out.
+    throw DataError((output == "-" ? std::string("standard output") : output) +
+                    ": not enough memory to make the JSON export");
   }
 }
 

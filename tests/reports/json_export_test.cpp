@@ -1,0 +1,140 @@
+#include "reports/json_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/errors.h"
+#include "reports/json_text.h"
+#include "reports/report_fixture.h"
+#include "reports/report_writer.h"
+#include "support/memory/allocation_limit.h"
+
+namespace vex {
+namespace {
+
+using testing::RecordText;
+using testing::ReportDatabase;
+using testing::TempDir;
+
+TEST(JsonText, Cp437TextBecomesAJsonStringOfItsCharacters) {
+  struct Case {
+    std::string cp437;
+    std::string json;
+  } cases[] = {
+      {"", "\"\""},
+      {"Rex Rey", "\"Rex Rey\""},
+      {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
+      {std::string("a\0b", 3), "\"a\\u0000b\""},
+      {"\x01\x1f\x7f\t\r\n", "\"\\u0001\\u001f\\u007f\\u0009\\u000d\\u000a\""},
+      {"M\x81ller \xe1\xff", "\"M\xc3\xbcller \xc3\x9f\xc2\xa0\""},  // ü, ß, no-break space
+      {"\xc9\xcd\xbb", "\"\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\""},    // frame corners: box drawing
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    AppendJsonString(out, c.cp437);
+    EXPECT_EQ(out, "x" + c.json);
+  }
+}
+
+TEST(JsonText, Utf8TextKeepsItsCharactersAndEscapesTheRest) {
+  std::string out;
+  AppendJsonUtf8String(out, "M\xc3\xbcller \"\x1b\" \xff");  // a stray byte is taken as cp437
+  EXPECT_EQ(out, "\"M\xc3\xbcller \\\"\\u001b\\\" \xc2\xa0\"");
+}
+
+// Two wrestlers, a move pointing at itself and past the list, a team of a wrestler and
+// an unknown name, a stable.
+struct ExportFixture {
+  TempDir dir;
+  explicit ExportFixture(std::string teams = "") {
+    ReportDatabase base;
+    base.wrestlers = {{{1, "Bo \"The\x01 Ox\""}, {3, "1"}, {61, "1"}}, {{1, "Amy"}, {56, "9"}}};
+    base.moves = {{{1, "Suplex"}, {3, "1"}}};
+    base.managers = {{{1, "Doc"}, {2, "Chair"}}};
+    base.dives = {};
+    base.WriteTo(dir);
+    dir.Write("data/teams.dat", teams.empty() ? RecordText(10, {{{1, "Amy"}, {2, "Ghost"}, {4, "!1-x/Ammy"}}}) : teams);
+    dir.Write("data/stables.dat", "1\r\nClan\r\n1\r\n2\r\n0\r\n1\r\n0\r\n0\r\n" + std::string(34, '\r'));
+  }
+  std::string Export(std::string_view category) {
+    Database db = LoadDatabase(dir.path());
+    WriteJsonExport(db, category, dir / "out.json");
+    return dir.Read("out.json");
+  }
+};
+
+TEST(JsonExport, RecordsReferencesAndUsersAsTheDocumentDescribes) {
+  ExportFixture fixture;
+  const std::string json = fixture.Export("all");
+  const std::string expectedParts[] = {
+      "{\"format\":\"vexref-export\",\"version\":1,\n\"wrestlers\":[\n{\"record\":2,\"name\":\"Amy\",",
+      // Escaped name; a reference of 0 is null, one past the list has an empty name.
+      "{\"record\":1,\"name\":\"Bo \\\"The\\u0001 Ox\\\"\",",
+      "\"similar_move\":{\"record\":9,\"name\":\"\"},\"setup_move\":null,",
+      "\"managers\":[],\"used_by\":{\"teams\":[{\"record\":1,\"name\":\"Amy and Ghost\"}],"
+      "\"stables\":[{\"record\":1,\"name\":\"Clan\"}]}}",
+      "\"managers\":[{\"record\":1,\"name\":\"Doc\"}],\"used_by\":{\"teams\":[],\"stables\":[]}}",
+      // The move counters itself: it is among its own users.
+      "\"first_counter\":{\"record\":1,\"name\":\"Suplex\"},",
+      "\"used_by\":{\"wrestlers\":[{\"record\":1,\"name\":\"Bo \\\"The\\u0001 Ox\\\"\"}],"
+      "\"teams\":[{\"record\":1,\"name\":\"Amy and Ghost\"}],\"moves\":[{\"record\":1,\"name\":\"Suplex\"}],\"dives\":[]}}",
+      "\"foreign_object\":\"Chair\"",
+      "\"dives\":[]",
+      "\"members\":[{\"record\":2,\"name\":\"Amy\"},{\"record\":null,\"name\":\"Ghost\"}],"
+      "\"finisher\":{\"notation\":\"!1-x/Ammy\",\"kind\":\"double_team\",\"name\":null,"
+      "\"first_move\":{\"record\":1,\"name\":\"Suplex\"},\"second_move\":null,\"second_text\":\"x\",\"code\":\"Ammy\","
+      "\"first_move_by\":\"second_member\",\"shown\":\"Suplex (Ghost) -> x (Amy)\"}}",
+      "\"stables\":[\n{\"record\":1,\"name\":\"Clan\",\"members\":[{\"record\":2,\"name\":\"Amy\"}],"
+      "\"managers\":[{\"record\":1,\"name\":\"Doc\"}]}\n]\n}\n",
+  };
+  for (const std::string& part : expectedParts) EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+  EXPECT_LT(json.find("\"wrestlers\""), json.find("\"moves\""));
+}
+
+TEST(JsonExport, OneCategoryHoldsOnlyItsList) {
+  ExportFixture fixture;
+  EXPECT_EQ(fixture.Export("dives"), "{\"format\":\"vexref-export\",\"version\":1,\n\"dives\":[]\n}\n");
+}
+
+TEST(JsonExport, AGroupFileEndingEarlyKeepsTheCompleteDocumentAndSaysSo) {
+  ExportFixture fixture(RecordText(10, {{{1, "Amy"}, {2, "Bo"}}}, "2"));
+  Database db = LoadDatabase(fixture.dir.path());
+  try {
+    WriteJsonExport(db, "teams", fixture.dir / "out.json");
+    FAIL() << "no error";
+  } catch (const IncompleteDataError& error) {
+    EXPECT_STREQ(error.what(), "data/teams.dat: ends after 1 of 2 records");
+  }
+  const std::string json = fixture.dir.Read("out.json");
+  EXPECT_NE(json.find("\"name\":\"Amy and Bo\""), std::string::npos);
+  EXPECT_TRUE(json.ends_with("\n]\n}\n"));
+}
+
+TEST(JsonExport, AnOutputThatCannotBeWrittenLeavesNoFile) {
+  ExportFixture fixture;
+  Database db = LoadDatabase(fixture.dir.path());
+  EXPECT_THROW(WriteJsonExport(db, "all", fixture.dir / "no/such/folder/out.json"), OutputError);
+  std::filesystem::remove(fixture.dir / "data/stables.dat");
+  EXPECT_THROW(WriteJsonExport(db, "all", fixture.dir / "out.json"), DataError);
+  EXPECT_FALSE(std::filesystem::exists(fixture.dir / "out.json"));
+}
+
+TEST(JsonExport, MemoryRunningOutIsAMessageAndLeavesTheOldFile) {
+  constexpr size_t kLimit = size_t{1} << 20;
+  ExportFixture fixture(RecordText(10, {{{1, "Amy"}, {2, "Bo"}, {3, std::string(4 * kLimit, 'A')}}}));
+  fixture.dir.Write("out.json", "older");
+  Database db = LoadDatabase(fixture.dir.path());
+  try {
+    testing::AllocationLimit limit(kLimit);
+    WriteJsonExport(db, "all", fixture.dir / "out.json");
+    ADD_FAILURE() << "no error";
+  } catch (const DataError& error) {
+    EXPECT_EQ(std::string(error.what()), fixture.dir / "out.json: not enough memory to make the JSON export");
+  }
+  EXPECT_EQ(fixture.dir.Read("out.json"), "older");
+}
+
+}  // namespace
+}  // namespace vex
