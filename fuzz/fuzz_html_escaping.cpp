@@ -22,7 +22,8 @@ using vex::fuzz::Check;
 using vex::fuzz::Fail;
 
 // Reads one character at text[i]: a character reference (one of the five) or a
-// well-formed UTF-8 sequence. Returns its length, 0 when neither is there.
+// well-formed UTF-8 sequence (by the harness's own table of them). Returns its
+// length, 0 when neither is there.
 size_t ReadCharacter(std::string_view text, size_t i, char32_t& ch) {
   static constexpr struct {
     std::string_view name;
@@ -42,18 +43,7 @@ size_t ReadCharacter(std::string_view text, size_t i, char32_t& ch) {
     ch = b0;
     return 1;
   }
-  size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-  if (length == 0 || b0 > 0xF4 || i + length > text.size()) return 0;
-  char32_t value = b0 & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<uint8_t>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (b & 0x3F);
-  }
-  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  ch = value;
-  return length;
+  return vex::fuzz::WellFormedUtf8Length(text, i, ch);
 }
 
 char32_t Expected(uint8_t b) {

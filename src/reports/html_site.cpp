@@ -84,19 +84,20 @@ namespace {
 enum Kind : size_t { kWrestlers, kMoves, kManagers, kDives, kTeams, kStables, kKinds };
 
 struct KindInfo {
-  std::string_view stem;    // page names: stem-1.html, stem-2.html, ...
   std::string_view title;
-  std::string_view prefix;  // anchors: prefix and record number
+  // Pages are named by prefix and page number ("w1.html", "w2.html"), anchors by
+  // prefix and record number ("w123"): short, for a link is written millions of times.
+  std::string_view prefix;
   std::string_view what;    // "move 12" in the text of a link to a nameless record
 };
 
 constexpr std::array<KindInfo, kKinds> kKindInfo = {{
-    {"wrestlers", "Wrestlers", "w", "wrestler"},
-    {"moves", "Moves", "m", "move"},
-    {"managers", "Managers", "g", "manager"},
-    {"dives", "Dives", "d", "dive"},
-    {"teams", "Tag Teams", "t", "team"},
-    {"stables", "Stables", "s", "stable"},
+    {"Wrestlers", "w", "wrestler"},
+    {"Moves", "m", "move"},
+    {"Managers", "g", "manager"},
+    {"Dives", "d", "dive"},
+    {"Tag Teams", "t", "team"},
+    {"Stables", "s", "stable"},
 }};
 
 // The alphabetical index: a bucket per letter A to Z, then one for every other first
@@ -187,7 +188,7 @@ void AppendNumber(std::string& out, int64_t value) {
 }
 
 void AppendPageName(std::string& out, size_t kind, int64_t page) {
-  out.append(kKindInfo[kind].stem).push_back('-');
+  out.append(kKindInfo[kind].prefix);
   AppendNumber(out, page);
   out.append(".html");
 }
@@ -596,7 +597,17 @@ void UsedByFields(std::string& out, const Site& site, size_t kind, int64_t recor
     std::span<const uint32_t> users = UsedByOf(site.refs, field.kind, record);
     if (users.empty()) continue;
     out.append("<dt class=u>").append(field.label).append("<dd>");
-    RefList(out, site, field.user, users);
+    // The users' links lie all over their table (users come in name order, the table
+    // is by record number): each is asked for a few users ahead, its place in the
+    // table further ahead still.
+    const NameTable& links = site.links[field.user];
+    const size_t n = users.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + 16 < n && users[i + 16] < links.ends.size()) __builtin_prefetch(&links.ends[users[i + 16]]);
+      if (i + 8 < n && users[i + 8] - 1u < links.ends.size()) __builtin_prefetch(links.text.data() + links.ends[users[i + 8] - 1]);
+      if (i > 0) out.append(", ");
+      AppendRef(out, site, field.user, users[i]);
+    }
   }
 }
 

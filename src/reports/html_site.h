@@ -2,11 +2,13 @@
 // The database as a static, linked reference: index.html and the pages of every
 // category in one folder, readable offline and without scripts.
 //
-// Each category is cut into pages of kHtmlEntriesPerPage entries in report order
-// ("wrestlers-1.html", "wrestlers-2.html", ...), every page with the category's
-// alphabetical index. Every entry is an anchor named by its kind and record number
-// ("w123" for wrestler record 123; teams and stables by their place in their file),
-// and every reference and every entry that refers to it is a link to that anchor.
+// Each category is cut into pages of kHtmlEntriesPerPage entries in report order,
+// named by a letter for the kind and the page number ("w1.html", "w2.html" for the
+// wrestlers; m moves, g managers, d dives, t tag teams, s stables), every page with
+// the category's alphabetical index. Every entry is an anchor named by that letter
+// and its record number ("w123" for wrestler record 123; teams and stables by their
+// place in their file), and every reference and every entry that refers to it is a
+// link to that anchor.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the README's picture of a wrestler entry of the HTML site: the sample
-database (vexsample, seed 1), its site, and a screenshot in headless chromium of the
-page opened at one wrestler's anchor.
+database (vexsample, seed 1), its site, and a screenshot in headless chromium of one
+wrestler's entry as the site's pages show it.
 
     python3 tests/e2e/html_screenshot.py --bin build/bin [--out docs/html-wrestler.png]
 """
@@ -35,22 +35,24 @@ def main():
         site = os.path.join(tmp, "site")
         subprocess.run([os.path.join(args.bin, "vexreport"), "-C", game, "--format", "html", "all", site],
                        check=True, timeout=60)
-        page = os.path.join(site, "wrestlers-1.html")
+        page = os.path.join(site, "w1.html")
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        entries = {int(m.group(1)): m.group(0) for m in re.finditer(r'<div class=e id=w(\d+)>.*?</div>', text)}
         anchor = args.wrestler
         if anchor is None:
-            with open(page, encoding="utf-8") as f:
-                text = f.read()
             # An entry that shows most of what an entry can hold.
-            for entry in re.finditer(r'<div class="e" id="w(\d+)">(.*?)</div>', text):
-                if "<dt>Dives</dt>" in entry.group(2) and "<dt>Managers</dt>" in entry.group(2):
-                    anchor = int(entry.group(1))
-                    break
-            else:
-                anchor = 1
+            fields = ("<dt>Dives<dd>", "<dt>Managers<dd>", ">Tag teams<dd>")
+            anchor = next((r for r, entry in sorted(entries.items()) if all(f in entry for f in fields)), min(entries))
+        # The entry alone on a page of the site's own head: the browser's picture of a
+        # page opened at an anchor is not reliably scrolled there.
+        head = text[:text.index("<body>") + len("<body>")]
+        shown = os.path.join(site, "entry.html")
+        with open(shown, "w", encoding="utf-8") as f:
+            f.write(head + entries[anchor] + "</body></html>\n")
         shot = os.path.join(tmp, "shot.png")
-        screenshot(browser, "file://%s#w%d" % (page, anchor), shot, 900, 900)
-        # The browser leaves a blank band above a page opened at an anchor: the
-        # picture is trimmed to what is drawn, with a margin.
+        screenshot(browser, shown, shot, 900, 1000)
+        # Trimmed to what is drawn, with a margin.
         subprocess.run(["convert", shot, "-trim", "+repage", "-bordercolor", "white", "-border", "12", args.out],
                        check=True, timeout=60)
         print("%s: wrestler %d" % (os.path.normpath(args.out), anchor))

@@ -117,13 +117,13 @@ class HtmlSite(unittest.TestCase):
             return f.read()
 
     def test_the_site_has_the_index_and_every_page_of_every_category(self):
-        expected = ["index.html"] + ["%s-%d.html" % (stem, n) for stem, pages in
-                                     [("wrestlers", 3), ("moves", 2), ("managers", 1), ("dives", 1), ("teams", 1),
-                                      ("stables", 1)] for n in range(1, pages + 1)]
+        expected = ["index.html"] + ["%s%d.html" % (kind, n) for kind, pages in
+                                     [("w", 3), ("m", 2), ("g", 1), ("d", 1), ("t", 1), ("s", 1)]
+                                     for n in range(1, pages + 1)]
         self.assertEqual(self.files, sorted(expected))
         index_links = [href for href, _, _ in self.pages["index.html"].links]
-        for stem in ("wrestlers", "moves", "managers", "dives", "teams", "stables"):
-            self.assertIn(stem + "-1.html", index_links)
+        for kind in "wmgdts":
+            self.assertIn(kind + "1.html", index_links)
         for name, page in self.pages.items():
             entries = len(page.headings)
             self.assertLessEqual(entries, 2000, name)
@@ -161,11 +161,11 @@ class HtmlSite(unittest.TestCase):
 
     def test_the_filter_box_needs_the_script_and_the_page_works_without_it(self):
         # The page as written keeps the box hidden; the rendered one shows it.
-        self.assertIn('<p id="f" hidden>', self.source("moves-1.html"))
-        self.assertIsNotNone(self.pages["moves-1.html"].filter)
-        self.assertNotIn("hidden", self.pages["moves-1.html"].filter)
+        self.assertIn('<p id="f" hidden>', self.source("m1.html"))
+        self.assertIsNotNone(self.pages["m1.html"].filter)
+        self.assertNotIn("hidden", self.pages["m1.html"].filter)
         # Without scripts the DOM is the page as written: its links are the same.
-        self.assertEqual(Page(self.source("moves-2.html")).links, self.pages["moves-2.html"].links)
+        self.assertEqual(Page(self.source("m2.html")).links, self.pages["m2.html"].links)
 
 
 if __name__ == "__main__":

@@ -93,24 +93,24 @@ void Build(Site& site, const ReportDatabase& db) {
 TEST(HtmlSite, EveryReferenceIsALinkToItsEntrysPageAndAnchor) {
   Site site;
   Build(site, SmallDatabase());
-  for (const char* page : {"index.html", "wrestlers-1.html", "moves-1.html", "managers-1.html", "dives-1.html",
-                           "teams-1.html", "stables-1.html"}) {
+  for (const char* page : {"index.html", "w1.html", "m1.html", "g1.html", "d1.html",
+                           "t1.html", "s1.html"}) {
     EXPECT_TRUE(std::filesystem::exists(site.dir / ("site/" + std::string(page)))) << page;
   }
   const std::string index = site.Page("index.html");
-  EXPECT_NE(index.find("<a href=wrestlers-1.html>Wrestlers</a>: 3 entries"), std::string::npos) << index;
-  EXPECT_NE(index.find("<a href=stables-1.html>Stables</a>: 1 entry"), std::string::npos) << index;
+  EXPECT_NE(index.find("<a href=w1.html>Wrestlers</a>: 3 entries"), std::string::npos) << index;
+  EXPECT_NE(index.find("<a href=s1.html>Stables</a>: 1 entry"), std::string::npos) << index;
 
-  const std::string wrestlers = site.Page("wrestlers-1.html");
+  const std::string wrestlers = site.Page("w1.html");
   for (const char* expected : {
            "<div class=e id=w1><h2>Rex Rey</h2>",
-           "<dt>Moves<dd><a href=moves-1.html#m3>Body Slam</a>, <a href=moves-1.html#m1>Suplex</a>",
-           "<dt>Finisher<dd>Rex Bomb (submission move)<dt>Counters<dd><a href=moves-1.html#m2>Claw</a>",
-           "<dt>Dives<dd><a href=dives-1.html#d2>Plancha</a>",
-           "<dt>Managers<dd><a href=managers-1.html#g2>Doc &lt;Harmon&gt;</a>",
+           "<dt>Moves<dd><a href=m1.html#m3>Body Slam</a>, <a href=m1.html#m1>Suplex</a>",
+           "<dt>Finisher<dd>Rex Bomb (submission move)<dt>Counters<dd><a href=m1.html#m2>Claw</a>",
+           "<dt>Dives<dd><a href=d1.html#d2>Plancha</a>",
+           "<dt>Managers<dd><a href=g1.html#g2>Doc &lt;Harmon&gt;</a>",
            "<dt>Weight<dd>245 lbs",
            "<dt>Weight Class<dd>3",
-           "<dt>Setup Move<dd><a href=moves-1.html#m4>Dropkick</a>",
+           "<dt>Setup Move<dd><a href=m1.html#m4>Dropkick</a>",
            // The third wrestler's name, escaped in its heading.
            "id=w3><h2>&quot;Q&quot; &amp; \xE2\x98\xBA</h2>",
        }) {
@@ -118,50 +118,50 @@ TEST(HtmlSite, EveryReferenceIsALinkToItsEntrysPageAndAnchor) {
   }
   // The letter index: D and R have their first entries, the rest of the
   // alphabet none; the name beginning with a quote is under "#".
-  EXPECT_NE(wrestlers.find("<span>C</span><a href=wrestlers-1.html#w2>D</a>"), std::string::npos);
-  EXPECT_NE(wrestlers.find("<a href=wrestlers-1.html#w3>#</a>"), std::string::npos);
+  EXPECT_NE(wrestlers.find("<span>C</span><a href=w1.html#w2>D</a>"), std::string::npos);
+  EXPECT_NE(wrestlers.find("<a href=w1.html#w3>#</a>"), std::string::npos);
 
-  const std::string moves = site.Page("moves-1.html");
-  EXPECT_NE(moves.find("<dt>Counter 1<dd><a href=moves-1.html#m4>Dropkick</a>"), std::string::npos);
-  EXPECT_NE(moves.find("<dt>Technician counters<dd>Counter 2: <a href=moves-1.html#m2>Claw</a>"),
+  const std::string moves = site.Page("m1.html");
+  EXPECT_NE(moves.find("<dt>Counter 1<dd><a href=m1.html#m4>Dropkick</a>"), std::string::npos);
+  EXPECT_NE(moves.find("<dt>Technician counters<dd>Counter 2: <a href=m1.html#m2>Claw</a>"),
             std::string::npos);
-  EXPECT_NE(site.Page("dives-1.html").find("<dt>Counter 1<dd><a href=moves-1.html#m1>Suplex</a>"),
+  EXPECT_NE(site.Page("d1.html").find("<dt>Counter 1<dd><a href=m1.html#m1>Suplex</a>"),
             std::string::npos);
 
-  const std::string teams = site.Page("teams-1.html");
+  const std::string teams = site.Page("t1.html");
   // The code names the first member: the first move is the second member's.
-  EXPECT_NE(teams.find("<dt>Finisher<dd><a href=moves-1.html#m1>Suplex</a> (Duke Norton) &rarr; "
-                       "<a href=moves-1.html#m4>Dropkick</a> (Rex Rey)"),
+  EXPECT_NE(teams.find("<dt>Finisher<dd><a href=m1.html#m1>Suplex</a> (Duke Norton) &rarr; "
+                       "<a href=m1.html#m4>Dropkick</a> (Rex Rey)"),
             std::string::npos)
       << teams;
   EXPECT_NE(teams.find("<div class=e id=t2><h2>Odd Pair</h2>"), std::string::npos);
   EXPECT_NE(teams.find("<dt>Member 1<dd>Nobody Here"), std::string::npos);  // no such wrestler
-  EXPECT_NE(teams.find("<dt>Member 1<dd><a href=wrestlers-1.html#w1>Rex Rey</a>"), std::string::npos);
+  EXPECT_NE(teams.find("<dt>Member 1<dd><a href=w1.html#w1>Rex Rey</a>"), std::string::npos);
 
   // What refers to each entry, after its own fields.
   for (const auto& [page, expected] : std::initializer_list<std::pair<std::string, std::string>>{
            {moves, "id=m1><h2>Suplex</h2>"},
-           {moves, "<dt class=u>Used by wrestlers<dd><a href=wrestlers-1.html#w1>Rex Rey</a>"
-                   "<dt class=u>Used by tag teams<dd><a href=teams-1.html#t1>Rex Rey and Duke Norton</a>"
-                   "<dt class=u>Counters dives<dd><a href=dives-1.html#d2>Plancha</a></dl>"},
-           {moves, "<dt class=u>Used by wrestlers<dd><a href=wrestlers-1.html#w2>Duke Norton</a>"
-                   "<dt class=u>Used by tag teams<dd><a href=teams-1.html#t1>Rex Rey and Duke Norton</a>"
-                   "<dt class=u>Counters or breaks<dd><a href=moves-1.html#m1>Suplex</a></dl>"},
-           {wrestlers, "<dt class=u>Tag teams<dd><a href=teams-1.html#t1>Rex Rey and Duke Norton</a>"
-                       "<dt class=u>Stables<dd><a href=stables-1.html#s1>Steel Syndicate</a></dl>"},
-           {site.Page("managers-1.html"), "<dt class=u>Manages wrestlers<dd><a href=wrestlers-1.html#w1>Rex Rey</a>"
-                                          "<dt class=u>Manages stables<dd><a href=stables-1.html#s1>Steel Syndicate</a>"},
-           {site.Page("dives-1.html"), "<dt class=u>Used by wrestlers<dd><a href=wrestlers-1.html#w1>Rex Rey</a>"},
+           {moves, "<dt class=u>Used by wrestlers<dd><a href=w1.html#w1>Rex Rey</a>"
+                   "<dt class=u>Used by tag teams<dd><a href=t1.html#t1>Rex Rey and Duke Norton</a>"
+                   "<dt class=u>Counters dives<dd><a href=d1.html#d2>Plancha</a></dl>"},
+           {moves, "<dt class=u>Used by wrestlers<dd><a href=w1.html#w2>Duke Norton</a>"
+                   "<dt class=u>Used by tag teams<dd><a href=t1.html#t1>Rex Rey and Duke Norton</a>"
+                   "<dt class=u>Counters or breaks<dd><a href=m1.html#m1>Suplex</a></dl>"},
+           {wrestlers, "<dt class=u>Tag teams<dd><a href=t1.html#t1>Rex Rey and Duke Norton</a>"
+                       "<dt class=u>Stables<dd><a href=s1.html#s1>Steel Syndicate</a></dl>"},
+           {site.Page("g1.html"), "<dt class=u>Manages wrestlers<dd><a href=w1.html#w1>Rex Rey</a>"
+                                          "<dt class=u>Manages stables<dd><a href=s1.html#s1>Steel Syndicate</a>"},
+           {site.Page("d1.html"), "<dt class=u>Used by wrestlers<dd><a href=w1.html#w1>Rex Rey</a>"},
        }) {
     EXPECT_NE(page.find(expected), std::string::npos) << expected;
   }
 
-  const std::string stables = site.Page("stables-1.html");
-  EXPECT_NE(stables.find("<dt>Members<dd><a href=wrestlers-1.html#w2>Duke Norton</a>, "
-                         "<a href=wrestlers-1.html#w1>Rex Rey</a>"),
+  const std::string stables = site.Page("s1.html");
+  EXPECT_NE(stables.find("<dt>Members<dd><a href=w1.html#w2>Duke Norton</a>, "
+                         "<a href=w1.html#w1>Rex Rey</a>"),
             std::string::npos)
       << stables;
-  EXPECT_NE(stables.find("<dt>Managers<dd><a href=managers-1.html#g2>Doc &lt;Harmon&gt;</a>"),
+  EXPECT_NE(stables.find("<dt>Managers<dd><a href=g1.html#g2>Doc &lt;Harmon&gt;</a>"),
             std::string::npos);
 }
 
@@ -171,12 +171,12 @@ TEST(HtmlSite, AReferencePastItsListOrToANamelessRecordSaysSo) {
   db.moves.push_back({});  // move 5 has no name
   db.wrestlers[1][4] = "5";
   Build(site, db);
-  const std::string wrestlers = site.Page("wrestlers-1.html");
+  const std::string wrestlers = site.Page("w1.html");
   EXPECT_NE(wrestlers.find("<span class=\"x\">move 99 (not in the list)</span>, "
-                           "<a href=moves-1.html#m5><i>move 5</i></a>"),
+                           "<a href=m1.html#m5><i>move 5</i></a>"),
             std::string::npos)
       << wrestlers;
-  EXPECT_NE(site.Page("moves-1.html").find("id=m5><h2><i>(no name)</i></h2>"), std::string::npos);
+  EXPECT_NE(site.Page("m1.html").find("id=m5><h2><i>(no name)</i></h2>"), std::string::npos);
 }
 
 TEST(HtmlSite, CutsACategoryIntoPagesOfAtMost2000EntriesWithTheLetterIndexOnEach) {
@@ -192,10 +192,10 @@ TEST(HtmlSite, CutsACategoryIntoPagesOfAtMost2000EntriesWithTheLetterIndexOnEach
   db.moves.push_back({{1, "0 last"}});
   db.wrestlers[0] = {{1, "Rex Rey"}, {3, "2"}, {66, "4000"}};
   Build(site, db);
-  const std::string first = site.Page("moves-1.html");
-  const std::string second = site.Page("moves-2.html");
-  const std::string third = site.Page("moves-3.html");
-  EXPECT_FALSE(std::filesystem::exists(site.dir / "site/moves-4.html"));
+  const std::string first = site.Page("m1.html");
+  const std::string second = site.Page("m2.html");
+  const std::string third = site.Page("m3.html");
+  EXPECT_FALSE(std::filesystem::exists(site.dir / "site/m4.html"));
   // "0 last" (record 4001) is first; A0000 to A1998 fill page 1, A1999 opens page 2.
   EXPECT_NE(first.find("id=m4001"), std::string::npos);
   EXPECT_NE(first.find("id=m1999"), std::string::npos);
@@ -203,14 +203,14 @@ TEST(HtmlSite, CutsACategoryIntoPagesOfAtMost2000EntriesWithTheLetterIndexOnEach
   EXPECT_NE(second.find("id=m2000"), std::string::npos);
   EXPECT_NE(third.find("id=m4000"), std::string::npos);
   for (const std::string* page : {&first, &second, &third}) {
-    EXPECT_NE(page->find("<a href=moves-1.html#m1>A</a><a href=moves-2.html#m2001>B</a>"), std::string::npos);
-    EXPECT_NE(page->find("<a href=moves-1.html#m4001>#</a>"), std::string::npos);
+    EXPECT_NE(page->find("<a href=m1.html#m1>A</a><a href=m2.html#m2001>B</a>"), std::string::npos);
+    EXPECT_NE(page->find("<a href=m1.html#m4001>#</a>"), std::string::npos);
   }
-  EXPECT_NE(second.find("Pages: <a href=moves-1.html>1</a> <b>2</b> <a href=moves-3.html>3</a>"),
+  EXPECT_NE(second.find("Pages: <a href=m1.html>1</a> <b>2</b> <a href=m3.html>3</a>"),
             std::string::npos);
-  const std::string wrestlers = site.Page("wrestlers-1.html");
-  EXPECT_NE(wrestlers.find("<dt>Moves<dd><a href=moves-1.html#m2>A0001</a>"), std::string::npos);
-  EXPECT_NE(wrestlers.find("<dt>Setup Move<dd><a href=moves-3.html#m4000>B3999</a>"), std::string::npos);
+  const std::string wrestlers = site.Page("w1.html");
+  EXPECT_NE(wrestlers.find("<dt>Moves<dd><a href=m1.html#m2>A0001</a>"), std::string::npos);
+  EXPECT_NE(wrestlers.find("<dt>Setup Move<dd><a href=m3.html#m4000>B3999</a>"), std::string::npos);
   EXPECT_NE(site.Page("index.html").find("Moves</a>: 4001 entries on 3 pages"), std::string::npos);
 }
 
@@ -220,7 +220,7 @@ TEST(HtmlSite, AnEmptyCategoryHasOnePageSayingSo) {
   db.dives.clear();
   for (Lines& w : db.wrestlers) w.erase(84);
   Build(site, db);
-  EXPECT_NE(site.Page("dives-1.html").find("<p>No entries.</p>"), std::string::npos);
+  EXPECT_NE(site.Page("d1.html").find("<p>No entries.</p>"), std::string::npos);
   EXPECT_NE(site.Page("index.html").find("Dives</a>: 0 entries"), std::string::npos);
 }
 
@@ -228,13 +228,13 @@ TEST(HtmlSite, APageThatCannotBeWrittenIsNamedAndTheIndexIsNotWritten) {
   Site site;
   SmallDatabase().WriteTo(site.dir);
   WriteGroups(site.dir);
-  std::filesystem::create_directories(site.dir / "site/dives-1.html");
+  std::filesystem::create_directories(site.dir / "site/d1.html");
   const Database db = LoadDatabase(site.dir.path());
   try {
     WriteHtmlSite(db, site.dir / "site");
     FAIL() << "no error";
   } catch (const OutputError& error) {
-    EXPECT_NE(std::string(error.what()).find("site/dives-1.html"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("site/d1.html"), std::string::npos) << error.what();
   }
   EXPECT_FALSE(std::filesystem::exists(site.dir / "site/index.html"));
 
@@ -258,7 +258,7 @@ TEST(HtmlSite, AGroupFileThatEndsEarlyGivesTheSiteOfWhatIsThereThenTheMessage) {
   } catch (const IncompleteDataError& error) {
     EXPECT_EQ(std::string(error.what()), "data/teams.dat: ends after 1 of 2 records");
   }
-  EXPECT_NE(site.Page("teams-1.html").find("<h2>Rex Rey and Duke Norton</h2>"), std::string::npos);
+  EXPECT_NE(site.Page("t1.html").find("<h2>Rex Rey and Duke Norton</h2>"), std::string::npos);
   EXPECT_NE(site.Page("index.html").find("Tag Teams</a>: 1 entry"), std::string::npos);
 }
 
