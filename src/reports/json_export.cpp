@@ -126,11 +126,15 @@ void AppendStringOrNull(std::string& out, std::string_view text, bool present) {
 // The users of one kind pointing at record r.
 void AppendUsers(std::string& out, const ExportInputs& in, UsedBy kind, int64_t record, const RefTable& users) {
   out.push_back('[');
-  bool first = true;
-  for (uint32_t user : UsedByOf(in.refs, kind, record)) {
-    if (!first) out.push_back(',');
-    first = false;
-    AppendRef(out, users, user);
+  const std::span<const uint32_t> list = UsedByOf(in.refs, kind, record);
+  // The users lie all over a large table: each is fetched a few entries ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i + kAhead < list.size() && list[i + kAhead] < users.ends.size()) {
+      __builtin_prefetch(users.text.data() + users.ends[list[i + kAhead] - 1]);
+    }
+    if (i > 0) out.push_back(',');
+    AppendRef(out, users, list[i]);
   }
   out.push_back(']');
 }
