@@ -38,6 +38,7 @@ struct Command {
 struct Timing {
   bool available = true;
   std::vector<double> seconds;
+  std::vector<double> cpuSeconds;
   long peakKb = 0;
 };
 
@@ -121,6 +122,7 @@ int main() {
         continue;
       }
       t.seconds.push_back(run.seconds);
+      t.cpuSeconds.push_back(run.cpuSeconds);
       if (run.peakKb > t.peakKb) t.peakKb = run.peakKb;
     }
   }
@@ -128,8 +130,8 @@ int main() {
   const double baseSeconds = Median(timings[0].seconds);
   const double baseMb = static_cast<double>(timings[0].peakKb) / 1024.0;
   char detail[300];
-  std::snprintf(detail, sizeof detail, "%.1f ms, peak %.1f MB, report %.1f MB", baseSeconds * 1e3, baseMb,
-                static_cast<double>(SizeOf(commands[0].output)) / (1 << 20));
+  std::snprintf(detail, sizeof detail, "%.1f ms, CPU %.1f ms, peak %.1f MB, report %.1f MB", baseSeconds * 1e3,
+                Median(timings[0].cpuSeconds) * 1e3, baseMb, static_cast<double>(SizeOf(commands[0].output)) / (1 << 20));
   vex::testing::ReportFigure("wrestler_report", vex::testing::FormatFixed(baseSeconds * 1e3, 1) + " ms",
                              "the baseline", true, detail);
   bool allMet = !failed;
@@ -143,7 +145,8 @@ int main() {
     }
     const double seconds = Median(t.seconds);
     const double mb = static_cast<double>(t.peakKb) / 1024.0;
-    std::snprintf(detail, sizeof detail, "%.1f ms against %.1f ms; output %.1f MB", seconds * 1e3, baseSeconds * 1e3,
+    std::snprintf(detail, sizeof detail, "%.1f ms against %.1f ms; CPU %.1f ms against %.1f ms; output %.1f MB",
+                  seconds * 1e3, baseSeconds * 1e3, Median(t.cpuSeconds) * 1e3, Median(timings[0].cpuSeconds) * 1e3,
                   static_cast<double>(SizeOf(c.output)) / (1 << 20));
     allMet &= vex::testing::ReportRatio(std::string(c.name) + "_time", seconds / baseSeconds, c.timeGoal, detail);
     std::snprintf(detail, sizeof detail, "peak %.1f MB against %.1f MB", mb, baseMb);
