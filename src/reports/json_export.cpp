@@ -524,9 +524,9 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
 
   // The records present are exported; a file that ended early is still the user's to
   // hear of, since what points at a record may be missing too.
-  const ExportInputs& read = in;
-  for (const std::string* missing : {&db.wrestlers.shortfall, &db.moves.shortfall, &db.managers.shortfall,
-                                     &db.dives.shortfall, &read.refs.teamShortfall, &read.refs.stableShortfall}) {
+  const std::string* shortfalls[] = {&db.wrestlers.shortfall, &db.moves.shortfall, &db.managers.shortfall,
+                                     &db.dives.shortfall, &in.refs.teamShortfall, &in.refs.stableShortfall};
+  for (const std::string* missing : shortfalls) {
     if (!missing->empty()) throw IncompleteDataError(*missing);
   }
 }
