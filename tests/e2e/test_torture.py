@@ -249,6 +249,8 @@ class ThroughVexreport(unittest.TestCase):
 
 
 HIDDEN_TEMPORARY = ".vex-tmp-"
+# What a page may not carry as it is: the data's control bytes show as their glyphs.
+RAW_CONTROL = re.compile("[\x00-\x08\x0b-\x1f\x7f]")
 SUMMARY = re.compile(r"^(no problems found|1 problem found|([2-9]|[1-9][0-9]+) problems found)$")
 
 
@@ -361,6 +363,8 @@ class ThroughCheckAndExports(unittest.TestCase):
                 with open(os.path.join(site, name), encoding="utf-8") as f:
                     text = f.read()
                 self.assertTrue(text.rstrip().endswith("</html>"), "%s: %s is cut short" % (what, name))
+                raw = RAW_CONTROL.search(text)
+                self.assertIsNone(raw, "%s: %s holds a raw control character" % (what, name))
                 parser = SiteLinks()
                 parser.feed(text)
                 pages[name] = parser
