@@ -133,6 +133,8 @@ struct Site {
   std::vector<std::array<int64_t, 2>> teamMembers;
   // The link to each record of each kind, ready made: a name is referred to many
   // times over, and a copy costs less than looking it up and escaping it each time.
+  // By position in report order, the order in which lists of users come, so that
+  // copying such a list reads its table forwards.
   std::array<NameTable, kKinds> links;
   References refs;
 };
@@ -276,7 +278,7 @@ void AppendLink(std::string& out, const Site& site, size_t kind, int64_t record,
 }
 
 void AppendRef(std::string& out, const Site& site, size_t kind, int64_t record) {
-  std::string_view link = NameIn(site.links[kind], record);
+  std::string_view link = NameIn(site.links[kind], PositionOf(site, kind, record));
   if (!link.empty()) {
     out.append(link);
     return;
@@ -291,8 +293,8 @@ NameTable BuildLinks(const Site& site, size_t kind) {
   table.ends.reserve(static_cast<size_t>(count) + 1);
   table.ends.push_back(0);
   std::string scratch;
-  for (int64_t record = 1; record <= count; ++record) {
-    AppendLink(table.text, site, kind, record, EntryName(site, kind, PositionOf(site, kind, record), scratch));
+  for (int64_t position = 1; position <= count; ++position) {
+    AppendLink(table.text, site, kind, RecordAt(site, kind, position), EntryName(site, kind, position, scratch));
     if (table.text.size() > UINT32_MAX) throw DataError("the names of one list are too large for the site");
     table.ends.push_back(static_cast<uint32_t>(table.text.size()));
   }
@@ -597,14 +599,15 @@ void UsedByFields(std::string& out, const Site& site, size_t kind, int64_t recor
     std::span<const uint32_t> users = UsedByOf(site.refs, field.kind, record);
     if (users.empty()) continue;
     out.append("<dt class=u>").append(field.label).append("<dd>");
-    // The users' links lie all over their table (users come in name order, the table
-    // is by record number): each is asked for a few users ahead, its place in the
-    // table further ahead still.
+    // The users' links lie forwards in their table but far apart: each is asked for
+    // a few users ahead.
     const NameTable& links = site.links[field.user];
     const size_t n = users.size();
     for (size_t i = 0; i < n; ++i) {
-      if (i + 16 < n && users[i + 16] < links.ends.size()) __builtin_prefetch(&links.ends[users[i + 16]]);
-      if (i + 8 < n && users[i + 8] - 1u < links.ends.size()) __builtin_prefetch(links.text.data() + links.ends[users[i + 8] - 1]);
+      if (i + 8 < n) {
+        const int64_t ahead = PositionOf(site, field.user, users[i + 8]);
+        if (ahead > 0) __builtin_prefetch(links.text.data() + links.ends[static_cast<size_t>(ahead - 1)]);
+      }
       if (i > 0) out.append(", ");
       AppendRef(out, site, field.user, users[i]);
     }
@@ -789,8 +792,10 @@ void WriteHtmlSite(const Database& db, const std::string& folder) {
     size_t kind;
     int64_t page;
   };
+  // The move pages first: with every wrestler that uses each move they are the
+  // largest, and taken last they would leave the other threads idle at the end.
   std::vector<PageJob> jobs;
-  for (size_t kind = 0; kind < kKinds; ++kind) {
+  for (size_t kind : {kMoves, kWrestlers, kManagers, kDives, kTeams, kStables}) {
     for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
   }
   // Pages are independent: a few threads take them one after another.
