@@ -298,7 +298,22 @@ void OutputFile::Flush() {
   if (buffer_.empty()) return;
   if (fd_ < 0) throw OutputError(path_ + ": write after a failure");
   if (!WriteAllTo(fd_, buffer_.data(), buffer_.size())) Fail();
+  Written(buffer_.size());
   buffer_.clear();
+}
+
+void OutputFile::Written(size_t bytes) {
+  written_ += static_cast<int64_t>(bytes);
+#if defined(VEX_UNNAMED_FILES)
+  // A file renamed over another is written back at the rename, all of it at once:
+  // for a large file that is a long wait at the end. Writing back what is there as
+  // the file grows spreads that work over the writes.
+  constexpr int64_t kWriteBackStep = int64_t{16} << 20;
+  if (unnamed_ && replaces_ && written_ - writtenBack_ >= kWriteBackStep) {
+    ::sync_file_range(fd_, writtenBack_, written_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = written_;
+  }
+#endif
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -307,6 +322,7 @@ void OutputFile::Write(std::string_view bytes) {
     Flush();
     if (bytes.size() >= kBufferSize) {
       if (!WriteAllTo(fd_, bytes.data(), bytes.size())) Fail();
+      Written(bytes.size());
       return;
     }
   }

@@ -38,6 +38,7 @@ class OutputFile {
 
  private:
   void Flush();
+  void Written(size_t bytes);  // counts bytes that reached the file
   void RewriteTarget();
   [[noreturn]] void Fail();  // closes and removes what this file made, then throws
   std::string path_;
@@ -51,6 +52,8 @@ class OutputFile {
   bool ownsFd_ = true;
   bool committed_ = false;
   std::string buffer_;
+  int64_t written_ = 0;      // bytes in the file
+  int64_t writtenBack_ = 0;  // bytes whose writing back has been started
 };
 
 // Formats a number as the system writes numbers to text files: one blank, the digits, one blank.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -44,9 +46,13 @@ void AppendRef(std::string& out, int64_t record, std::string_view name) {
 // The reference objects of one list, record 1 to n, made once: a large export names
 // each record many times over, and copying its object is far cheaper than making it.
 struct RefTable {
-  std::string text;            // the objects back to back
+  std::string text;            // the objects back to back, then kRefSlack bytes
   std::vector<uint32_t> ends;  // ends[r]: where the object of record r ends; ends[0] = 0
 };
+
+// Objects up to this size are copied in one fixed-size piece: readable slack after
+// the table's text and room after the copy make that safe.
+constexpr size_t kRefSlack = 64;
 
 template <class NameOfRecord>
 RefTable BuildRefTable(size_t count, const NameOfRecord& nameOf) {
@@ -58,6 +64,7 @@ RefTable BuildRefTable(size_t count, const NameOfRecord& nameOf) {
     if (table.text.size() > UINT32_MAX) throw DataError("the names of one list are too large to export");
     table.ends.push_back(static_cast<uint32_t>(table.text.size()));
   }
+  table.text.append(kRefSlack, ' ');
   return table;
 }
 
@@ -69,14 +76,79 @@ RefTable BuildRefTable(const NameBlock& names) {
   return BuildRefTable(names.empty() ? 0 : names.size() - 1, [&](size_t r) { return names[r]; });
 }
 
+bool InTable(const RefTable& table, int64_t record) {
+  return record >= 1 && record < static_cast<int64_t>(table.ends.size());
+}
+
 // The reference to record r; a number outside the list names no record (empty name).
 void AppendRef(std::string& out, const RefTable& table, int64_t record) {
-  if (record >= 1 && record < static_cast<int64_t>(table.ends.size())) {
+  if (InTable(table, record)) {
     const size_t r = static_cast<size_t>(record);
     out.append(table.text, table.ends[r - 1], table.ends[r] - table.ends[r - 1]);
   } else {
     AppendRef(out, record, std::string_view());
   }
+}
+
+// A list of references, comma-separated, the empty slots (0) left out. Lists are most
+// of a large export: the room for a whole list is made at once and each object copied
+// into it, rather than appended one by one.
+template <class Range>
+void AppendRefs(std::string& out, const RefTable& table, const Range& records) {
+  out.push_back('[');
+  size_t bytes = 0;
+  bool inside = true;
+  for (auto record : records) {
+    if (record == 0) continue;
+    const int64_t r = static_cast<int64_t>(record);
+    if (!InTable(table, r)) {
+      inside = false;
+      break;
+    }
+    bytes += table.ends[static_cast<size_t>(r)] - table.ends[static_cast<size_t>(r) - 1] + 1;
+  }
+  if (!inside) {
+    // A number outside its list: rare enough for the plain way.
+    bool first = true;
+    for (auto record : records) {
+      if (record == 0) continue;
+      if (!first) out.push_back(',');
+      first = false;
+      AppendRef(out, table, static_cast<int64_t>(record));
+    }
+    out.push_back(']');
+    return;
+  }
+  const size_t at = out.size();
+  out.resize(at + bytes + kRefSlack);
+  char* to = out.data() + at;
+  // Users of a record lie all over a large table: each is fetched a few ahead.
+  constexpr size_t kAhead = 8;
+  const char* const text = table.text.data();
+  auto record = std::begin(records);
+  auto ahead = record;
+  for (size_t i = 0; i < kAhead && ahead != std::end(records); ++i) ++ahead;
+  bool first = true;
+  for (; record != std::end(records); ++record) {
+    if (ahead != std::end(records)) {
+      if (*ahead != 0) __builtin_prefetch(text + table.ends[static_cast<size_t>(*ahead) - 1]);
+      ++ahead;
+    }
+    if (*record == 0) continue;
+    if (!first) *to++ = ',';
+    first = false;
+    const size_t r = static_cast<size_t>(*record);
+    const char* from = text + table.ends[r - 1];
+    const size_t size = table.ends[r] - table.ends[r - 1];
+    if (size <= kRefSlack) {
+      std::memcpy(to, from, kRefSlack);
+    } else {
+      std::memcpy(to, from, size);
+    }
+    to += size;
+  }
+  *to++ = ']';
+  out.resize(static_cast<size_t>(to - out.data()));
 }
 
 // Everything an entry is made from: the database, what points at each record and
@@ -101,20 +173,6 @@ void AppendRefOrNull(std::string& out, const RefTable& refs, int64_t record) {
   }
 }
 
-// A list of references, the empty slots (0) left out.
-template <class Range>
-void AppendRefList(std::string& out, const RefTable& refs, const Range& records) {
-  out.push_back('[');
-  bool first = true;
-  for (auto record : records) {
-    if (record == 0) continue;
-    if (!first) out.push_back(',');
-    first = false;
-    AppendRef(out, refs, static_cast<int64_t>(record));
-  }
-  out.push_back(']');
-}
-
 void AppendStringOrNull(std::string& out, std::string_view text, bool present) {
   if (present) {
     AppendJsonString(out, text);
@@ -125,18 +183,7 @@ void AppendStringOrNull(std::string& out, std::string_view text, bool present) {
 
 // The users of one kind pointing at record r.
 void AppendUsers(std::string& out, const ExportInputs& in, UsedBy kind, int64_t record, const RefTable& users) {
-  out.push_back('[');
-  const std::span<const uint32_t> list = UsedByOf(in.refs, kind, record);
-  // The users lie all over a large table: each is fetched a few entries ahead.
-  constexpr size_t kAhead = 8;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (i + kAhead < list.size() && list[i + kAhead] < users.ends.size()) {
-      __builtin_prefetch(users.text.data() + users.ends[list[i + kAhead] - 1]);
-    }
-    if (i > 0) out.push_back(',');
-    AppendRef(out, users, list[i]);
-  }
-  out.push_back(']');
+  AppendRefs(out, users, UsedByOf(in.refs, kind, record));
 }
 
 // An entry the list counts but its file does not hold (record number 0) is an empty
@@ -192,7 +239,7 @@ struct WrestlerEntries {
       AppendJsonString(out, kStyleNames[s]);
     }
     out.append("],\"moves\":");
-    AppendRefList(out, in.moves, record.moveSet);
+    AppendRefs(out, in.moves, record.moveSet);
     out.append(",\"finisher\":{\"name\":");
     AppendJsonString(out, record.finisherName);
     out.append(",\"submission\":");
@@ -209,13 +256,13 @@ struct WrestlerEntries {
     out.append(",\"secondary_finisher\":");
     AppendRefOrNull(out, in.moves, record.secondaryFinisher);
     out.append(",\"dives\":");
-    AppendRefList(out, in.dives, record.dives);
+    AppendRefs(out, in.dives, record.dives);
     out.append(",\"foreign_object\":");
     AppendStringOrNull(out, record.specialItem, record.specialItemKind == SpecialItemKind::ForeignObject);
     out.append(",\"special_dive\":");
     AppendStringOrNull(out, record.specialItem, record.specialItemKind == SpecialItemKind::SpecialDive);
     out.append(",\"managers\":");
-    AppendRefList(out, in.managers, record.managers);
+    AppendRefs(out, in.managers, record.managers);
     out.append(",\"used_by\":{\"teams\":");
     AppendUsers(out, in, UsedBy::WrestlerTeams, r, in.teams);
     out.append(",\"stables\":");
@@ -487,9 +534,9 @@ void WriteStables(ReportWriter& writer, const ExportInputs& in) {
                                   [&](std::string& out, int64_t k, const StableRecord& stable) {
                                     BeginEntry(out, k, k, stable.name);
                                     out.append(",\"members\":");
-                                    AppendRefList(out, in.wrestlers, stable.members);
+                                    AppendRefs(out, in.wrestlers, stable.members);
                                     out.append(",\"managers\":");
-                                    AppendRefList(out, in.managers, stable.managers);
+                                    AppendRefs(out, in.managers, stable.managers);
                                     out.push_back('}');
                                   });
 }
@@ -503,8 +550,14 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
   auto wanted = [&](std::string_view category) { return all || categoryOrAll == category; };
   ExportInputs in;
   in.db = &db;
-  in.refs = BuildReferences(db);
-  in.wrestlers = BuildRefTable(db.wrestlers);
+  // The wrestler section needs nothing of what the wrestlers name, the largest part of
+  // the references: that is read while the section is made.
+  const bool besideWrestlers = wanted("wrestlers");
+  in.refs = besideWrestlers ? BuildReferencesButWrestlers(db) : BuildReferences(db);
+  auto wrestlerSide = [&] {
+    if (besideWrestlers) AddWrestlerReferences(db, in.refs);
+    in.wrestlers = BuildRefTable(db.wrestlers);
+  };
   in.moves = BuildRefTable(db.moves);
   in.managers = BuildRefTable(db.managers);
   in.dives = BuildRefTable(db.dives);
@@ -513,7 +566,11 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
 
   ReportWriter writer(output);
   Emit(writer, "{\"format\":\"vexref-export\",\"version\":1");
-  if (wanted("wrestlers")) WriteList<WrestlerEntries>(writer, in);
+  if (besideWrestlers) {
+    RunBoth(wrestlerSide, [&] { WriteList<WrestlerEntries>(writer, in); });
+  } else {
+    wrestlerSide();
+  }
   if (wanted("moves")) WriteList<MoveEntries>(writer, in);
   if (wanted("managers")) WriteList<ManagerEntries>(writer, in);
   if (wanted("dives")) WriteList<DiveEntries>(writer, in);

@@ -230,6 +230,13 @@ void ReadStables(const Database& db, References& refs) {
   refs.tables[static_cast<size_t>(UsedBy::ManagerStables)] = TransposeInFileOrder(managers);
 }
 
+void ReadAllButWrestlers(const Database& db, References& refs) {
+  ReadMoves(db, refs);
+  ReadDives(db, refs);
+  ReadTeams(db, refs);
+  ReadStables(db, refs);
+}
+
 }  // namespace
 
 References BuildReferences(const Database& db) {
@@ -240,14 +247,19 @@ References BuildReferences(const Database& db) {
     if (part == 0) {
       ReadWrestlers(db, refs);
     } else {
-      ReadMoves(db, refs);
-      ReadDives(db, refs);
-      ReadTeams(db, refs);
-      ReadStables(db, refs);
+      ReadAllButWrestlers(db, refs);
     }
   });
   return refs;
 }
+
+References BuildReferencesButWrestlers(const Database& db) {
+  References refs;
+  ReadAllButWrestlers(db, refs);
+  return refs;
+}
+
+void AddWrestlerReferences(const Database& db, References& refs) { ReadWrestlers(db, refs); }
 
 std::span<const uint32_t> UsedByOf(const References& refs, UsedBy kind, int64_t record) {
   const UsedByTable& table = refs.tables[static_cast<size_t>(kind)];

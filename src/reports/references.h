@@ -56,6 +56,12 @@ struct References {
 // DataError naming the file when one cannot be read or changed since the database was
 // loaded.
 References BuildReferences(const Database& db);
+// The same in two steps, for a caller with work that needs only the first: everything
+// but what the wrestlers name (MoveWrestlers, DiveWrestlers, ManagerWrestlers are
+// left empty), then those three, which touch no other part of `refs` (the rest may be
+// read meanwhile).
+References BuildReferencesButWrestlers(const Database& db);
+void AddWrestlerReferences(const Database& db, References& refs);
 
 // The users of `kind` pointing at target record `record` (empty for a record number
 // outside the target list).

@@ -93,6 +93,35 @@ TEST(JsonExport, RecordsReferencesAndUsersAsTheDocumentDescribes) {
   EXPECT_LT(json.find("\"wrestlers\""), json.find("\"moves\""));
 }
 
+// Reference lists are copied in pieces of fixed size: a name longer than a piece, a
+// slot past the list and the same move in two slots each come out whole.
+TEST(JsonExport, ReferenceListsKeepLongNamesAndNumbersPastTheList) {
+  const std::string longName(70, 'L');
+  TempDir dir;
+  ReportDatabase base;
+  base.wrestlers = {{{1, "Cy"}, {3, "1"}, {4, "7"}, {5, "1"}}, {{1, "Di"}, {3, "1"}, {4, "1"}}};
+  base.moves = {{{1, longName}}};
+  base.managers = {};
+  base.dives = {};
+  base.WriteTo(dir);
+  dir.Write("data/teams.dat", RecordText(10, {}));
+  dir.Write("data/stables.dat", "0\r\n");
+  Database db = LoadDatabase(dir.path());
+  WriteJsonExport(db, "all", dir / "out.json");
+  const std::string json = dir.Read("out.json");
+  const std::string move = "{\"record\":1,\"name\":\"" + longName + "\"}";
+  const std::string expectedParts[] = {
+      "\"name\":\"Cy\",", "\"moves\":[" + move + ",{\"record\":7,\"name\":\"\"}," + move + "],",
+      "\"name\":\"Di\",", "\"moves\":[" + move + "," + move + "],",
+      "\"used_by\":{\"wrestlers\":[{\"record\":1,\"name\":\"Cy\"},{\"record\":2,\"name\":\"Di\"}],",
+  };
+  size_t at = 0;
+  for (const std::string& part : expectedParts) {
+    at = json.find(part, at);
+    ASSERT_NE(at, std::string::npos) << part << "\n" << json;
+  }
+}
+
 TEST(JsonExport, OneCategoryHoldsOnlyItsList) {
   ExportFixture fixture;
   EXPECT_EQ(fixture.Export("dives"), "{\"format\":\"vexref-export\",\"version\":1,\n\"dives\":[]\n}\n");
