@@ -655,7 +655,7 @@ std::string PagePath(const Site& site, size_t kind, int64_t page) {
 void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t page) {
   Page out(PagePath(site, kind, page), readers.buffer);
   std::string title(kKindInfo[kind].title);
-  if (PagesOf(site, kind) > 1) title += " " + std::to_string(page);
+  if (PagesOf(site, kind) > 1) title.append(" ").append(std::to_string(page));
   BeginDocument(out.out, title);
   AppendNavigation(out.out, site, kind, page);
   out.out.append("<h1>").append(title).append("</h1>\n");
