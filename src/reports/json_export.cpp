@@ -441,10 +441,9 @@ GroupFile OpenGroup(const Database& db, const std::string& fileName) {
   return OpenGroupFile(path, ShownName(db.root, path));
 }
 
-// The member of a team, by name as stored: the wrestler of that name, or null.
-void AppendMember(std::string& out, const Database& db, std::string_view name) {
+// The member of a team, by name as stored: the wrestler of that name (r), or null.
+void AppendMember(std::string& out, uint32_t r, std::string_view name) {
   out.append("{\"record\":");
-  int32_t r = FindWrestlerByName(db, name);
   if (r == 0) {
     out.append("null");
   } else {
@@ -520,9 +519,12 @@ void WriteTeams(ReportWriter& writer, const ExportInputs& in) {
                                 [&](std::string& out, int64_t k, const TeamRecord& team) {
                                   BeginEntry(out, k, k, static_cast<size_t>(k) < in.refs.teamNames.size() ? in.refs.teamNames[static_cast<size_t>(k)] : std::string_view());
                                   out.append(",\"members\":[");
-                                  AppendMember(out, *in.db, team.firstMember);
+                                  // The wrestlers of the members' names, as the references found them.
+                                  const size_t at = 2 * static_cast<size_t>(k - 1);
+                                  const auto& members = in.refs.teamMembers;
+                                  AppendMember(out, at < members.size() ? members[at] : 0, team.firstMember);
                                   out.push_back(',');
-                                  AppendMember(out, *in.db, team.secondMember);
+                                  AppendMember(out, at + 1 < members.size() ? members[at + 1] : 0, team.secondMember);
                                   out.append("],\"finisher\":");
                                   AppendTeamFinisher(out, in, team);
                                   out.push_back('}');
@@ -558,11 +560,15 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
     if (besideWrestlers) AddWrestlerReferences(db, in.refs);
     in.wrestlers = BuildRefTable(db.wrestlers);
   };
-  in.moves = BuildRefTable(db.moves);
-  in.managers = BuildRefTable(db.managers);
-  in.dives = BuildRefTable(db.dives);
-  in.teams = BuildRefTable(in.refs.teamNames);
-  in.stables = BuildRefTable(in.refs.stableNames);
+  RunParts(5, [&](size_t table) {
+    switch (table) {
+      case 0: in.moves = BuildRefTable(db.moves); break;
+      case 1: in.managers = BuildRefTable(db.managers); break;
+      case 2: in.dives = BuildRefTable(db.dives); break;
+      case 3: in.teams = BuildRefTable(in.refs.teamNames); break;
+      default: in.stables = BuildRefTable(in.refs.stableNames); break;
+    }
+  });
 
   ReportWriter writer(output);
   Emit(writer, "{\"format\":\"vexref-export\",\"version\":1");

@@ -1,6 +1,7 @@
 #include "reports/references.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "database/finisher_notation.h"
@@ -23,27 +24,22 @@ struct ForwardLists {
   int64_t targetCount = 0;
   std::vector<uint32_t> begins{0, 0};  // user u's targets are targets[begins[u], begins[u + 1])
   std::vector<uint32_t> targets;
+  std::vector<uint32_t> namedBy;       // namedBy[t]: the last user (counted from 1 here) to name t
 };
 
-// Adds target t of the user being read, when it lies inside the target list.
+// Adds target t of the user being read, when it lies inside the target list and the
+// user has not named it yet.
 inline void Name(ForwardLists& lists, int64_t t) {
-  if (t >= 1 && t <= lists.targetCount) lists.targets.push_back(static_cast<uint32_t>(t));
+  if (t < 1 || t > lists.targetCount) return;
+  const uint32_t user = static_cast<uint32_t>(lists.begins.size() - 1);
+  uint32_t& last = lists.namedBy[static_cast<size_t>(t)];
+  if (last == user) return;
+  last = user;
+  lists.targets.push_back(static_cast<uint32_t>(t));
 }
 
-// Ends the targets of user u (the users come in order 1, 2, ...): each target once.
-void EndUser(ForwardLists& lists) {
-  // A user names a few dozen records at most: sorted by insertion, duplicates dropped.
-  uint32_t* const first = lists.targets.data() + lists.begins.back();
-  uint32_t* const end = lists.targets.data() + lists.targets.size();
-  for (uint32_t* p = first + 1; p < end; ++p) {
-    const uint32_t t = *p;
-    uint32_t* q = p;
-    for (; q > first && q[-1] > t; --q) *q = q[-1];
-    *q = t;
-  }
-  lists.targets.resize(static_cast<size_t>(std::unique(first, end) - lists.targets.data()));
-  lists.begins.push_back(static_cast<uint32_t>(lists.targets.size()));
-}
+// Ends the targets of the user being read (the users come in order 1, 2, ...).
+void EndUser(ForwardLists& lists) { lists.begins.push_back(static_cast<uint32_t>(lists.targets.size())); }
 
 // The forward lists turned round: users visited in report order land in that order in
 // every target's list.
@@ -77,6 +73,7 @@ UsedByTable TransposeInFileOrder(const ForwardLists& lists) {
 ForwardLists ListsOf(const NameList& targets) {
   ForwardLists lists;
   lists.targetCount = std::max(targets.count, 0);
+  lists.namedBy.assign(static_cast<size_t>(lists.targetCount) + 1, 0);
   return lists;
 }
 
@@ -181,12 +178,15 @@ void ReadDives(const Database& db, References& refs) {
   refs.tables[static_cast<size_t>(UsedBy::MoveDives)] = TransposeByName(moves, db.dives);
 }
 
+constexpr size_t kMembersPerPart = 4096;  // fewer are not worth a thread
+
 void ReadTeams(const Database& db, References& refs) {
   ForwardLists moves = ListsOf(db.moves);
   ForwardLists wrestlers = ListsOf(db.wrestlers);
   std::vector<std::string> names{std::string()};
   std::string path = FindDataFile(db.root, "teams.dat");
   GroupFile teams = OpenGroupFile(path, ShownName(db.root, path));
+  std::vector<std::string> members;  // two per team
   TeamRecord team;
   while (ReadTeamRecord(teams, team)) {
     FinisherNotation finisher = ParseFinisher(team.finisher);
@@ -194,15 +194,28 @@ void ReadTeams(const Database& db, References& refs) {
       Name(moves, finisher.firstMove);
       Name(moves, finisher.secondMove);
     }
-    Name(wrestlers, FindWrestlerByName(db, team.firstMember));
-    Name(wrestlers, FindWrestlerByName(db, team.secondMember));
     EndUser(moves);
-    EndUser(wrestlers);
-    names.push_back(team.name.empty() ? team.firstMember + " and " + team.secondMember : std::move(team.name));
+    names.push_back(team.name.empty() ? team.firstMember + " and " + team.secondMember : team.name);
+    members.push_back(std::move(team.firstMember));
+    members.push_back(std::move(team.secondMember));
   }
   refs.teamShortfall = ShortfallOf(teams);
   teams.file.CheckUnchanged();
   teams.file.Release();
+  // A search of the wrestler list each, which is large and seldom in the caches: in
+  // parts side by side.
+  refs.teamMembers.resize(members.size());
+  const size_t parts = PartsFor(members.size(), kMembersPerPart);
+  RunParts(parts, [&](size_t p) {
+    for (size_t i = members.size() * p / parts; i < members.size() * (p + 1) / parts; ++i) {
+      refs.teamMembers[i] = static_cast<uint32_t>(FindWrestlerByName(db, members[i]));
+    }
+  });
+  for (size_t i = 0; i < members.size(); i += 2) {
+    Name(wrestlers, refs.teamMembers[i]);
+    Name(wrestlers, refs.teamMembers[i + 1]);
+    EndUser(wrestlers);
+  }
   refs.teamNames = NameBlock(std::span<const std::string>(names));
   refs.tables[static_cast<size_t>(UsedBy::MoveTeams)] = TransposeInFileOrder(moves);
   refs.tables[static_cast<size_t>(UsedBy::WrestlerTeams)] = TransposeInFileOrder(wrestlers);
@@ -231,10 +244,9 @@ void ReadStables(const Database& db, References& refs) {
 }
 
 void ReadAllButWrestlers(const Database& db, References& refs) {
-  ReadMoves(db, refs);
-  ReadDives(db, refs);
-  ReadTeams(db, refs);
-  ReadStables(db, refs);
+  // Each file fills tables of its own: they are read side by side.
+  void (*const readers[])(const Database&, References&) = {ReadTeams, ReadMoves, ReadDives, ReadStables};
+  RunParts(std::size(readers), [&](size_t part) { readers[part](db, refs); });
 }
 
 }  // namespace

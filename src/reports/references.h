@@ -46,6 +46,9 @@ struct References {
   // a team without a name of its own is shown as its members joined by " and ".
   NameBlock teamNames;
   NameBlock stableNames;
+  // The wrestlers the members of each team name (FindWrestlerByName), two per team:
+  // team k's at 2(k - 1) and 2(k - 1) + 1; 0 where no wrestler has the name.
+  std::vector<uint32_t> teamMembers;
   // "data/teams.dat: ends after 18 of 20 records" when the file ended early, else empty.
   std::string teamShortfall;
   std::string stableShortfall;
