@@ -16,14 +16,24 @@ What each case must do:
   records than its first line counts: the report of the records there is kept
   and the shortfall is reported (status 1, or a message box in the interactive
   program before it asks "Browse the reference ?");
-- an index file that cannot be right is not used and stays on disk unchanged.
+- an index file that cannot be right is not used and stays on disk unchanged;
+- check lists the findings of every case (a database that cannot be loaded
+  gives the load's message as one), in text closed by its summary line and as
+  the same findings in JSON; the JSON export and the HTML site of every case are
+  complete (the document parses, every page is closed and every link finds its
+  page and anchor), or the run ends as the reports do with the same one line
+  and, when nothing is kept, an older output untouched and no site; no run
+  leaves a hidden temporary file.
 
 Two cases are made here rather than checked in: lines of 1 MB, and a data folder
 that takes no new files (the index files are then kept in memory).
 
 Run as: python3 test_torture.py --bin BUILD/bin
 """
+import html.parser
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -151,7 +161,10 @@ class Game:
         return os.path.join(self.dir, *parts)
 
     def vexreport(self, category, output, quick=False, as_user=False):
-        command = [os.path.join(BIN, "vexreport"), "-C", self.dir] + (["--quick"] if quick else []) + [category, output]
+        return self.run_vexreport((["--quick"] if quick else []) + [category, output], as_user)
+
+    def run_vexreport(self, args, as_user=False):
+        command = [os.path.join(BIN, "vexreport"), "-C", self.dir] + args
         if as_user:
             command = as_user_command(command)
         return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
@@ -233,6 +246,189 @@ class ThroughVexreport(unittest.TestCase):
             self.assertEqual(result.returncode, 0, "%s: %s" % (category, result.stderr))
             self.assertEqual(read(out), expected_report("base", category), category)
         self.assertEqual(sorted(os.listdir(game.path("data"))), sorted(os.listdir(os.path.join(TORTURE, "base", "data"))))
+
+
+HIDDEN_TEMPORARY = ".vex-tmp-"
+# What a page may not carry as it is: the data's control bytes show as their glyphs.
+RAW_CONTROL = re.compile("[\x00-\x08\x0b-\x1f\x7f]")
+SUMMARY = re.compile(r"^(no problems found|1 problem found|([2-9]|[1-9][0-9]+) problems found)$")
+
+
+def problem_count(summary):
+    match = SUMMARY.match(summary)
+    if not match:
+        return None
+    return 0 if summary.startswith("no ") else int(summary.split()[0])
+
+
+class SiteLinks(html.parser.HTMLParser):
+    """The links and the anchors of one page."""
+
+    def __init__(self):
+        super().__init__()
+        self.links = []
+        self.anchors = set()
+
+    def handle_starttag(self, tag, attrs):
+        for name, value in attrs:
+            if name == "href" and value:
+                self.links.append(value)
+            if name == "id" or (tag == "a" and name == "name"):
+                self.anchors.add(value)
+
+
+class ThroughCheckAndExports(unittest.TestCase):
+    """Every case through check (text and JSON), the JSON export and the HTML site:
+    a finding list, a complete output, or one line naming the file and the problem;
+    never a signal, a partial output or a temporary file left behind."""
+
+    def expected_failure(self, case):
+        """The message of a database the exports cannot read whole, and whether the
+        output of what it holds is kept; None for a database they read."""
+        if case in FATAL:
+            return FATAL[case], False
+        errors = list(REPORT_ERRORS.get(case, {}).values())
+        return errors[0] if errors else None
+
+    def assert_no_leftovers(self, game, what):
+        for root, dirs, files in os.walk(game.tmp):
+            for name in dirs + files:
+                self.assertFalse(name.startswith(HIDDEN_TEMPORARY), "%s: %s left in %s" % (what, name, root))
+
+    def assert_outcome(self, game, case, result, what):
+        """The status and message the case calls for; an older output is replaced only
+        by a complete one."""
+        self.assertIn(result.returncode, (0, 1), "%s: status %d: %s" % (what, result.returncode, result.stderr))
+        self.assert_no_leftovers(game, what)
+        failure = self.expected_failure(case)
+        if failure is None:
+            self.assertEqual(result.returncode, 0, "%s: %s" % (what, result.stderr))
+            self.assertEqual(result.stderr, b"", what)
+            return True
+        message, kept = failure
+        self.assertEqual(result.returncode, 1, what)
+        self.assertEqual(result.stderr.decode("utf-8", "replace"), "vexreport: " + message + "\n", what)
+        return kept
+
+    def check_findings(self, game, case):
+        text_out = os.path.join(game.tmp, "check.txt")
+        json_out = os.path.join(game.tmp, "check.json")
+        result = game.run_vexreport(["check", text_out])
+        what = case + ", check"
+        self.assertIn(result.returncode, (0, 1), "%s: status %d: %s" % (what, result.returncode, result.stderr))
+        self.assertEqual(result.stderr, b"", what)
+        lines = read(text_out).decode("utf-8").splitlines()
+        self.assertTrue(lines, what + ": empty output")
+        count = problem_count(lines[-1])
+        self.assertIsNotNone(count, "%s: no summary line at the end: %r" % (what, lines[-1]))
+        self.assertEqual(count, len(lines) - 1, what + ": the summary disagrees with the lines")
+        self.assertEqual(result.returncode, 0 if count == 0 else 1, what)
+        for line in lines[:-1]:
+            self.assertTrue(line.startswith("data/"), "%s: %r names no file" % (what, line))
+        if case in FATAL:
+            self.assertIn(FATAL[case], lines[:-1], what + ": the load's problem is not a finding")
+        result = game.run_vexreport(["--format", "json", "check", json_out])
+        what = case + ", check --format json"
+        self.assertEqual(result.returncode, 0 if count == 0 else 1, "%s: %s" % (what, result.stderr))
+        self.assertEqual(result.stderr, b"", what)
+        with open(json_out, encoding="utf-8") as f:
+            findings = json.load(f)
+        self.assertEqual(len(findings), count, what + ": not the findings of the text")
+        for finding, line in zip(findings, lines):
+            self.assertEqual(set(finding), {"file", "record", "name", "problem"}, what)
+            self.assertTrue(line.startswith(finding["file"] + ": "), "%s: %r against %r" % (what, finding, line))
+        self.assert_no_leftovers(game, what)
+
+    def check_json_export(self, game, case):
+        out = os.path.join(game.tmp, "all.json")
+        with open(out, "wb") as f:
+            f.write(b"older")
+        result = game.run_vexreport(["--format", "json", "all", out])
+        if self.assert_outcome(game, case, result, case + ", --format json all"):
+            with open(out, encoding="utf-8") as f:
+                json.load(f)  # complete: a cut document does not parse
+        else:
+            self.assertEqual(read(out), b"older", case + ": the older output was changed")
+
+    def check_html_site(self, game, case):
+        site = os.path.join(game.tmp, "site")
+        result = game.run_vexreport(["--format", "html", "all", site])
+        what = case + ", --format html all"
+        if not self.assert_outcome(game, case, result, what):
+            self.assertFalse(os.path.exists(site), what + ": a site was left")
+            return
+        pages = {}
+        for name in os.listdir(site):
+            if name.endswith(".html"):
+                with open(os.path.join(site, name), encoding="utf-8") as f:
+                    text = f.read()
+                self.assertTrue(text.rstrip().endswith("</html>"), "%s: %s is cut short" % (what, name))
+                raw = RAW_CONTROL.search(text)
+                self.assertIsNone(raw, "%s: %s holds a raw control character" % (what, name))
+                parser = SiteLinks()
+                parser.feed(text)
+                pages[name] = parser
+        self.assertIn("index.html", pages, what)
+        # Every link within the site finds its page and its anchor.
+        for name, page in pages.items():
+            for link in page.links:
+                if "://" in link or link.startswith("mailto:"):
+                    continue
+                target, _, anchor = link.partition("#")
+                target = target or name
+                self.assertIn(target, pages, "%s: %s links to %s, not in the site" % (what, name, link))
+                if anchor:
+                    self.assertIn(anchor, pages[target].anchors, "%s: %s links to %s, no such anchor" % (what, name, link))
+
+    def skip_unless_built(self, args):
+        """A command whose stub is still in place is not tested yet."""
+        game = Game(self, "base")
+        result = game.run_vexreport(args + [os.path.join(game.tmp, "out")])
+        if result.returncode == 1 and b"not available in this build" in result.stderr:
+            self.skipTest(" ".join(args) + " is not built")
+
+    def every_case(self, check):
+        for case in cases():
+            with self.subTest(case=case):
+                game = Game(self, case)
+                data_before = {name: read(game.path("data", name)) for name in BAD_INDEXES.values()
+                               if os.path.isfile(game.path("data", name))}
+                check(game, case)
+                for name, before in data_before.items():
+                    self.assertEqual(read(game.path("data", name)), before, "%s: %s was changed" % (case, name))
+
+    def test_check_on_every_case(self):
+        self.skip_unless_built(["check"])
+        self.every_case(self.check_findings)
+
+    def test_json_export_on_every_case(self):
+        self.skip_unless_built(["--format", "json", "all"])
+        self.every_case(self.check_json_export)
+
+    def test_html_site_on_every_case(self):
+        self.skip_unless_built(["--format", "html", "all"])
+        self.every_case(self.check_html_site)
+
+    def test_lines_of_one_megabyte(self):
+        game = Game(self, "base")
+        long_name = write_megabyte_lines(game).decode("ascii")
+        with self.subTest("--format json all"):
+            self.skip_unless_built(["--format", "json", "all"])
+            out = os.path.join(game.tmp, "all.json")
+            result = game.run_vexreport(["--format", "json", "all", out])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(out, encoding="utf-8") as f:
+                self.assertTrue('"' + long_name + '"' in f.read(), "the long name is missing")
+        with self.subTest("--format html all"):
+            self.skip_unless_built(["--format", "html", "all"])
+            site = os.path.join(game.tmp, "site")
+            result = game.run_vexreport(["--format", "html", "all", site])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            pages = []
+            for name in os.listdir(site):
+                with open(os.path.join(site, name), encoding="utf-8") as f:
+                    pages.append(f.read())
+            self.assertTrue(any(long_name in page for page in pages), "the long name is on no page")
 
 
 class ThroughTheProgram(unittest.TestCase):

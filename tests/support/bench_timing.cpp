@@ -79,6 +79,8 @@ ProgramRun RunProgram(std::vector<std::string> args, ProgramOutput output) {
   wait4(pid, &status, 0, &usage);
   run.seconds = SecondsBetween(start, Clock::now());
   run.peakKb = usage.ru_maxrss;
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }

@@ -29,6 +29,7 @@ struct ProgramRun {
   double seconds = 0;              // from the launch until the program was reaped
   double firstOutputSeconds = -1;  // from the launch until its first output, when captured; -1 without
   long peakKb = 0;                 // its peak resident memory
+  double cpuSeconds = 0;           // its user and system time, every thread's
   int status = -1;                 // its exit status; -1 when a signal ended it
   std::string output;              // its standard output, when captured
 };
