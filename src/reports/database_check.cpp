@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "platform/mapped_file.h"
 #include "platform/name_order.h"
 #include "platform/output_file.h"
+#include "platform/parallel_parts.h"
 #include "platform/text_reader.h"
 #include "reports/json_text.h"
 
@@ -333,25 +335,23 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
   // No more than the file's bytes can hold: a count far above them is no reason for a large table.
   const int64_t room = static_cast<int64_t>(text.size()) / kind.linesPerRecord + 1;
   starts.reserve(static_cast<size_t>(std::clamp<int64_t>(listed, 0, room)));
-  std::vector<std::string_view> lines(static_cast<size_t>(kind.linesRead));
+  auto nameAt = [&](size_t start) {
+    std::string_view name = text.substr(start, LineEndFrom(text, start) - start);
+    return kind.stripArticle ? ArticleStripped(name) : name;
+  };
+  // Where each record starts can only be found front to back; checking the records
+  // is then cut into parts that threads do together.
+  Findings lastLines;  // the last record's finding when the file ends inside it
   size_t dropFrom = 0;
   int64_t record = 0;
   while (!AtTextEnd(reader)) {
     ++record;
     const size_t start = reader.pos;
     starts.push_back(static_cast<int64_t>(start));
-    std::string_view name = text.substr(start, LineEndFrom(text, start) - start);
-    if (kind.stripArticle) name = ArticleStripped(name);
-    if (record <= listed && kind.check) {
-      bool ended = false;
-      int found = SplitFirstLines(text.substr(start), kind.linesRead, lines.data(), &ended);
-      const size_t got = static_cast<size_t>(found < 0 ? -found : found);
-      kind.check(Place{&out, &shown, record, name}, targets, std::span<const std::string_view>(lines.data(), got));
-    }
     const int64_t present = SkipRecordLines(reader, kind.linesPerRecord);
     if (present < kind.linesPerRecord) {
       AddRecordFinding(
-          out, shown, record, name,
+          lastLines, shown, record, nameAt(start),
           "has " + Grouped(present) + " of its " + Grouped(kind.linesPerRecord) + " lines: the file ends inside it");
     }
     if (reader.pos >= dropFrom + (size_t{1} << 20)) {
@@ -359,6 +359,32 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
       dropFrom = reader.pos;
     }
   }
+  const size_t checked = kind.check ? static_cast<size_t>(std::min<int64_t>(listed, record)) : 0;
+  const size_t parts = PartsFor(checked, 4096);
+  std::vector<Findings> found(parts);
+  RunParts(parts, [&](size_t part) {
+    std::vector<std::string_view> lines(static_cast<size_t>(kind.linesRead));
+    const size_t first = checked * part / parts;
+    const size_t end = checked * (part + 1) / parts;
+    size_t partDropFrom = first < end ? static_cast<size_t>(starts[first]) : 0;
+    for (size_t r = first; r < end; ++r) {
+      const auto start = static_cast<size_t>(starts[r]);
+      bool ended = false;
+      int got = SplitFirstLines(text.substr(start), kind.linesRead, lines.data(), &ended);
+      const size_t count = static_cast<size_t>(got < 0 ? -got : got);
+      kind.check(Place{&found[part], &shown, static_cast<int64_t>(r + 1), nameAt(start)}, targets,
+                 std::span<const std::string_view>(lines.data(), count));
+      if (start >= partDropFrom + (size_t{1} << 20)) {
+        mapped.DropPages(partDropFrom, start);
+        partDropFrom = start;
+      }
+    }
+  });
+  // In record order: each part's records follow the part before, the last lines' finding its record's.
+  for (Findings& part : found) {
+    out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+  }
+  out.insert(out.end(), std::make_move_iterator(lastLines.begin()), std::make_move_iterator(lastLines.end()));
   if (record > header) {
     AddFinding(out, shown,
                "holds " + Counted(record, "record") + ", its first line counts " + Grouped(header) +

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/errors.h"
+#include "platform/parallel_parts.h"
 #include "reports/database_check.h"
 #include "report_fixture.h"
 
@@ -243,6 +244,35 @@ TEST(DatabaseCheck, EachKindOfFindingInADatabaseOfItsOwn) {
     fixture.WriteTo(dir);
     EXPECT_EQ(Findings(dir), c.expected) << c.what;
   }
+}
+
+// A file long enough to be checked in parts side by side, a finding in every record
+// it adds: each record is checked once, wherever the parts meet, the findings come
+// out in record order and the last record's cut-short finding after its others, the
+// same with threads as without.
+TEST(DatabaseCheck, FindingsOfALongFileInRecordOrderWithAndWithoutThreads) {
+  auto grouped = [](int n) {
+    return n < 1000 ? std::to_string(n) : std::to_string(n / 1000) + "," + std::to_string(1000 + n % 1000).substr(1);
+  };
+  Fixture fixture;
+  std::vector<std::string> expected;
+  const int kRecords = 20002;
+  for (int record = 3; record <= kRecords; ++record) {
+    const std::string name = "Wrestler " + std::to_string(record);
+    fixture.db.wrestlers.push_back({{1, name}, {66, "9"}});
+    expected.push_back("data/wrestlrs.dat: record " + grouped(record) + " (" + name +
+                       "): setup move holds move 9, outside the move list (3 moves)");
+  }
+  expected.push_back("data/wrestlrs.dat: record 20,002 (Wrestler 20002): has 115 of its 120 lines: the file ends "
+                     "inside it");
+  const std::string text = RecordText(120, fixture.db.wrestlers);
+  fixture.files["data/wrestlrs.dat"] = text.substr(0, text.size() - 10);
+  TempDir dir;
+  fixture.WriteTo(dir);
+  EXPECT_EQ(Findings(dir), expected);
+  threadsLeftForTests = 0;
+  EXPECT_EQ(Findings(dir), expected);
+  threadsLeftForTests = -1;
 }
 
 TEST(DatabaseCheck, FindingsAsJsonCarryTheDataDecodedAndEscaped) {
