@@ -47,4 +47,14 @@ FinisherCredit CreditOf(const FinisherNotation& finisher, std::string_view first
   return finisher.code == expected ? FinisherCredit::SecondMemberFirst : FinisherCredit::FirstMemberFirst;
 }
 
+MoveCredits CreditedMembers(const FinisherNotation& finisher, const std::string& firstMember,
+                            const std::string& secondMember) {
+  switch (CreditOf(finisher, firstMember)) {
+    case FinisherCredit::Nobody: break;
+    case FinisherCredit::SecondMemberFirst: return {&secondMember, &firstMember};
+    case FinisherCredit::FirstMemberFirst: return {&firstMember, &secondMember};
+  }
+  return {};
+}
+
 }  // namespace vex

@@ -36,4 +36,19 @@ FinisherNotation ParseFinisher(std::string_view text);
 // (each the whole name when it is shorter than two characters).
 FinisherCredit CreditOf(const FinisherNotation& finisher, std::string_view firstMember);
 
+// The member who performs each move of a double-team finisher: one of the two names
+// passed in, or nullptr for both when the finisher credits nobody.
+struct MoveCredits {
+  const std::string* firstMoveBy = nullptr;
+  const std::string* secondMoveBy = nullptr;
+};
+MoveCredits CreditedMembers(const FinisherNotation& finisher, const std::string& firstMember,
+                            const std::string& secondMember);
+
+// Whether the second part of a double-team finisher names a move: its leading number
+// lies between 1 and the move count. Otherwise it is the free-text name of the move.
+inline bool SecondPartIsMove(const FinisherNotation& finisher, int64_t moveCount) {
+  return finisher.secondMove >= 1 && finisher.secondMove <= moveCount;
+}
+
 }  // namespace vex

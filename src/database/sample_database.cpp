@@ -1,6 +1,5 @@
 #include "database/sample_database.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -538,12 +537,6 @@ void WriteStables(const std::string& path, const SampleCounts& counts, uint64_t 
     out.Numbers(random, 17, 100);
   }
   out.Commit();
-}
-
-void MakeFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) throw OutputError(path + ": " + std::strerror(errno));
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw OutputError(path + ": not a folder");
 }
 
 // The record file's name as it already exists in the folder (any letter case), so

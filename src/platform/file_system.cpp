@@ -135,4 +135,13 @@ bool ReadAllFrom(int fd, std::string& out) {
   }
 }
 
+void MakeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return;
+  const int error = errno;
+  struct stat info {};
+  if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+  if (error == EEXIST) throw OutputError(path + ": not a folder");
+  throw OutputError(path + ": " + std::strerror(error));
+}
+
 }  // namespace vex

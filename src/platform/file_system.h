@@ -48,4 +48,8 @@ int OpenRegularFile(const std::string& path, const std::string& shownAs, int64_t
 // retried). False with errno set when a read fails.
 bool ReadAllFrom(int fd, std::string& out);
 
+// Makes the folder unless it is there already. Throws OutputError naming it when it
+// cannot be made or the name holds something else ("PATH: not a folder").
+void MakeFolder(const std::string& path);
+
 }  // namespace vex

@@ -476,7 +476,7 @@ void CheckFinisher(const Place& at, const Targets& t, std::string_view text) {
   if (finisher.secondPart.empty()) {
     Report(at, shown + ": no second move after the \"-\"");
   } else if (secondIsNumber) {
-    if (finisher.secondMove >= 1 && finisher.secondMove <= t.moves.list->count) {
+    if (SecondPartIsMove(finisher, t.moves.list->count)) {
       CheckReference(at, {"finisher second move"}, t.moves, finisher.secondMove);
     } else {
       Report(at, "finisher second move holds move " + Grouped(finisher.secondMove) + ", outside the move list (" +

@@ -1,10 +1,7 @@
 #include "reports/html_site.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -20,6 +17,7 @@
 #include "database/wrestler_record.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/file_window.h"
 #include "platform/output_file.h"
 #include "platform/parallel_parts.h"
@@ -529,19 +527,7 @@ void TeamEntry(std::string& out, const Site& site, const TeamRecord& team, const
     AppendHtmlText(out, finisher.name);
     return;
   }
-  const std::string* firstBy = nullptr;
-  const std::string* secondBy = nullptr;
-  switch (CreditOf(finisher, team.firstMember)) {
-    case FinisherCredit::Nobody: break;
-    case FinisherCredit::SecondMemberFirst:
-      firstBy = &team.secondMember;
-      secondBy = &team.firstMember;
-      break;
-    case FinisherCredit::FirstMemberFirst:
-      firstBy = &team.firstMember;
-      secondBy = &team.secondMember;
-      break;
-  }
+  const MoveCredits credits = CreditedMembers(finisher, team.firstMember, team.secondMember);
   auto credit = [&out](const std::string* member) {
     if (!member) return;
     out.append(" (");
@@ -550,14 +536,14 @@ void TeamEntry(std::string& out, const Site& site, const TeamRecord& team, const
   };
   // The report shows an empty name for a first move of 0; here it is simply missing.
   if (finisher.firstMove != 0) AppendRef(out, site, kMoves, finisher.firstMove);
-  credit(firstBy);
+  credit(credits.firstMoveBy);
   out.append(" &rarr; ");
-  if (finisher.secondMove >= 1 && finisher.secondMove <= site.db.moveCount) {
+  if (SecondPartIsMove(finisher, site.db.moveCount)) {
     AppendRef(out, site, kMoves, finisher.secondMove);
   } else {
     AppendHtmlText(out, StripLeadingArticle(finisher.secondPart));
   }
-  credit(secondBy);
+  credit(credits.secondMoveBy);
 }
 
 void StableEntry(std::string& out, const Site& site, const StableRecord& stable) {
@@ -750,15 +736,6 @@ void ReadGroups(const Database& db, GroupRecords& groups) {
   groups.stableShortfall = ShortfallOf(stables);
   stables.file.CheckUnchanged();
   stables.file.Release();
-}
-
-void MakeFolder(const std::string& folder) {
-  if (::mkdir(folder.c_str(), 0777) == 0) return;
-  int error = errno;
-  struct stat info {};
-  if (error == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
-  if (error == EEXIST) throw OutputError(folder + ": not a folder");
-  throw OutputError(folder + ": " + std::strerror(error));
 }
 
 }  // namespace

@@ -20,28 +20,16 @@ void AppendCredit(std::string& text, const std::string* member) {
 std::string FormatFinisher(const Database& db, const TeamRecord& team) {
   FinisherNotation finisher = ParseFinisher(team.finisher);
   if (finisher.kind != FinisherKind::DoubleTeam) return finisher.name;
-  const std::string* firstBy = nullptr;
-  const std::string* secondBy = nullptr;
-  switch (CreditOf(finisher, team.firstMember)) {
-    case FinisherCredit::Nobody: break;
-    case FinisherCredit::SecondMemberFirst:
-      firstBy = &team.secondMember;
-      secondBy = &team.firstMember;
-      break;
-    case FinisherCredit::FirstMemberFirst:
-      firstBy = &team.firstMember;
-      secondBy = &team.secondMember;
-      break;
-  }
+  const MoveCredits credits = CreditedMembers(finisher, team.firstMember, team.secondMember);
   std::string text(MoveName(db, finisher.firstMove));
-  AppendCredit(text, firstBy);
+  AppendCredit(text, credits.firstMoveBy);
   text.append(" -> ");
-  if (finisher.secondMove >= 1 && finisher.secondMove <= db.moveCount) {
+  if (SecondPartIsMove(finisher, db.moveCount)) {
     text.append(MoveName(db, finisher.secondMove));
   } else {
     text.append(StripLeadingArticle(finisher.secondPart));
   }
-  AppendCredit(text, secondBy);
+  AppendCredit(text, credits.secondMoveBy);
   return text;
 }
 
