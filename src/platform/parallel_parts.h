@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <latch>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -103,6 +106,98 @@ void RunTogether(size_t parts, const Work& work) {
     if (together) work(size_t{0}, parts, sync);
   }
   if (!together) work(size_t{0}, size_t{1}, alone);
+}
+
+// Makes the pieces 0 to count - 1 of one output on `makers` threads of their own and
+// hands each to take() on this thread, in order, as soon as it and those before it
+// are made: make(slot, piece) fills a slot of `ring`, take(slot, piece) empties it.
+// At most two pieces a maker are under way, so the memory held stays bounded whatever
+// the count; the slots are kept by the caller and reused from call to call. With
+// fewer than two makers, or no threads to be had, this thread makes and takes each
+// piece in turn. The first failure, a maker's or take()'s, stops the others and is
+// rethrown.
+template <class Slot, class Make, class Take>
+void MakeInOrder(size_t count, size_t makers, std::vector<Slot>& ring, const Make& make, const Take& take) {
+  auto alone = [&] {
+    if (ring.empty()) ring.resize(1);
+    for (size_t piece = 0; piece < count; ++piece) {
+      make(ring[0], piece);
+      take(ring[0], piece);
+    }
+  };
+  makers = std::min(makers, count);
+  if (makers < 2) {
+    alone();
+    return;
+  }
+  const size_t slots = 2 * makers;
+  if (ring.size() < slots) ring.resize(slots);
+  std::vector<size_t> holds(slots, SIZE_MAX);  // the piece a slot holds once it is made
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0;   // the next piece to make
+  size_t taken = 0;  // pieces handed to take()
+  bool stop = false;
+  std::exception_ptr failure;  // the first: all stop
+  auto fail = [&](std::unique_lock<std::mutex>& lock) {
+    if (!lock.owns_lock()) lock.lock();
+    if (!failure) failure = std::current_exception();
+    stop = true;
+    changed.notify_all();
+  };
+  auto makePieces = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stop || next >= count || next < taken + slots; });
+      if (stop || next >= count) return;
+      const size_t piece = next++;
+      Slot& slot = ring[piece % slots];
+      lock.unlock();
+      try {
+        make(slot, piece);
+      } catch (...) {
+        fail(lock);
+        return;
+      }
+      lock.lock();
+      holds[piece % slots] = piece;
+      changed.notify_all();
+    }
+  };
+  auto takePieces = [&] {
+    std::unique_lock lock(mutex, std::defer_lock);
+    try {
+      for (size_t piece = 0; piece < count; ++piece) {
+        lock.lock();
+        changed.wait(lock, [&] { return holds[piece % slots] == piece || stop; });
+        if (stop) return;
+        lock.unlock();
+        take(ring[piece % slots], piece);
+        lock.lock();
+        holds[piece % slots] = SIZE_MAX;
+        taken = piece + 1;
+        changed.notify_all();
+        lock.unlock();
+      }
+    } catch (...) {
+      fail(lock);
+    }
+  };
+  bool together = false;
+  RunTogether(makers + 1, [&](size_t part, size_t parts, const auto&) {
+    if (parts == 1) return;  // no threads: made below
+    if (part == 0) {
+      together = true;
+      takePieces();
+    } else {
+      makePieces();
+    }
+  });
+  if (!together) {
+    alone();
+    return;
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 // One task on a thread of its own while the caller goes on with other work. Wait()

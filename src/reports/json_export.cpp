@@ -1,10 +1,12 @@
 #include "reports/json_export.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/errors.h"
 #include "platform/parallel_parts.h"
 #include "reports/json_text.h"
+#include "reports/packed_wrestlers.h"
 #include "reports/references.h"
 #include "reports/report_common.h"
 #include "reports/report_writer.h"
@@ -48,6 +51,7 @@ void AppendRef(std::string& out, int64_t record, std::string_view name) {
 struct RefTable {
   std::string text;            // the objects back to back, then kRefSlack bytes
   std::vector<uint32_t> ends;  // ends[r]: where the object of record r ends; ends[0] = 0
+  size_t longest = 0;          // the longest object, or that of a record outside the list
 };
 
 // Objects up to this size are copied in one fixed-size piece: readable slack after
@@ -64,6 +68,9 @@ RefTable BuildRefTable(size_t count, const NameOfRecord& nameOf) {
     if (table.text.size() > UINT32_MAX) throw DataError("the names of one list are too large to export");
     table.ends.push_back(static_cast<uint32_t>(table.text.size()));
   }
+  // The object of a record outside the list: 11 + up to 20 digits + 11 bytes.
+  table.longest = 48;
+  for (size_t r = 1; r < table.ends.size(); ++r) table.longest = std::max<size_t>(table.longest, table.ends[r] - table.ends[r - 1]);
   table.text.append(kRefSlack, ' ');
   return table;
 }
@@ -90,25 +97,30 @@ void AppendRef(std::string& out, const RefTable& table, int64_t record) {
   }
 }
 
+// The object of a record outside its list (empty name), written at `to`.
+char* PutOutsideRef(char* to, int64_t record) {
+  constexpr std::string_view kHead = "{\"record\":";
+  constexpr std::string_view kTail = ",\"name\":\"\"}";
+  std::memcpy(to, kHead.data(), kHead.size());
+  to = std::to_chars(to + kHead.size(), to + kHead.size() + 24, record).ptr;
+  std::memcpy(to, kTail.data(), kTail.size());
+  return to + kTail.size();
+}
+
+// Room a list is given at once at most; a longer one (a huge list, very long names)
+// is appended object by object.
+constexpr size_t kMostRoomAtOnce = size_t{1} << 20;
+
 // A list of references, comma-separated, the empty slots (0) left out. Lists are most
-// of a large export: the room for a whole list is made at once and each object copied
-// into it, rather than appended one by one.
+// of a large export: room for the longest object each is made at once and each object
+// copied into it, rather than appended one by one. The records of a list lie all over
+// a large table: the place of each is fetched a few ahead, and its text fewer ahead.
 template <class Range>
 void AppendRefs(std::string& out, const RefTable& table, const Range& records) {
-  out.push_back('[');
-  size_t bytes = 0;
-  bool inside = true;
-  for (auto record : records) {
-    if (record == 0) continue;
-    const int64_t r = static_cast<int64_t>(record);
-    if (!InTable(table, r)) {
-      inside = false;
-      break;
-    }
-    bytes += table.ends[static_cast<size_t>(r)] - table.ends[static_cast<size_t>(r) - 1] + 1;
-  }
-  if (!inside) {
-    // A number outside its list: rare enough for the plain way.
+  const size_t count = std::size(records);
+  const size_t room = count * (table.longest + 1) + kRefSlack + 2;
+  if (room > kMostRoomAtOnce) {
+    out.push_back('[');
     bool first = true;
     for (auto record : records) {
       if (record == 0) continue;
@@ -120,32 +132,35 @@ void AppendRefs(std::string& out, const RefTable& table, const Range& records) {
     return;
   }
   const size_t at = out.size();
-  out.resize(at + bytes + kRefSlack);
+  out.resize(at + room);
   char* to = out.data() + at;
-  // Users of a record lie all over a large table: each is fetched a few ahead.
-  constexpr size_t kAhead = 8;
+  *to++ = '[';
   const char* const text = table.text.data();
-  auto record = std::begin(records);
-  auto ahead = record;
-  for (size_t i = 0; i < kAhead && ahead != std::end(records); ++i) ++ahead;
+  const uint32_t* const ends = table.ends.data();
+  const int64_t size = static_cast<int64_t>(table.ends.size());
+  auto inside = [size](int64_t r) { return r >= 1 && r < size; };
   bool first = true;
-  for (; record != std::end(records); ++record) {
-    if (ahead != std::end(records)) {
-      if (*ahead != 0) __builtin_prefetch(text + table.ends[static_cast<size_t>(*ahead) - 1]);
-      ++ahead;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 16 < count) {
+      const int64_t ahead = static_cast<int64_t>(records[i + 16]);
+      if (inside(ahead)) __builtin_prefetch(ends + ahead - 1);
     }
-    if (*record == 0) continue;
+    if (i + 8 < count) {
+      const int64_t ahead = static_cast<int64_t>(records[i + 8]);
+      if (inside(ahead)) __builtin_prefetch(text + ends[ahead - 1]);
+    }
+    const int64_t r = static_cast<int64_t>(records[i]);
+    if (r == 0) continue;
     if (!first) *to++ = ',';
     first = false;
-    const size_t r = static_cast<size_t>(*record);
-    const char* from = text + table.ends[r - 1];
-    const size_t size = table.ends[r] - table.ends[r - 1];
-    if (size <= kRefSlack) {
-      std::memcpy(to, from, kRefSlack);
-    } else {
-      std::memcpy(to, from, size);
+    if (!inside(r)) {
+      to = PutOutsideRef(to, r);
+      continue;
     }
-    to += size;
+    const char* from = text + ends[r - 1];
+    const size_t bytes = ends[r] - ends[r - 1];
+    std::memcpy(to, from, bytes <= kRefSlack ? kRefSlack : bytes);
+    to += bytes;
   }
   *to++ = ']';
   out.resize(static_cast<size_t>(to - out.data()));
@@ -155,6 +170,7 @@ void AppendRefs(std::string& out, const RefTable& table, const Range& records) {
 // the references of each list by record number.
 struct ExportInputs {
   const Database* db = nullptr;
+  std::vector<std::string> styleLists;  // by style bits: the JSON array of their names
   References refs;
   RefTable wrestlers;
   RefTable moves;
@@ -163,6 +179,21 @@ struct ExportInputs {
   RefTable teams;
   RefTable stables;
 };
+
+std::vector<std::string> BuildStyleLists() {
+  std::vector<std::string> lists(size_t{1} << kStyleCount);
+  for (size_t bits = 0; bits < lists.size(); ++bits) {
+    std::string& out = lists[bits];
+    out.push_back('[');
+    for (size_t s = 0; s < kStyleCount; ++s) {
+      if (!(bits & (size_t{1} << s))) continue;
+      if (out.size() > 1) out.push_back(',');
+      AppendJsonString(out, kStyleNames[s]);
+    }
+    out.push_back(']');
+  }
+  return lists;
+}
 
 // A reference field: null for 0.
 void AppendRefOrNull(std::string& out, const RefTable& refs, int64_t record) {
@@ -201,75 +232,152 @@ void BeginEntry(std::string& out, int64_t k, int64_t record, std::string_view na
 
 // ---------------------------------------------------------------- the four lists
 
-struct WrestlerEntries {
-  static constexpr const char* kKey = "wrestlers";
-  static const NameList& List(const Database& db) { return db.wrestlers; }
-  static const std::string& File(const Database& db) { return db.wrestlerFile; }
-  WrestlerRecord record;
-  void Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r) {
-    ReadWrestlerRecord(reader, r, record);
-    // The wrestler report heads an entry with the record's own name line.
-    BeginEntry(out, k, r, record.name);
-    out.append(",\"nickname\":");
-    AppendJsonString(out, record.nickname);
-    out.append(",\"female\":");
-    AppendBool(out, record.female);
-    out.append(",\"hometown\":");
-    AppendJsonString(out, record.hometown);
-    out.append(",\"height\":");
-    AppendJsonString(out, record.height);
-    out.append(",\"weight\":");
-    AppendJsonString(out, record.weight);
-    out.append(",\"weight_is_class\":");
-    AppendBool(out, record.weightIsClass);
-    out.append(",\"work_rate\":");
-    AppendJsonString(out, record.workRate);
-    out.append(",\"push\":");
-    AppendJsonString(out, record.push);
-    out.append(",\"stamina\":");
-    AppendJsonString(out, record.stamina);
-    out.append(",\"charisma\":");
-    AppendJsonString(out, record.charisma);
-    out.append(",\"styles\":[");
-    bool first = true;
-    for (size_t s = 0; s < record.styles.size(); ++s) {
-      if (!record.styles[s]) continue;
-      if (!first) out.push_back(',');
-      first = false;
-      AppendJsonString(out, kStyleNames[s]);
-    }
-    out.append("],\"moves\":");
-    AppendRefs(out, in.moves, record.moveSet);
-    out.append(",\"finisher\":{\"name\":");
-    AppendJsonString(out, record.finisherName);
-    out.append(",\"submission\":");
-    AppendBool(out, record.finisherIsSubmission);
-    out.append(",\"counters\":[");
-    for (size_t c = 0; c < record.finisherCounters.size(); ++c) {
-      if (c > 0) out.push_back(',');
-      AppendRefOrNull(out, in.moves, record.finisherCounters[c]);
-    }
-    out.append("]},\"similar_move\":");
-    AppendRefOrNull(out, in.moves, record.similarMove);
-    out.append(",\"setup_move\":");
-    AppendRefOrNull(out, in.moves, record.setupMove);
-    out.append(",\"secondary_finisher\":");
-    AppendRefOrNull(out, in.moves, record.secondaryFinisher);
-    out.append(",\"dives\":");
-    AppendRefs(out, in.dives, record.dives);
-    out.append(",\"foreign_object\":");
-    AppendStringOrNull(out, record.specialItem, record.specialItemKind == SpecialItemKind::ForeignObject);
-    out.append(",\"special_dive\":");
-    AppendStringOrNull(out, record.specialItem, record.specialItemKind == SpecialItemKind::SpecialDive);
-    out.append(",\"managers\":");
-    AppendRefs(out, in.managers, record.managers);
-    out.append(",\"used_by\":{\"teams\":");
-    AppendUsers(out, in, UsedBy::WrestlerTeams, r, in.teams);
-    out.append(",\"stables\":");
-    AppendUsers(out, in, UsedBy::WrestlerStables, r, in.stables);
-    out.append("}}");
+// A wrestler entry from its packed record (an entry the file holds no record for
+// has record number 0 and every field empty).
+void AppendWrestler(std::string& out, const ExportInputs& in, int64_t k, int64_t r, const PackedWrestler& w,
+                    std::span<const uint32_t> moves, std::span<const uint32_t> dives,
+                    std::span<const uint32_t> managers) {
+  const PackedHead& head = w.head;
+  // The wrestler report heads an entry with the record's own name line.
+  BeginEntry(out, k, r, w.name);
+  out.append(",\"nickname\":");
+  AppendJsonString(out, w.nickname);
+  out.append(",\"female\":");
+  AppendBool(out, head.flags & kPackedFemale);
+  out.append(",\"hometown\":");
+  AppendJsonString(out, w.hometown);
+  out.append(",\"height\":");
+  AppendJsonString(out, w.height);
+  out.append(",\"weight\":");
+  AppendJsonString(out, w.weight);
+  out.append(",\"weight_is_class\":");
+  AppendBool(out, head.flags & kPackedIsWeightClass);
+  out.append(",\"work_rate\":");
+  AppendJsonString(out, w.workRate);
+  out.append(",\"push\":");
+  AppendJsonString(out, w.push);
+  out.append(",\"stamina\":");
+  AppendJsonString(out, w.stamina);
+  out.append(",\"charisma\":");
+  AppendJsonString(out, w.charisma);
+  out.append(",\"styles\":");
+  out.append(in.styleLists[head.styles]);
+  out.append(",\"moves\":");
+  AppendRefs(out, in.moves, moves);
+  out.append(",\"finisher\":{\"name\":");
+  AppendJsonString(out, w.finisher);
+  out.append(",\"submission\":");
+  AppendBool(out, head.flags & kPackedSubmission);
+  out.append(",\"counters\":[");
+  for (size_t c = 0; c < head.counters.size(); ++c) {
+    if (c > 0) out.push_back(',');
+    AppendRefOrNull(out, in.moves, head.counters[c]);
   }
+  out.append("]},\"similar_move\":");
+  AppendRefOrNull(out, in.moves, head.similar);
+  out.append(",\"setup_move\":");
+  AppendRefOrNull(out, in.moves, head.setup);
+  out.append(",\"secondary_finisher\":");
+  AppendRefOrNull(out, in.moves, head.secondary);
+  out.append(",\"dives\":");
+  AppendRefs(out, in.dives, dives);
+  out.append(",\"foreign_object\":");
+  AppendStringOrNull(out, w.item, head.flags & kPackedForeignObject);
+  out.append(",\"special_dive\":");
+  AppendStringOrNull(out, w.item, head.flags & kPackedSpecialDive);
+  out.append(",\"managers\":");
+  AppendRefs(out, in.managers, managers);
+  out.append(",\"used_by\":{\"teams\":");
+  AppendUsers(out, in, UsedBy::WrestlerTeams, r, in.teams);
+  out.append(",\"stables\":");
+  AppendUsers(out, in, UsedBy::WrestlerStables, r, in.stables);
+  out.append("}}");
+}
+
+// A piece of the wrestler section: the text of a run of entries and what they name.
+struct WrestlerPiece {
+  std::string text;
+  WrestlerUses uses;
 };
+
+constexpr int64_t kWrestlersPerPiece = 512;
+
+// The entries of sorted positions first to last, from the records packed for them.
+void MakeWrestlerPiece(WrestlerPiece& piece, const ExportInputs& in, const PackedBatches& b, int64_t first,
+                       int64_t last) {
+  piece.text.clear();
+  ClearWrestlerUses(piece.uses);
+  const NameList& list = in.db->wrestlers;
+  std::array<uint32_t, 50 + 6> moves;  // the move set, then the moves of the finisher and after
+  std::array<uint32_t, 5> dives;
+  std::array<uint32_t, 4> managers;
+  for (int64_t k = first; k <= last; ++k) {
+    if (k + 8 <= last) PrefetchPacked(b, k + 8);
+    if (k + 16 <= last) PrefetchPackedSlot(b, k + 16);
+    const PackedWrestler w = UnpackWrestler(PackedAt(b, k));
+    const size_t moveCount = w.head.moveCount;
+    for (size_t i = 0; i < moveCount; ++i) moves[i] = PackedMove(w, i);
+    for (size_t i = 0; i < w.head.diveCount; ++i) dives[i] = PackedDive(w, i);
+    for (size_t i = 0; i < w.head.managerCount; ++i) managers[i] = PackedManager(w, i);
+    const std::span<const uint32_t> moveSet(moves.data(), moveCount);
+    const std::span<const uint32_t> diveList(dives.data(), w.head.diveCount);
+    const std::span<const uint32_t> managerList(managers.data(), w.head.managerCount);
+    const int32_t r = list.recordOf[static_cast<size_t>(k)];
+    AppendWrestler(piece.text, in, k, r, w, moveSet, diveList, managerList);
+    size_t named = moveCount;
+    for (uint16_t counter : w.head.counters) moves[named++] = counter;
+    moves[named++] = w.head.similar;
+    moves[named++] = w.head.setup;
+    moves[named++] = w.head.secondary;
+    AddWrestlerUses(piece.uses, k, std::span<const uint32_t>(moves.data(), named), diveList, managerList);
+  }
+}
+
+// The records a batch of the wrestler section starts with: how many, and whether they
+// are packed already.
+struct FirstBatch {
+  int64_t size = 0;
+  bool packed = false;
+};
+
+// The wrestler section, and from the same reading what the wrestlers name.
+void WriteWrestlers(ReportWriter& writer, const ExportInputs& in, PackedBatches& b, const FirstBatch& firstBatch,
+                    References& refs) {
+  const Database& db = *in.db;
+  const int64_t n = std::max(db.wrestlers.count, 0);
+  Emit(writer, ",\n\"wrestlers\":[");
+  WrestlerUses all;
+  StartWrestlerUses(db, all);
+  std::vector<WrestlerPiece> ring;
+  int64_t batch = std::max<int64_t>(firstBatch.size, 1);
+  for (int64_t first = 1; first <= n;) {
+    const int64_t last = std::min(n, first + batch - 1);
+    if (!(first == 1 && firstBatch.packed)) {
+      if (int64_t fits = PackBatch(b, first, last); fits != 0) {
+        batch = fits;
+        continue;
+      }
+    }
+    const int64_t pieces = (last - first + kWrestlersPerPiece) / kWrestlersPerPiece;
+    MakeInOrder(
+        static_cast<size_t>(pieces), b.workers.size(), ring,
+        [&](WrestlerPiece& piece, size_t p) {
+          if (piece.uses.namedBy[0].empty()) StartWrestlerUses(db, piece.uses);
+          const int64_t from = first + static_cast<int64_t>(p) * kWrestlersPerPiece;
+          MakeWrestlerPiece(piece, in, b, from, std::min(last, from + kWrestlersPerPiece - 1));
+        },
+        [&](const WrestlerPiece& piece, size_t) {
+          EmitLarge(writer, piece.text);
+          JoinWrestlerUses(all, piece.uses);
+        });
+    EndBatch(b);
+    first = last + 1;
+  }
+  FinishPacking(b);
+  ring = {};
+  Emit(writer, n > 0 ? "\n]" : "]");
+  SetWrestlerReferences(db, std::move(all), refs);
+}
 
 std::string_view MoveTypeKey(MoveType type) {
   switch (type) {
@@ -282,6 +390,7 @@ std::string_view MoveTypeKey(MoveType type) {
 
 struct MoveEntries {
   static constexpr const char* kKey = "moves";
+  static constexpr int64_t kPerPiece = 64;
   static const NameList& List(const Database& db) { return db.moves; }
   static const std::string& File(const Database& db) { return db.moveFile; }
   MoveRecord record;
@@ -329,6 +438,7 @@ struct MoveEntries {
 
 struct ManagerEntries {
   static constexpr const char* kKey = "managers";
+  static constexpr int64_t kPerPiece = 64;
   static const NameList& List(const Database& db) { return db.managers; }
   static const std::string& File(const Database& db) { return db.managerFile; }
   ManagerRecord record;
@@ -353,6 +463,7 @@ struct ManagerEntries {
 
 struct DiveEntries {
   static constexpr const char* kKey = "dives";
+  static constexpr int64_t kPerPiece = 64;
   static const NameList& List(const Database& db) { return db.dives; }
   static const std::string& File(const Database& db) { return db.diveFile; }
   DiveRecord record;
@@ -371,20 +482,20 @@ struct DiveEntries {
   }
 };
 
-// Entries per batch: made side by side, then written in order, so the memory held is
-// that of one batch whatever the size of the list.
-constexpr int64_t kBatchEntries = 2048;
-constexpr size_t kEntriesPerPart = 512;  // fewer are not worth a thread
-
-// One part's tools: its own reader (a reader is not shared between threads), entry
-// maker and texts: one being made while the other waits to be written.
+// One piece of a list section under way: its own reader (a reader is not shared
+// between threads), entry maker and text.
 template <class Entries>
-struct EntryPart {
+struct EntryPiece {
+  bool open = false;
   RecordReader reader;
   Entries entries;
-  std::string texts[2];
+  std::string text;
 };
 
+constexpr size_t kEntriesPerMaker = 512;  // fewer are not worth a thread
+
+// A list section: its entries made in pieces side by side and written in order, so
+// the memory held is that of a few pieces whatever the size of the list.
 template <class Entries>
 void WriteList(ReportWriter& writer, const ExportInputs& in) {
   const Database& db = *in.db;
@@ -393,44 +504,29 @@ void WriteList(ReportWriter& writer, const ExportInputs& in) {
   Emit(writer, ",\n\"");
   Emit(writer, Entries::kKey);
   Emit(writer, "\":[");
-  std::vector<EntryPart<Entries>> parts(PartsFor(static_cast<size_t>(n), kEntriesPerPart));
-  // Each reader would hold the mapped pages it touched: the readers of a large file
-  // side by side read without a map instead.
-  const bool map = parts.size() == 1;
-  for (EntryPart<Entries>& part : parts) part.reader = OpenReportRecords(db, Entries::File(db), list, map);
-  // The texts of the batch before are written by this thread while the others make
-  // the next batch.
-  size_t waiting = 0;  // parts whose texts of the last batch are not written yet
-  auto writeWaiting = [&](size_t set) {
-    for (size_t p = 0; p < waiting; ++p) EmitLarge(writer, parts[p].texts[set]);
-    waiting = 0;
-  };
-  size_t set = 0;
-  for (int64_t first = 1; first <= n; first += kBatchEntries, set ^= 1) {
-    const int64_t last = std::min(n, first + kBatchEntries - 1);
-    const int64_t size = last - first + 1;
-    const size_t count = std::min(parts.size(), std::max<size_t>(1, static_cast<size_t>(size) / kEntriesPerPart));
-    // Part 0 writes, parts 1 to count make the entries.
-    RunParts(count + 1, [&](size_t task) {
-      if (task == 0) {
-        writeWaiting(set ^ 1);
-        return;
-      }
-      const size_t p = task - 1;
-      EntryPart<Entries>& part = parts[p];
-      std::string& text = part.texts[set];
-      text.clear();
-      const int64_t begin = first + size * static_cast<int64_t>(p) / static_cast<int64_t>(count);
-      const int64_t end = first + size * static_cast<int64_t>(p + 1) / static_cast<int64_t>(count);
-      for (int64_t k = begin; k < end; ++k) {
-        part.entries.Append(text, in, part.reader, k, list.recordOf[static_cast<size_t>(k)]);
-      }
-    });
-    waiting = count;
-  }
-  writeWaiting(set ^ 1);
+  const size_t makers = PartsFor(static_cast<size_t>(n), kEntriesPerMaker);
+  constexpr int64_t kPer = Entries::kPerPiece;
+  std::vector<EntryPiece<Entries>> ring;
+  MakeInOrder(
+      static_cast<size_t>((n + kPer - 1) / kPer), makers, ring,
+      [&](EntryPiece<Entries>& piece, size_t p) {
+        if (!piece.open) {
+          // Each reader would hold the mapped pages it touched: readers side by side
+          // read without a map.
+          piece.reader = OpenReportRecords(db, Entries::File(db), list, makers < 2);
+          piece.open = true;
+        }
+        piece.text.clear();
+        const int64_t first = 1 + static_cast<int64_t>(p) * kPer;
+        for (int64_t k = first; k <= std::min(n, first + kPer - 1); ++k) {
+          piece.entries.Append(piece.text, in, piece.reader, k, list.recordOf[static_cast<size_t>(k)]);
+        }
+      },
+      [&](const EntryPiece<Entries>& piece, size_t) { EmitLarge(writer, piece.text); });
   // Cut short while read: the export would not be the file's.
-  for (const EntryPart<Entries>& part : parts) part.reader.file.CheckUnchanged();
+  for (const EntryPiece<Entries>& piece : ring) {
+    if (piece.open) piece.reader.file.CheckUnchanged();
+  }
   Emit(writer, n > 0 ? "\n]" : "]");
 }
 
@@ -491,31 +587,26 @@ void AppendTeamFinisher(std::string& out, const ExportInputs& in, const TeamReco
   out.push_back('}');
 }
 
-// Writes the records of a group file (its shortfall was noted when the references
-// were read).
+// The section of a group file's records (its shortfall was noted when the references
+// were read), appended to out.
 template <class Record, class ReadRecord, class AppendFields>
-void WriteGroup(ReportWriter& writer, const ExportInputs& in, const char* fileName, const char* key,
-                       ReadRecord read, AppendFields appendFields) {
+void MakeGroup(std::string& out, const ExportInputs& in, const char* fileName, const char* key, ReadRecord read,
+               AppendFields appendFields) {
   GroupFile group = OpenGroup(*in.db, fileName);
-  std::string out = std::string(",\n\"") + key + "\":[";
+  out.append(",\n\"").append(key).append("\":[");
   Record record;
   int64_t k = 0;
   while (read(group, record)) {
     ++k;
     appendFields(out, k, record);
-    if (out.size() >= kReportChunk / 2) {
-      EmitLarge(writer, out);
-      out.clear();
-    }
   }
   out.append(k > 0 ? "\n]" : "]");
-  EmitLarge(writer, out);
   group.file.CheckUnchanged();
   group.file.Release();
 }
 
-void WriteTeams(ReportWriter& writer, const ExportInputs& in) {
-  WriteGroup<TeamRecord>(writer, in, "teams.dat", "teams", ReadTeamRecord,
+void MakeTeams(std::string& section, const ExportInputs& in) {
+  MakeGroup<TeamRecord>(section, in, "teams.dat", "teams", ReadTeamRecord,
                                 [&](std::string& out, int64_t k, const TeamRecord& team) {
                                   BeginEntry(out, k, k, static_cast<size_t>(k) < in.refs.teamNames.size() ? in.refs.teamNames[static_cast<size_t>(k)] : std::string_view());
                                   out.append(",\"members\":[");
@@ -531,8 +622,8 @@ void WriteTeams(ReportWriter& writer, const ExportInputs& in) {
                                 });
 }
 
-void WriteStables(ReportWriter& writer, const ExportInputs& in) {
-  WriteGroup<StableRecord>(writer, in, "stables.dat", "stables", ReadStableRecord,
+void MakeStables(std::string& section, const ExportInputs& in) {
+  MakeGroup<StableRecord>(section, in, "stables.dat", "stables", ReadStableRecord,
                                   [&](std::string& out, int64_t k, const StableRecord& stable) {
                                     BeginEntry(out, k, k, stable.name);
                                     out.append(",\"members\":");
@@ -547,19 +638,32 @@ void WriteStables(ReportWriter& writer, const ExportInputs& in) {
 
 namespace {
 
-void WriteDocument(const Database& db, std::string_view categoryOrAll, const std::string& output) {
+void WriteDocument(const Database& db, std::string_view categoryOrAll, const std::string& output,
+                   const PackingLimits& limits) {
   const bool all = categoryOrAll == "all";
   auto wanted = [&](std::string_view category) { return all || categoryOrAll == category; };
   ExportInputs in;
   in.db = &db;
-  // The wrestler section needs nothing of what the wrestlers name, the largest part of
-  // the references: that is read while the section is made.
-  const bool besideWrestlers = wanted("wrestlers");
-  in.refs = besideWrestlers ? BuildReferencesButWrestlers(db) : BuildReferences(db);
-  auto wrestlerSide = [&] {
-    if (besideWrestlers) AddWrestlerReferences(db, in.refs);
-    in.wrestlers = BuildRefTable(db.wrestlers);
-  };
+  in.styleLists = BuildStyleLists();
+  // The wrestler section reads the wrestler records front to back once, for its
+  // entries and for what the wrestlers name, the largest part of the references; the
+  // rest of them is read while the first batch of records is packed.
+  const bool withWrestlers = wanted("wrestlers");
+  PackedBatches wrestlers;
+  FirstBatch firstBatch;
+  if (withWrestlers) {
+    StartPacking(wrestlers, db, false, limits);
+    firstBatch.size = std::max(db.wrestlers.count, 0);
+    RunBoth([&] { in.refs = BuildReferencesButWrestlers(db); },
+            [&] {
+              if (firstBatch.size == 0) return;
+              const int64_t fits = PackBatch(wrestlers, 1, firstBatch.size);
+              firstBatch.packed = fits == 0;
+              if (fits != 0) firstBatch.size = fits;
+            });
+  } else {
+    in.refs = BuildReferences(db);
+  }
   RunParts(5, [&](size_t table) {
     switch (table) {
       case 0: in.moves = BuildRefTable(db.moves); break;
@@ -572,16 +676,31 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
 
   ReportWriter writer(output);
   Emit(writer, "{\"format\":\"vexref-export\",\"version\":1");
-  if (besideWrestlers) {
-    RunBoth(wrestlerSide, [&] { WriteList<WrestlerEntries>(writer, in); });
+  // The references to wrestlers are needed from the next section on.
+  auto wrestlerTable = [&] { in.wrestlers = BuildRefTable(db.wrestlers); };
+  if (withWrestlers) {
+    RunBoth(wrestlerTable, [&] { WriteWrestlers(writer, in, wrestlers, firstBatch, in.refs); });
   } else {
-    wrestlerSide();
+    wrestlerTable();
   }
+  // The teams and stables need nothing of the sections before them: they are made
+  // beside those, and written in their turn.
+  std::string groups;
+  auto makeGroups = [&] {
+    if (wanted("teams")) MakeTeams(groups, in);
+    if (wanted("stables")) MakeStables(groups, in);
+  };
+  SideTask groupMaker;
+  const bool groupsBeside = groupMaker.Start(makeGroups);
   if (wanted("moves")) WriteList<MoveEntries>(writer, in);
   if (wanted("managers")) WriteList<ManagerEntries>(writer, in);
   if (wanted("dives")) WriteList<DiveEntries>(writer, in);
-  if (wanted("teams")) WriteTeams(writer, in);
-  if (wanted("stables")) WriteStables(writer, in);
+  if (groupsBeside) {
+    groupMaker.Wait();
+  } else {
+    makeGroups();
+  }
+  EmitLarge(writer, groups);
   Emit(writer, "\n}\n");
   CloseReport(writer);
 
@@ -596,9 +715,10 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
 
 }  // namespace
 
-void WriteJsonExport(const Database& db, std::string_view categoryOrAll, const std::string& output) {
+void WriteJsonExport(const Database& db, std::string_view categoryOrAll, const std::string& output,
+                     const PackingLimits& limits) {
   try {
-    WriteDocument(db, categoryOrAll, output);
+    WriteDocument(db, categoryOrAll, output, limits);
   } catch (const std::bad_alloc&) {
     // The output went with the unwinding (an existing file stays as it was); the
     // user learns what ran out.

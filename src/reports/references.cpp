@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 #include "database/finisher_notation.h"
@@ -43,31 +44,58 @@ void EndUser(ForwardLists& lists) { lists.begins.push_back(static_cast<uint32_t>
 
 // The forward lists turned round: users visited in report order land in that order in
 // every target's list.
-template <class UserOrder>
-UsedByTable Transpose(const ForwardLists& lists, size_t users, const UserOrder& userAt) {
+// A user's entry in the table is valueOf(u): its own number, or another for users
+// counted in another order. A large table is made in parts side by side, each part
+// the users of a range of targets.
+template <class UserOrder, class UserValue>
+UsedByTable Transpose(const ForwardLists& lists, size_t users, const UserOrder& userAt, const UserValue& valueOf,
+                      size_t parts = 1) {
+  // The users that are listed: those in the order with a value.
+  auto listed = [&](size_t k, uint32_t& u, uint32_t& value) {
+    u = userAt(k);
+    if (u == 0 || u + 1 >= lists.begins.size()) return false;
+    value = valueOf(u);
+    return value != 0;
+  };
+  const uint32_t targets = static_cast<uint32_t>(lists.targetCount);
+  auto low = [&](size_t p) { return static_cast<uint32_t>(1 + uint64_t{targets} * p / parts); };
+  // Calls each(t, value) for the targets of part p, user by user in order.
+  auto visit = [&](size_t p, const auto& each) {
+    const uint32_t from = low(p);
+    const uint32_t to = low(p + 1);
+    uint32_t u = 0;
+    uint32_t value = 0;
+    for (size_t k = 1; k <= users; ++k) {
+      if (!listed(k, u, value)) continue;
+      for (uint32_t i = lists.begins[u]; i < lists.begins[u + 1]; ++i) {
+        const uint32_t t = lists.targets[i];
+        if (t >= from && t < to) each(t, value);
+      }
+    }
+  };
   UsedByTable table;
-  table.starts.assign(static_cast<size_t>(lists.targetCount) + 2, 0);
-  for (uint32_t t : lists.targets) ++table.starts[t + 1];
+  table.starts.assign(size_t{targets} + 2, 0);
+  RunParts(parts, [&](size_t p) { visit(p, [&](uint32_t t, uint32_t) { ++table.starts[t + 1]; }); });
   for (size_t t = 1; t < table.starts.size(); ++t) table.starts[t] += table.starts[t - 1];
-  table.users.resize(lists.targets.size());
+  table.users.resize(table.starts.back());
   std::vector<uint32_t> next(table.starts.begin(), table.starts.end() - 1);
-  for (size_t k = 1; k <= users; ++k) {
-    uint32_t u = userAt(k);
-    if (u == 0 || u + 1 >= lists.begins.size()) continue;
-    for (uint32_t i = lists.begins[u]; i < lists.begins[u + 1]; ++i) table.users[next[lists.targets[i]]++] = u;
-  }
+  RunParts(parts, [&](size_t p) { visit(p, [&](uint32_t t, uint32_t value) { table.users[next[t]++] = value; }); });
   return table;
 }
 
 UsedByTable TransposeByName(const ForwardLists& lists, const NameList& users) {
-  return Transpose(lists, static_cast<size_t>(std::max(users.count, 0)), [&](size_t k) {
-    int32_t r = users.recordOf[k];
-    return r >= 1 && r <= users.count ? static_cast<uint32_t>(r) : 0u;
-  });
+  return Transpose(
+      lists, static_cast<size_t>(std::max(users.count, 0)),
+      [&](size_t k) {
+        int32_t r = users.recordOf[k];
+        return r >= 1 && r <= users.count ? static_cast<uint32_t>(r) : 0u;
+      },
+      [](uint32_t u) { return u; });
 }
 
 UsedByTable TransposeInFileOrder(const ForwardLists& lists) {
-  return Transpose(lists, lists.begins.size() - 2, [](size_t k) { return static_cast<uint32_t>(k); });
+  return Transpose(
+      lists, lists.begins.size() - 2, [](size_t k) { return static_cast<uint32_t>(k); }, [](uint32_t u) { return u; });
 }
 
 ForwardLists ListsOf(const NameList& targets) {
@@ -272,6 +300,71 @@ References BuildReferencesButWrestlers(const Database& db) {
 }
 
 void AddWrestlerReferences(const Database& db, References& refs) { ReadWrestlers(db, refs); }
+
+void StartWrestlerUses(const Database& db, WrestlerUses& uses) {
+  const NameList* lists[] = {&db.moves, &db.dives, &db.managers};
+  for (size_t kind = 0; kind < kUseKinds; ++kind) {
+    uses.counts[kind] = static_cast<uint32_t>(std::max(lists[kind]->count, 0));
+    uses.targets[kind].clear();
+    uses.ends[kind].clear();
+    uses.namedBy[kind].assign(uses.counts[kind] + size_t{1}, 0);
+  }
+}
+
+void ClearWrestlerUses(WrestlerUses& uses) {
+  for (size_t kind = 0; kind < kUseKinds; ++kind) {
+    uses.targets[kind].clear();
+    uses.ends[kind].clear();
+  }
+}
+
+void AddWrestlerUses(WrestlerUses& uses, int64_t k, std::span<const uint32_t> moves, std::span<const uint32_t> dives,
+                     std::span<const uint32_t> managers) {
+  const std::span<const uint32_t> named[] = {moves, dives, managers};
+  for (size_t kind = 0; kind < kUseKinds; ++kind) {
+    std::vector<uint32_t>& targets = uses.targets[kind];
+    int64_t* namedBy = uses.namedBy[kind].data();
+    const uint32_t count = uses.counts[kind];
+    for (uint32_t t : named[kind]) {
+      if (t < 1 || t > count || namedBy[t] == k) continue;
+      namedBy[t] = k;
+      targets.push_back(t);
+    }
+    uses.ends[kind].push_back(static_cast<uint32_t>(targets.size()));
+  }
+}
+
+void JoinWrestlerUses(WrestlerUses& to, const WrestlerUses& run) {
+  for (size_t kind = 0; kind < kUseKinds; ++kind) {
+    const uint32_t shift = static_cast<uint32_t>(to.targets[kind].size());
+    to.targets[kind].insert(to.targets[kind].end(), run.targets[kind].begin(), run.targets[kind].end());
+    for (uint32_t end : run.ends[kind]) to.ends[kind].push_back(end + shift);
+  }
+}
+
+constexpr size_t kUsesPerPart = size_t{1} << 18;  // fewer are not worth a thread
+
+void SetWrestlerReferences(const Database& db, WrestlerUses&& uses, References& refs) {
+  const UsedBy kinds[] = {UsedBy::MoveWrestlers, UsedBy::DiveWrestlers, UsedBy::ManagerWrestlers};
+  const NameList& wrestlers = db.wrestlers;
+  const size_t n = static_cast<size_t>(std::max(wrestlers.count, 0));
+  // Users by sorted position; each table lists the record numbers behind them.
+  RunParts(kUseKinds, [&](size_t kind) {
+    ForwardLists lists;
+    lists.targetCount = uses.counts[kind];
+    lists.targets = std::move(uses.targets[kind]);
+    lists.begins.reserve(uses.ends[kind].size() + 2);
+    for (uint32_t end : uses.ends[kind]) lists.begins.push_back(end);
+    if (uses.ends[kind].size() != n) throw std::logic_error("wrestler uses gathered for another count of wrestlers");
+    refs.tables[static_cast<size_t>(kinds[kind])] = Transpose(
+        lists, n, [](size_t k) { return static_cast<uint32_t>(k); },
+        [&](uint32_t k) {
+          int32_t r = wrestlers.recordOf[k];
+          return r >= 1 && r <= wrestlers.count ? static_cast<uint32_t>(r) : 0u;
+        },
+        PartsFor(lists.targets.size(), kUsesPerPart));
+  });
+}
 
 std::span<const uint32_t> UsedByOf(const References& refs, UsedBy kind, int64_t record) {
   const UsedByTable& table = refs.tables[static_cast<size_t>(kind)];

@@ -66,6 +66,34 @@ References BuildReferences(const Database& db);
 References BuildReferencesButWrestlers(const Database& db);
 void AddWrestlerReferences(const Database& db, References& refs);
 
+// What the wrestlers name (moves, dives, managers), gathered wrestler by wrestler in
+// name order by a caller that reads their records anyway: an export makes its
+// wrestler entries and these references from one reading of the file. Runs of
+// wrestlers may be gathered apart, side by side, and then joined in order.
+enum WrestlerUseKind : size_t { kUsesMoves, kUsesDives, kUsesManagers, kUseKinds };
+struct WrestlerUses {
+  std::array<std::vector<uint32_t>, kUseKinds> targets;  // the targets named, wrestler after wrestler
+  std::array<std::vector<uint32_t>, kUseKinds> ends;     // per wrestler gathered: where its targets end
+  std::array<std::vector<int64_t>, kUseKinds> namedBy;   // per target: the last position to name it
+  std::array<uint32_t, kUseKinds> counts{};              // the sizes of the target lists
+};
+// Makes `uses` ready to gather wrestlers of `db` (what it held is cleared, its room
+// kept).
+void StartWrestlerUses(const Database& db, WrestlerUses& uses);
+// Forgets the wrestlers gathered (a position is gathered once into each WrestlerUses:
+// what it remembers of the positions it saw is kept).
+void ClearWrestlerUses(WrestlerUses& uses);
+// The wrestler at sorted position k (after those gathered so far) names these; 0 and
+// numbers outside their list are left out, and a target named twice counts once. An
+// entry without a record is added with nothing named.
+void AddWrestlerUses(WrestlerUses& uses, int64_t k, std::span<const uint32_t> moves, std::span<const uint32_t> dives,
+                     std::span<const uint32_t> managers);
+// Appends the wrestlers gathered in `run` (those that follow the ones of `to`) to `to`.
+void JoinWrestlerUses(WrestlerUses& to, const WrestlerUses& run);
+// Turns the uses of every wrestler, sorted positions 1 to the count, into the tables
+// MoveWrestlers, DiveWrestlers and ManagerWrestlers of `refs`.
+void SetWrestlerReferences(const Database& db, WrestlerUses&& uses, References& refs);
+
 // The users of `kind` pointing at target record `record` (empty for a record number
 // outside the target list).
 std::span<const uint32_t> UsedByOf(const References& refs, UsedBy kind, int64_t record);

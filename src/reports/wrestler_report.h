@@ -9,18 +9,14 @@
 #include <vector>
 
 #include "database/database.h"
+#include "reports/packed_wrestlers.h"
 #include "reports/report_writer.h"
 
 namespace vex {
 
 // What the report may take while it runs: memory for the records read and not yet
-// written (what an entry shows of each; beyond it the file is read once per batch of
-// entries), and threads to read the records and make the entries with (0: as many as
-// pay, up to a few).
-struct WrestlerReportLimits {
-  size_t packedBudget = size_t{32} << 20;
-  size_t threads = 0;
-};
+// written, and threads to read the records and make the entries with.
+using WrestlerReportLimits = PackingLimits;
 
 void WriteWrestlerReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format = {});
 void WriteWrestlerReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format,

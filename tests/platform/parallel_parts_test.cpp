@@ -82,6 +82,56 @@ TEST(ParallelParts, RunTogetherStepsAllPartsTogetherOrRunsOnePartAlone) {
   }
 }
 
+// Pieces are taken on the calling thread in order, from a bounded ring of slots; a
+// failure of a maker or of the taker stops the rest and is rethrown.
+TEST(ParallelParts, MakeInOrderTakesEveryPieceInOrderOrStopsAtTheFirstFailure) {
+  const std::thread::id here = std::this_thread::get_id();
+  struct Case {
+    int failingMake, failingTake;  // -1: none
+    const char* failure;
+  } cases[] = {{-1, -1, "none"}, {20, -1, "make 20"}, {-1, 5, "take 5"}};
+  for (int supply : kSupplies) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("threads to be had: " + std::to_string(supply) + ", expected failure " + c.failure);
+      ThreadSupply limit(supply);
+      struct Slot {
+        size_t piece = 0;
+        std::vector<size_t> squares;
+      };
+      std::vector<Slot> ring;
+      std::vector<size_t> taken;
+      bool takenElsewhere = false;
+      const std::string failure = FailureOf([&] {
+        MakeInOrder(
+            50, 3, ring,
+            [&](Slot& slot, size_t piece) {
+              if (static_cast<int>(piece) == c.failingMake) throw std::runtime_error("make " + std::to_string(piece));
+              slot.piece = piece;
+              slot.squares.assign(piece % 7 * 1000 + 1, piece * piece);  // pieces of unequal work
+            },
+            [&](const Slot& slot, size_t piece) {
+              if (static_cast<int>(piece) == c.failingTake) throw std::runtime_error("take " + std::to_string(piece));
+              takenElsewhere |= std::this_thread::get_id() != here;
+              EXPECT_EQ(slot.piece, piece);
+              EXPECT_EQ(slot.squares.back(), piece * piece);
+              taken.push_back(piece);
+            });
+      });
+      EXPECT_EQ(failure, c.failure);
+      EXPECT_FALSE(takenElsewhere);
+      EXPECT_LE(ring.size(), 6u);
+      // In order, and none at or after a failed piece (those before it may be dropped
+      // once the failure is known).
+      const int last = c.failingMake >= 0 ? c.failingMake : c.failingTake >= 0 ? c.failingTake : 50;
+      for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], i);
+      EXPECT_LE(taken.size(), static_cast<size_t>(last));
+      if (last == 50) {
+        EXPECT_EQ(taken.size(), 50u);
+      }
+    }
+  }
+}
+
 TEST(ParallelParts, ASideTaskRunsOnAThreadOfItsOwnAndHandsBackItsFailureOnce) {
   SideTask task;
   std::thread::id ranOn;

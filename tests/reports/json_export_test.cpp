@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <string>
 
+#include "database/sample_database.h"
 #include "platform/errors.h"
 #include "reports/json_text.h"
 #include "reports/report_fixture.h"
 #include "reports/report_writer.h"
 #include "support/memory/allocation_limit.h"
+#include "support/thread_supply.h"
 
 namespace vex {
 namespace {
@@ -119,6 +121,52 @@ TEST(JsonExport, ReferenceListsKeepLongNamesAndNumbersPastTheList) {
   for (const std::string& part : expectedParts) {
     at = json.find(part, at);
     ASSERT_NE(at, std::string::npos) << part << "\n" << json;
+  }
+}
+
+// The section of `key` in a document.
+std::string Section(const std::string& json, std::string_view key) {
+  const size_t at = json.find("\n\"" + std::string(key) + "\":[");
+  if (at == std::string::npos) return {};
+  return json.substr(at, json.find("\n]", at) - at);
+}
+
+// A long list read in batches, with any number of threads, gives the same document;
+// and what the wrestlers name, gathered while the wrestler entries are made, is what
+// a separate reading of their records finds (an export of the moves alone).
+TEST(JsonExport, EveryBatchSizeAndThreadCountGivesTheSameDocument) {
+  TempDir dir;
+  const SampleCounts counts{3000, 800, 100, 100, 300, 100};
+  WriteSampleDatabase(dir.path(), counts, 11, true);
+  // Fewer moves and managers than their files hold: references beyond the lists.
+  dir.Write("data/vex.inf", "3000\r\n400\r\n50\r\n");
+  const Database db = LoadDatabase(dir.path());
+  WriteJsonExport(db, "all", dir / "all.json");
+  const std::string expected = dir.Read("all.json");
+  ASSERT_GT(expected.size(), 100000u);
+  for (const char* key : {"wrestlers", "moves", "managers", "dives", "teams", "stables"}) {
+    ASSERT_FALSE(Section(expected, key).empty()) << key;
+  }
+  for (const char* alone : {"moves", "managers", "dives"}) {
+    WriteJsonExport(db, alone, dir / "one.json");
+    EXPECT_EQ(Section(dir.Read("one.json"), alone), Section(expected, alone)) << alone;
+  }
+  const struct {
+    PackingLimits limits;
+    int supply;  // threads to be had (-1: any number)
+  } cases[] = {
+      {{.packedBudget = 100000, .threads = 3}, -1},  // batches of some hundred
+      {{.packedBudget = 1, .threads = 0}, -1},       // one entry a batch
+      {{}, 0},
+      {{}, 1},
+      {{}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("budget " + std::to_string(c.limits.packedBudget) + ", threads " + std::to_string(c.limits.threads) +
+                 ", " + std::to_string(c.supply) + " to be had");
+    testing::ThreadSupply supply(c.supply);
+    WriteJsonExport(db, "all", dir / "all.json", c.limits);
+    EXPECT_TRUE(dir.Read("all.json") == expected);
   }
 }
 
