@@ -4,7 +4,10 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <exception>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -109,31 +112,20 @@ size_t BucketOf(std::string_view name) {
   return c >= 'A' && c <= 'Z' ? static_cast<size_t>(c - 'A') : kBuckets - 1;
 }
 
-// The groups of the two unindexed files, held whole (they are small beside the
-// record files), in file order.
-struct GroupRecords {
-  std::vector<TeamRecord> teams;
-  std::vector<StableRecord> stables;
-  std::string teamShortfall;
-  std::string stableShortfall;
-};
-
 struct Site {
   const Database& db;
   std::string folder;
-  GroupRecords groups;
   std::array<int64_t, kKinds> counts{};
   // For each kind and bucket, the position (1-based, in report order) of the first
   // entry whose name falls in it; 0 when none does.
   std::array<std::array<int64_t, kBuckets>, kKinds> firstInBucket{};
-  // Team members are stored as names: the wrestler record of each, 0 when no
-  // wrestler has that name.
-  std::vector<std::array<int64_t, 2>> teamMembers;
   // The link to each record of each kind, ready made: a name is referred to many
   // times over, and a copy costs less than looking it up and escaping it each time.
   // By position in report order, the order in which lists of users come, so that
   // copying such a list reads its table forwards.
   std::array<NameTable, kKinds> links;
+  // What refers to what, with the team and stable records (held whole: they are small
+  // beside the record files) and the wrestlers the team members' names stand for.
   References refs;
 };
 
@@ -156,8 +148,8 @@ std::string_view TeamName(const TeamRecord& team, std::string& joined) {
 // The name of entry `position` (1-based, report order) of a kind.
 std::string_view EntryName(const Site& site, size_t kind, int64_t position, std::string& scratch) {
   if (const NameList* list = ListOf(site.db, kind)) return list->names[static_cast<size_t>(position)];
-  if (kind == kTeams) return TeamName(site.groups.teams[static_cast<size_t>(position - 1)], scratch);
-  return site.groups.stables[static_cast<size_t>(position - 1)].name;
+  if (kind == kTeams) return TeamName(site.refs.teams[static_cast<size_t>(position - 1)], scratch);
+  return site.refs.stables[static_cast<size_t>(position - 1)].name;
 }
 
 // The record number an entry's anchor carries.
@@ -250,13 +242,30 @@ void EndDocument(std::string& out) { out.append("</body></html>\n"); }
 
 // A link to an entry: its page and anchor; the name as its text, or "move 12" when
 // the record has no name. A reference past the end of its list is no link: it says so.
+// What stands for a link to a record outside its list, written at `to`: at most
+// kMissingLinkRoom bytes.
+constexpr size_t kMissingLinkRoom = 96;
+
+char* PutMissingLink(char* to, size_t kind, int64_t record) {
+  auto put = [&to](std::string_view text) {
+    std::memcpy(to, text.data(), text.size());
+    to += text.size();
+  };
+  put("<span class=\"x\">");
+  put(kKindInfo[kind].what);
+  put(" ");
+  to = std::to_chars(to, to + 24, record).ptr;
+  put(" (not in the list)</span>");
+  return to;
+}
+
 void AppendLink(std::string& out, const Site& site, size_t kind, int64_t record, std::string_view name) {
   const KindInfo& info = kKindInfo[kind];
   int64_t position = PositionOf(site, kind, record);
   if (position == 0) {
-    out.append("<span class=\"x\">").append(info.what).push_back(' ');
-    AppendNumber(out, record);
-    out.append(" (not in the list)</span>");
+    const size_t at = out.size();
+    out.resize(at + kMissingLinkRoom);
+    out.resize(static_cast<size_t>(PutMissingLink(out.data() + at, kind, record) - out.data()));
     return;
   }
   out.append("<a href=");
@@ -296,7 +305,18 @@ NameTable BuildLinks(const Site& site, size_t kind) {
     if (table.text.size() > UINT32_MAX) throw DataError("the names of one list are too large for the site");
     table.ends.push_back(static_cast<uint32_t>(table.text.size()));
   }
+  EndNameTable(table);
   return table;
+}
+
+// The links of a list of records of a kind, separated by ", ", the empty slots (0)
+// left out.
+template <class Records>
+void AppendLinks(std::string& out, const Site& site, size_t kind, const Records& records) {
+  AppendTableEntries(
+      out, site.links[kind], records, ", ",
+      [&](auto record) { return static_cast<size_t>(PositionOf(site, kind, static_cast<int64_t>(record))); },
+      kMissingLinkRoom, [kind](char* to, auto record) { return PutMissingLink(to, kind, static_cast<int64_t>(record)); });
 }
 
 // A field: its label and its value. The end tags of dt and dd are implied by what
@@ -368,17 +388,6 @@ void EndEntry(std::string& out) { out.append("</dl></div>\n"); }
 // ---------------------------------------------------------------- entries
 
 template <class Records>
-void RefList(std::string& out, const Site& site, size_t kind, const Records& records) {
-  bool first = true;
-  for (auto record : records) {
-    if (record == 0) continue;
-    if (!first) out.append(", ");
-    first = false;
-    AppendRef(out, site, kind, static_cast<int64_t>(record));
-  }
-}
-
-template <class Records>
 bool AnyNonZero(const Records& records) {
   for (auto record : records) {
     if (record != 0) return true;
@@ -413,7 +422,7 @@ void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w) 
     out.append(kStyleNames[i]);
   }
   Term(out, "Moves");
-  RefList(out, site, kMoves, w.moveSet);
+  AppendLinks(out, site, kMoves, w.moveSet);
   Term(out, "Finisher");
   AppendHtmlText(out, w.finisherName);
   if (w.finisherIsSubmission) out.append(" (submission move)");
@@ -443,13 +452,13 @@ void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w) 
   }
   if (AnyNonZero(w.dives)) {
     Term(out, "Dives");
-    RefList(out, site, kDives, w.dives);
+    AppendLinks(out, site, kDives, w.dives);
   }
   if (w.specialItemKind == SpecialItemKind::ForeignObject) TextField(out, "Foreign Object", w.specialItem);
   if (w.specialItemKind == SpecialItemKind::SpecialDive) TextField(out, "Special Dive", w.specialItem);
   if (AnyNonZero(w.managers)) {
     Term(out, "Managers");
-    RefList(out, site, kManagers, w.managers);
+    AppendLinks(out, site, kManagers, w.managers);
   }
 }
 
@@ -554,7 +563,7 @@ void StableEntry(std::string& out, const Site& site, const StableRecord& stable)
   }
   if (AnyNonZero(stable.managers)) {
     Term(out, "Managers");
-    RefList(out, site, kManagers, stable.managers);
+    AppendLinks(out, site, kManagers, stable.managers);
   }
 }
 
@@ -585,18 +594,7 @@ void UsedByFields(std::string& out, const Site& site, size_t kind, int64_t recor
     std::span<const uint32_t> users = UsedByOf(site.refs, field.kind, record);
     if (users.empty()) continue;
     out.append("<dt class=u>").append(field.label).append("<dd>");
-    // The users' links lie forwards in their table but far apart: each is asked for
-    // a few users ahead.
-    const NameTable& links = site.links[field.user];
-    const size_t n = users.size();
-    for (size_t i = 0; i < n; ++i) {
-      if (i + 8 < n) {
-        const int64_t ahead = PositionOf(site, field.user, users[i + 8]);
-        if (ahead > 0) __builtin_prefetch(links.text.data() + links.ends[static_cast<size_t>(ahead - 1)]);
-      }
-      if (i > 0) out.append(", ");
-      AppendRef(out, site, field.user, users[i]);
-    }
+    AppendLinks(out, site, field.user, users);
   }
 }
 
@@ -678,10 +676,11 @@ void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t 
         break;
       case kTeams: {
         size_t i = static_cast<size_t>(position - 1);
-        TeamEntry(out.out, site, site.groups.teams[i], site.teamMembers[i]);
+        const std::vector<uint32_t>& members = site.refs.teamMembers;
+        TeamEntry(out.out, site, site.refs.teams[i], {members[2 * i], members[2 * i + 1]});
         break;
       }
-      default: StableEntry(out.out, site, site.groups.stables[static_cast<size_t>(position - 1)]); break;
+      default: StableEntry(out.out, site, site.refs.stables[static_cast<size_t>(position - 1)]); break;
     }
     UsedByFields(out.out, site, kind, record);
     EndEntry(out.out);
@@ -720,67 +719,77 @@ void WriteIndexPage(const Site& site) {
 
 // ---------------------------------------------------------------- preparation
 
-void ReadGroups(const Database& db, GroupRecords& groups) {
-  std::string teamFile = FindDataFile(db.root, "teams.dat");
-  GroupFile teams = OpenGroupFile(teamFile, ShownName(db.root, teamFile));
-  TeamRecord team;
-  while (ReadTeamRecord(teams, team)) groups.teams.push_back(team);
-  groups.teamShortfall = ShortfallOf(teams);
-  teams.file.CheckUnchanged();
-  teams.file.Release();
-
-  std::string stableFile = FindDataFile(db.root, "stables.dat");
-  GroupFile stables = OpenGroupFile(stableFile, ShownName(db.root, stableFile));
-  StableRecord stable;
-  while (ReadStableRecord(stables, stable)) groups.stables.push_back(stable);
-  groups.stableShortfall = ShortfallOf(stables);
-  stables.file.CheckUnchanged();
-  stables.file.Release();
+// The first entry of each bucket of a kind.
+void FindBuckets(Site& site, size_t kind) {
+  std::string scratch;
+  for (int64_t position = site.counts[kind]; position >= 1; --position) {
+    site.firstInBucket[kind][BucketOf(EntryName(site, kind, position, scratch))] = position;
+  }
 }
 
 }  // namespace
 
 void WriteHtmlSite(const Database& db, const std::string& folder) {
-  Site site{db, folder, {}, {}, {}, {}, {}, {}};
-  // What refers to what comes from a pass of its own over the files, while the
-  // groups are read and the links made here.
-  RunBoth([&site] { site.refs = BuildReferences(site.db); },
-          [&site] {
-            ReadGroups(site.db, site.groups);
-            const Database& data = site.db;
-            site.counts = {data.wrestlers.count, data.moves.count, data.managers.count, data.dives.count,
-                           static_cast<int64_t>(site.groups.teams.size()), static_cast<int64_t>(site.groups.stables.size())};
-            std::string scratch;
-            for (size_t kind = 0; kind < kKinds; ++kind) {
-              for (int64_t position = site.counts[kind]; position >= 1; --position) {
-                site.firstInBucket[kind][BucketOf(EntryName(site, kind, position, scratch))] = position;
-              }
-            }
-            site.teamMembers.reserve(site.groups.teams.size());
-            for (const TeamRecord& team : site.groups.teams) {
-              site.teamMembers.push_back(
-                  {FindWrestlerByName(data, team.firstMember), FindWrestlerByName(data, team.secondMember)});
-            }
-            RunParts(kKinds, [&site](size_t kind) { site.links[kind] = BuildLinks(site, kind); });
+  Site site{db, folder, {}, {}, {}, {}};
+  site.counts = {db.wrestlers.count, db.moves.count, db.managers.count, db.dives.count, 0, 0};
+  // What refers to what, but what the wrestlers name, comes first, with the team and
+  // stable records, while the links and buckets of the four record files are made.
+  constexpr size_t kIndexedKinds[] = {kWrestlers, kMoves, kManagers, kDives};
+  RunBoth([&site] { site.refs = BuildReferencesButWrestlers(site.db, true); },
+          [&site, &kIndexedKinds] {
+            RunParts(std::size(kIndexedKinds), [&](size_t i) {
+              site.links[kIndexedKinds[i]] = BuildLinks(site, kIndexedKinds[i]);
+              FindBuckets(site, kIndexedKinds[i]);
+            });
           });
+  site.counts[kTeams] = static_cast<int64_t>(site.refs.teams.size());
+  site.counts[kStables] = static_cast<int64_t>(site.refs.stables.size());
+  RunParts(2, [&site](size_t i) {
+    const size_t kind = i == 0 ? kTeams : kStables;
+    site.links[kind] = BuildLinks(site, kind);
+    FindBuckets(site, kind);
+  });
   MakeFolder(folder);
+
+  // What the wrestlers name is read while the pages that need none of it are written
+  // (those of the wrestlers, teams and stables); the pages of what they name wait for
+  // it.
+  SideTask wrestlerUses;
+  const bool beside = wrestlerUses.Start([&site] { AddWrestlerReferences(site.db, site.refs); });
+  if (!beside) AddWrestlerReferences(db, site.refs);
+  std::once_flag usesRead;
+  std::exception_ptr usesFailure;  // set once, under usesRead
+  auto waitForUses = [&] {
+    std::call_once(usesRead, [&] {
+      try {
+        wrestlerUses.Wait();
+      } catch (...) {
+        usesFailure = std::current_exception();
+      }
+    });
+    if (usesFailure) std::rethrow_exception(usesFailure);
+  };
 
   struct PageJob {
     size_t kind;
     int64_t page;
   };
-  // The move pages first: with every wrestler that uses each move they are the
-  // largest, and taken last they would leave the other threads idle at the end.
+  // The small pages of each part last, so that they fill in the others' ends; the move
+  // pages, with every wrestler that uses each move the largest, first of theirs.
   std::vector<PageJob> jobs;
-  for (size_t kind : {kMoves, kWrestlers, kManagers, kDives, kTeams, kStables}) {
+  for (size_t kind : {kWrestlers, kTeams, kStables, kMoves, kManagers, kDives}) {
     for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
   }
+  const size_t withoutUses = static_cast<size_t>(PagesOf(site, kWrestlers) + PagesOf(site, kTeams) + PagesOf(site, kStables));
   // Pages are independent: a few threads take them one after another.
   std::atomic<size_t> next{0};
   RunParts(PartsFor(jobs.size(), 2), [&](size_t) {
     Readers readers;
     try {
-      for (size_t job = next++; job < jobs.size(); job = next++) WriteCategoryPage(site, readers, jobs[job].kind, jobs[job].page);
+      for (size_t job = next++; job < jobs.size(); job = next++) {
+        if (job >= withoutUses) waitForUses();
+        WriteCategoryPage(site, readers, jobs[job].kind, jobs[job].page);
+      }
     } catch (...) {
       next = jobs.size();  // one page failed: the others stop too
       throw;
@@ -789,7 +798,7 @@ void WriteHtmlSite(const Database& db, const std::string& folder) {
   WriteIndexPage(site);
 
   const std::string* shortfalls[] = {&db.wrestlers.shortfall, &db.moves.shortfall,         &db.managers.shortfall,
-                                     &db.dives.shortfall,     &site.groups.teamShortfall, &site.groups.stableShortfall};
+                                     &db.dives.shortfall,     &site.refs.teamShortfall, &site.refs.stableShortfall};
   for (const std::string* shortfall : shortfalls) {
     if (!shortfall->empty()) throw IncompleteDataError(*shortfall);
   }

@@ -48,15 +48,7 @@ void AppendRef(std::string& out, int64_t record, std::string_view name) {
 
 // The reference objects of one list, record 1 to n, made once: a large export names
 // each record many times over, and copying its object is far cheaper than making it.
-struct RefTable {
-  std::string text;            // the objects back to back, then kRefSlack bytes
-  std::vector<uint32_t> ends;  // ends[r]: where the object of record r ends; ends[0] = 0
-  size_t longest = 0;          // the longest object, or that of a record outside the list
-};
-
-// Objects up to this size are copied in one fixed-size piece: readable slack after
-// the table's text and room after the copy make that safe.
-constexpr size_t kRefSlack = 64;
+using RefTable = NameTable;
 
 template <class NameOfRecord>
 RefTable BuildRefTable(size_t count, const NameOfRecord& nameOf) {
@@ -68,10 +60,7 @@ RefTable BuildRefTable(size_t count, const NameOfRecord& nameOf) {
     if (table.text.size() > UINT32_MAX) throw DataError("the names of one list are too large to export");
     table.ends.push_back(static_cast<uint32_t>(table.text.size()));
   }
-  // The object of a record outside the list: 11 + up to 20 digits + 11 bytes.
-  table.longest = 48;
-  for (size_t r = 1; r < table.ends.size(); ++r) table.longest = std::max<size_t>(table.longest, table.ends[r] - table.ends[r - 1]);
-  table.text.append(kRefSlack, ' ');
+  EndNameTable(table);
   return table;
 }
 
@@ -83,21 +72,24 @@ RefTable BuildRefTable(const NameBlock& names) {
   return BuildRefTable(names.empty() ? 0 : names.size() - 1, [&](size_t r) { return names[r]; });
 }
 
-bool InTable(const RefTable& table, int64_t record) {
-  return record >= 1 && record < static_cast<int64_t>(table.ends.size());
+// The entry of a record in its table, 0 for a number outside the list.
+size_t EntryOf(const RefTable& table, int64_t record) {
+  return record >= 1 && record < static_cast<int64_t>(table.ends.size()) ? static_cast<size_t>(record) : 0;
 }
 
 // The reference to record r; a number outside the list names no record (empty name).
 void AppendRef(std::string& out, const RefTable& table, int64_t record) {
-  if (InTable(table, record)) {
-    const size_t r = static_cast<size_t>(record);
+  if (const size_t r = EntryOf(table, record); r != 0) {
     out.append(table.text, table.ends[r - 1], table.ends[r] - table.ends[r - 1]);
   } else {
     AppendRef(out, record, std::string_view());
   }
 }
 
-// The object of a record outside its list (empty name), written at `to`.
+// The object of a record outside its list (empty name), written at `to`: at most
+// kOutsideRefSize bytes.
+constexpr size_t kOutsideRefSize = 48;  // 11 + up to 20 digits + 11
+
 char* PutOutsideRef(char* to, int64_t record) {
   constexpr std::string_view kHead = "{\"record\":";
   constexpr std::string_view kTail = ",\"name\":\"\"}";
@@ -107,63 +99,14 @@ char* PutOutsideRef(char* to, int64_t record) {
   return to + kTail.size();
 }
 
-// Room a list is given at once at most; a longer one (a huge list, very long names)
-// is appended object by object.
-constexpr size_t kMostRoomAtOnce = size_t{1} << 20;
-
-// A list of references, comma-separated, the empty slots (0) left out. Lists are most
-// of a large export: room for the longest object each is made at once and each object
-// copied into it, rather than appended one by one. The records of a list lie all over
-// a large table: the place of each is fetched a few ahead, and its text fewer ahead.
+// A list of references, comma-separated, the empty slots (0) left out.
 template <class Range>
 void AppendRefs(std::string& out, const RefTable& table, const Range& records) {
-  const size_t count = std::size(records);
-  const size_t room = count * (table.longest + 1) + kRefSlack + 2;
-  if (room > kMostRoomAtOnce) {
-    out.push_back('[');
-    bool first = true;
-    for (auto record : records) {
-      if (record == 0) continue;
-      if (!first) out.push_back(',');
-      first = false;
-      AppendRef(out, table, static_cast<int64_t>(record));
-    }
-    out.push_back(']');
-    return;
-  }
-  const size_t at = out.size();
-  out.resize(at + room);
-  char* to = out.data() + at;
-  *to++ = '[';
-  const char* const text = table.text.data();
-  const uint32_t* const ends = table.ends.data();
-  const int64_t size = static_cast<int64_t>(table.ends.size());
-  auto inside = [size](int64_t r) { return r >= 1 && r < size; };
-  bool first = true;
-  for (size_t i = 0; i < count; ++i) {
-    if (i + 16 < count) {
-      const int64_t ahead = static_cast<int64_t>(records[i + 16]);
-      if (inside(ahead)) __builtin_prefetch(ends + ahead - 1);
-    }
-    if (i + 8 < count) {
-      const int64_t ahead = static_cast<int64_t>(records[i + 8]);
-      if (inside(ahead)) __builtin_prefetch(text + ends[ahead - 1]);
-    }
-    const int64_t r = static_cast<int64_t>(records[i]);
-    if (r == 0) continue;
-    if (!first) *to++ = ',';
-    first = false;
-    if (!inside(r)) {
-      to = PutOutsideRef(to, r);
-      continue;
-    }
-    const char* from = text + ends[r - 1];
-    const size_t bytes = ends[r] - ends[r - 1];
-    std::memcpy(to, from, bytes <= kRefSlack ? kRefSlack : bytes);
-    to += bytes;
-  }
-  *to++ = ']';
-  out.resize(static_cast<size_t>(to - out.data()));
+  out.push_back('[');
+  AppendTableEntries(
+      out, table, records, ",", [&](auto record) { return EntryOf(table, static_cast<int64_t>(record)); },
+      kOutsideRefSize, [](char* to, auto record) { return PutOutsideRef(to, static_cast<int64_t>(record)); });
+  out.push_back(']');
 }
 
 // Everything an entry is made from: the database, what points at each record and

@@ -44,42 +44,41 @@ void EndUser(ForwardLists& lists) { lists.begins.push_back(static_cast<uint32_t>
 
 // The forward lists turned round: users visited in report order land in that order in
 // every target's list.
-// A user's entry in the table is valueOf(u): its own number, or another for users
-// counted in another order. A large table is made in parts side by side, each part
-// the users of a range of targets.
+// The forward lists turned round: users visited in report order land in that order in
+// every target's list. A user's entry in the table is valueOf(u): its own number, or
+// another for users counted in another order. Every user with targets must be
+// visited. A large table is made in parts side by side, each part the users of a range
+// of targets.
 template <class UserOrder, class UserValue>
 UsedByTable Transpose(const ForwardLists& lists, size_t users, const UserOrder& userAt, const UserValue& valueOf,
                       size_t parts = 1) {
-  // The users that are listed: those in the order with a value.
-  auto listed = [&](size_t k, uint32_t& u, uint32_t& value) {
-    u = userAt(k);
-    if (u == 0 || u + 1 >= lists.begins.size()) return false;
-    value = valueOf(u);
-    return value != 0;
-  };
   const uint32_t targets = static_cast<uint32_t>(lists.targetCount);
   auto low = [&](size_t p) { return static_cast<uint32_t>(1 + uint64_t{targets} * p / parts); };
-  // Calls each(t, value) for the targets of part p, user by user in order.
-  auto visit = [&](size_t p, const auto& each) {
-    const uint32_t from = low(p);
-    const uint32_t to = low(p + 1);
-    uint32_t u = 0;
-    uint32_t value = 0;
-    for (size_t k = 1; k <= users; ++k) {
-      if (!listed(k, u, value)) continue;
-      for (uint32_t i = lists.begins[u]; i < lists.begins[u + 1]; ++i) {
-        const uint32_t t = lists.targets[i];
-        if (t >= from && t < to) each(t, value);
-      }
-    }
-  };
   UsedByTable table;
   table.starts.assign(size_t{targets} + 2, 0);
-  RunParts(parts, [&](size_t p) { visit(p, [&](uint32_t t, uint32_t) { ++table.starts[t + 1]; }); });
+  RunParts(parts, [&](size_t p) {
+    const uint32_t from = low(p);
+    const uint32_t to = low(p + 1);
+    for (uint32_t t : lists.targets) {
+      if (t >= from && t < to) ++table.starts[t + 1];
+    }
+  });
   for (size_t t = 1; t < table.starts.size(); ++t) table.starts[t] += table.starts[t - 1];
-  table.users.resize(table.starts.back());
+  table.users.resize(lists.targets.size());
   std::vector<uint32_t> next(table.starts.begin(), table.starts.end() - 1);
-  RunParts(parts, [&](size_t p) { visit(p, [&](uint32_t t, uint32_t value) { table.users[next[t]++] = value; }); });
+  RunParts(parts, [&](size_t p) {
+    const uint32_t from = low(p);
+    const uint32_t to = low(p + 1);
+    for (size_t k = 1; k <= users; ++k) {
+      const uint32_t u = userAt(k);
+      if (u == 0 || u + 1 >= lists.begins.size()) continue;
+      const uint32_t value = valueOf(u);
+      for (uint32_t i = lists.begins[u]; i < lists.begins[u + 1]; ++i) {
+        const uint32_t t = lists.targets[i];
+        if (t >= from && t < to) table.users[next[t]++] = value;
+      }
+    }
+  });
   return table;
 }
 
@@ -173,7 +172,7 @@ void ReadWrestlers(const Database& db, References& refs) {
   RunParts(3, [&](size_t k) { refs.tables[static_cast<size_t>(kinds[k])] = TransposeByName(*forward[k], db.wrestlers); });
 }
 
-void ReadMoves(const Database& db, References& refs) {
+void ReadMoves(const Database& db, References& refs, bool) {
   ForwardLists moves = ListsOf(db.moves);
   RecordReader reader = OpenReportRecords(db, db.moveFile, db.moves);
   MoveRecord record;
@@ -192,7 +191,7 @@ void ReadMoves(const Database& db, References& refs) {
   refs.tables[static_cast<size_t>(UsedBy::MoveMoves)] = TransposeByName(moves, db.moves);
 }
 
-void ReadDives(const Database& db, References& refs) {
+void ReadDives(const Database& db, References& refs, bool) {
   ForwardLists moves = ListsOf(db.moves);
   RecordReader reader = OpenReportRecords(db, db.diveFile, db.dives);
   DiveRecord record;
@@ -208,15 +207,15 @@ void ReadDives(const Database& db, References& refs) {
 
 constexpr size_t kMembersPerPart = 4096;  // fewer are not worth a thread
 
-void ReadTeams(const Database& db, References& refs) {
+void ReadTeams(const Database& db, References& refs, bool keep) {
   ForwardLists moves = ListsOf(db.moves);
   ForwardLists wrestlers = ListsOf(db.wrestlers);
   std::vector<std::string> names{std::string()};
   std::string path = FindDataFile(db.root, "teams.dat");
-  GroupFile teams = OpenGroupFile(path, ShownName(db.root, path));
-  std::vector<std::string> members;  // two per team
+  GroupFile file = OpenGroupFile(path, ShownName(db.root, path));
+  std::vector<TeamRecord> teams;
   TeamRecord team;
-  while (ReadTeamRecord(teams, team)) {
+  while (ReadTeamRecord(file, team)) {
     FinisherNotation finisher = ParseFinisher(team.finisher);
     if (finisher.kind == FinisherKind::DoubleTeam) {
       Name(moves, finisher.firstMove);
@@ -224,22 +223,22 @@ void ReadTeams(const Database& db, References& refs) {
     }
     EndUser(moves);
     names.push_back(team.name.empty() ? team.firstMember + " and " + team.secondMember : team.name);
-    members.push_back(std::move(team.firstMember));
-    members.push_back(std::move(team.secondMember));
+    teams.push_back(std::move(team));
   }
-  refs.teamShortfall = ShortfallOf(teams);
-  teams.file.CheckUnchanged();
-  teams.file.Release();
+  refs.teamShortfall = ShortfallOf(file);
+  file.file.CheckUnchanged();
+  file.file.Release();
   // A search of the wrestler list each, which is large and seldom in the caches: in
   // parts side by side.
-  refs.teamMembers.resize(members.size());
-  const size_t parts = PartsFor(members.size(), kMembersPerPart);
+  refs.teamMembers.resize(2 * teams.size());
+  const size_t parts = PartsFor(refs.teamMembers.size(), kMembersPerPart);
   RunParts(parts, [&](size_t p) {
-    for (size_t i = members.size() * p / parts; i < members.size() * (p + 1) / parts; ++i) {
-      refs.teamMembers[i] = static_cast<uint32_t>(FindWrestlerByName(db, members[i]));
+    for (size_t i = teams.size() * p / parts; i < teams.size() * (p + 1) / parts; ++i) {
+      refs.teamMembers[2 * i] = static_cast<uint32_t>(FindWrestlerByName(db, teams[i].firstMember));
+      refs.teamMembers[2 * i + 1] = static_cast<uint32_t>(FindWrestlerByName(db, teams[i].secondMember));
     }
   });
-  for (size_t i = 0; i < members.size(); i += 2) {
+  for (size_t i = 0; i < refs.teamMembers.size(); i += 2) {
     Name(wrestlers, refs.teamMembers[i]);
     Name(wrestlers, refs.teamMembers[i + 1]);
     EndUser(wrestlers);
@@ -247,9 +246,10 @@ void ReadTeams(const Database& db, References& refs) {
   refs.teamNames = NameBlock(std::span<const std::string>(names));
   refs.tables[static_cast<size_t>(UsedBy::MoveTeams)] = TransposeInFileOrder(moves);
   refs.tables[static_cast<size_t>(UsedBy::WrestlerTeams)] = TransposeInFileOrder(wrestlers);
+  if (keep) refs.teams = std::move(teams);
 }
 
-void ReadStables(const Database& db, References& refs) {
+void ReadStables(const Database& db, References& refs, bool keep) {
   ForwardLists wrestlers = ListsOf(db.wrestlers);
   ForwardLists managers = ListsOf(db.managers);
   std::vector<std::string> names{std::string()};
@@ -261,7 +261,8 @@ void ReadStables(const Database& db, References& refs) {
     for (int64_t m : stable.managers) Name(managers, m);
     EndUser(wrestlers);
     EndUser(managers);
-    names.push_back(std::move(stable.name));
+    names.push_back(stable.name);
+    if (keep) refs.stables.push_back(std::move(stable));
   }
   refs.stableShortfall = ShortfallOf(stables);
   stables.file.CheckUnchanged();
@@ -271,15 +272,15 @@ void ReadStables(const Database& db, References& refs) {
   refs.tables[static_cast<size_t>(UsedBy::ManagerStables)] = TransposeInFileOrder(managers);
 }
 
-void ReadAllButWrestlers(const Database& db, References& refs) {
+void ReadAllButWrestlers(const Database& db, References& refs, bool keepGroups) {
   // Each file fills tables of its own: they are read side by side.
-  void (*const readers[])(const Database&, References&) = {ReadTeams, ReadMoves, ReadDives, ReadStables};
-  RunParts(std::size(readers), [&](size_t part) { readers[part](db, refs); });
+  void (*const readers[])(const Database&, References&, bool) = {ReadTeams, ReadMoves, ReadDives, ReadStables};
+  RunParts(std::size(readers), [&](size_t part) { readers[part](db, refs, keepGroups); });
 }
 
 }  // namespace
 
-References BuildReferences(const Database& db) {
+References BuildReferences(const Database& db, bool keepGroups) {
   References refs;
   // The wrestlers are most of the work (and read in parts themselves); the other
   // files are read beside them. Each fills tables of its own.
@@ -287,15 +288,15 @@ References BuildReferences(const Database& db) {
     if (part == 0) {
       ReadWrestlers(db, refs);
     } else {
-      ReadAllButWrestlers(db, refs);
+      ReadAllButWrestlers(db, refs, keepGroups);
     }
   });
   return refs;
 }
 
-References BuildReferencesButWrestlers(const Database& db) {
+References BuildReferencesButWrestlers(const Database& db, bool keepGroups) {
   References refs;
-  ReadAllButWrestlers(db, refs);
+  ReadAllButWrestlers(db, refs, keepGroups);
   return refs;
 }
 
@@ -350,12 +351,25 @@ void SetWrestlerReferences(const Database& db, WrestlerUses&& uses, References& 
   const size_t n = static_cast<size_t>(std::max(wrestlers.count, 0));
   // Users by sorted position; each table lists the record numbers behind them.
   RunParts(kUseKinds, [&](size_t kind) {
+    if (uses.ends[kind].size() != n) throw std::logic_error("wrestler uses gathered for another count of wrestlers");
     ForwardLists lists;
     lists.targetCount = uses.counts[kind];
     lists.targets = std::move(uses.targets[kind]);
-    lists.begins.reserve(uses.ends[kind].size() + 2);
-    for (uint32_t end : uses.ends[kind]) lists.begins.push_back(end);
-    if (uses.ends[kind].size() != n) throw std::logic_error("wrestler uses gathered for another count of wrestlers");
+    lists.begins.reserve(n + 2);
+    // An entry without a record names nothing: what such a one was given is dropped.
+    uint32_t kept = 0;
+    uint32_t begin = 0;
+    for (size_t k = 1; k <= n; ++k) {
+      const uint32_t end = uses.ends[kind][k - 1];
+      const int32_t r = wrestlers.recordOf[k];
+      if (r >= 1 && r <= wrestlers.count) {
+        if (kept != begin) std::copy(lists.targets.begin() + begin, lists.targets.begin() + end, lists.targets.begin() + kept);
+        kept += end - begin;
+      }
+      begin = end;
+      lists.begins.push_back(kept);
+    }
+    lists.targets.resize(kept);
     refs.tables[static_cast<size_t>(kinds[kind])] = Transpose(
         lists, n, [](size_t k) { return static_cast<uint32_t>(k); },
         [&](uint32_t k) {

@@ -13,6 +13,7 @@
 
 #include "database/database.h"
 #include "database/name_list.h"
+#include "database/team_stable_records.h"
 
 namespace vex {
 
@@ -49,6 +50,10 @@ struct References {
   // The wrestlers the members of each team name (FindWrestlerByName), two per team:
   // team k's at 2(k - 1) and 2(k - 1) + 1; 0 where no wrestler has the name.
   std::vector<uint32_t> teamMembers;
+  // The records of data/teams.dat and data/stables.dat in file order, when the caller
+  // asked to keep them (empty otherwise).
+  std::vector<TeamRecord> teams;
+  std::vector<StableRecord> stables;
   // "data/teams.dat: ends after 18 of 20 records" when the file ended early, else empty.
   std::string teamShortfall;
   std::string stableShortfall;
@@ -58,12 +63,13 @@ struct References {
 // once. References outside their list (0 or above its count) are left out. Throws
 // DataError naming the file when one cannot be read or changed since the database was
 // loaded.
-References BuildReferences(const Database& db);
+// With keepGroups the team and stable records read are kept in `teams` and `stables`.
+References BuildReferences(const Database& db, bool keepGroups = false);
 // The same in two steps, for a caller with work that needs only the first: everything
 // but what the wrestlers name (MoveWrestlers, DiveWrestlers, ManagerWrestlers are
 // left empty), then those three, which touch no other part of `refs` (the rest may be
 // read meanwhile).
-References BuildReferencesButWrestlers(const Database& db);
+References BuildReferencesButWrestlers(const Database& db, bool keepGroups = false);
 void AddWrestlerReferences(const Database& db, References& refs);
 
 // What the wrestlers name (moves, dives, managers), gathered wrestler by wrestler in

@@ -71,8 +71,14 @@ NameTable BuildNameTable(const NameList& list) {
     table.text.append(NameOf(list, r));
     table.ends.push_back(static_cast<uint32_t>(table.text.size()));
   }
-  table.text.append(kNamePadding, ' ');
+  EndNameTable(table);
   return table;
+}
+
+void EndNameTable(NameTable& table) {
+  table.longest = 0;
+  for (size_t r = 1; r < table.ends.size(); ++r) table.longest = std::max<size_t>(table.longest, table.ends[r] - table.ends[r - 1]);
+  table.text.append(kNamePadding, ' ');
 }
 
 void CloseGroupReport(ReportWriter& writer, GroupFile& file) {

@@ -1,7 +1,10 @@
 #pragma once
 // Pieces every generator shares: opening a record file for reading by offset, the
 // underline of an entry's name, numbers as the reports show them.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,10 +51,79 @@ std::string Decimal(int64_t value);
 struct NameTable {
   std::string text;             // every name, record 1 to n, back to back, then kNamePadding bytes
   std::vector<uint32_t> ends;   // ends[r]: where the name of record r ends in text; ends[0] = 0
+  size_t longest = 0;           // the longest entry
 };
 
 // Readable bytes after the end of every name, for copies in fixed sizes.
-inline constexpr size_t kNamePadding = 32;
+inline constexpr size_t kNamePadding = 64;
+
+// Ends a table whose entries were appended to text and ends: notes the longest and
+// adds the padding.
+void EndNameTable(NameTable& table);
+
+// A list's room made at once at most (see AppendTableEntries); a longer list is
+// appended entry by entry.
+inline constexpr size_t kMostRoomAtOnce = size_t{1} << 20;
+
+// Appends the entries of `table` for a list of ids, `separator` between two, ids of 0
+// left out. index(id) is the id's entry in the table, or 0 for none: outside(to, id)
+// then writes at most outsideRoom bytes at `to` and returns their end. Such lists are
+// most of a large export: room for the longest entry each is made at once and each
+// entry copied in one fixed-size move when it is short; and since the entries of a
+// list lie all over a large table, the place of each is loaded a few ids ahead and its
+// text fewer ahead.
+template <class Ids, class Index, class Outside>
+void AppendTableEntries(std::string& out, const NameTable& table, const Ids& ids, std::string_view separator,
+                        const Index& index, size_t outsideRoom, const Outside& outside) {
+  const size_t count = std::size(ids);
+  const size_t widest = std::max(table.longest, outsideRoom) + separator.size();
+  if (count * widest > kMostRoomAtOnce) {
+    bool first = true;
+    for (size_t i = 0; i < count; ++i) {
+      if (ids[i] == 0) continue;
+      if (!first) out.append(separator);
+      first = false;
+      if (const size_t e = index(ids[i]); e != 0) {
+        out.append(table.text, table.ends[e - 1], table.ends[e] - table.ends[e - 1]);
+      } else {
+        const size_t at = out.size();
+        out.resize(at + outsideRoom);
+        out.resize(static_cast<size_t>(outside(out.data() + at, ids[i]) - out.data()));
+      }
+    }
+    return;
+  }
+  const size_t at = out.size();
+  out.resize(at + count * widest + kNamePadding);
+  char* to = out.data() + at;
+  const char* const text = table.text.data();
+  const uint32_t* const ends = table.ends.data();
+  bool first = true;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 16 < count) {
+      if (const size_t e = index(ids[i + 16]); e != 0) __builtin_prefetch(ends + e - 1);
+    }
+    if (i + 8 < count) {
+      if (const size_t e = index(ids[i + 8]); e != 0) __builtin_prefetch(text + ends[e - 1]);
+    }
+    if (ids[i] == 0) continue;
+    if (!first) {
+      std::memcpy(to, separator.data(), separator.size());
+      to += separator.size();
+    }
+    first = false;
+    const size_t e = index(ids[i]);
+    if (e == 0) {
+      to = outside(to, ids[i]);
+      continue;
+    }
+    const char* from = text + ends[e - 1];
+    const size_t bytes = ends[e] - ends[e - 1];
+    std::memcpy(to, from, bytes <= kNamePadding ? kNamePadding : bytes);
+    to += bytes;
+  }
+  out.resize(static_cast<size_t>(to - out.data()));
+}
 
 NameTable BuildNameTable(const NameList& list);
 

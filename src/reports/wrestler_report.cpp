@@ -227,7 +227,7 @@ NameTable WithCommas(const NameTable& names) {
     table.text.append(", ").append(names.text, names.ends[r - 1], names.ends[r] - names.ends[r - 1]);
     table.ends.push_back(static_cast<uint32_t>(table.text.size()));
   }
-  table.text.append(kNamePadding, ' ');
+  EndNameTable(table);
   return table;
 }
 
@@ -243,7 +243,7 @@ NameTable BuildStylesTexts() {
     table.text += text;
     table.ends.push_back(static_cast<uint32_t>(table.text.size()));
   }
-  table.text.append(kNamePadding, ' ');
+  EndNameTable(table);
   return table;
 }
 
