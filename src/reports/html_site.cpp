@@ -7,7 +7,6 @@
 #include <exception>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "platform/output_file.h"
 #include "platform/parallel_parts.h"
 #include "reports/report_common.h"
+#include "reports/packed_wrestlers.h"
 #include "reports/references.h"
 #include "reports/report_writer.h"
 
@@ -127,6 +127,8 @@ struct Site {
   // What refers to what, with the team and stable records (held whole: they are small
   // beside the record files) and the wrestlers the team members' names stand for.
   References refs;
+  // The wrestler records of the entries being written, read front to back and packed.
+  const PackedBatches* wrestlers = nullptr;
 };
 
 const NameList* ListOf(const Database& db, size_t kind) {
@@ -395,7 +397,12 @@ bool AnyNonZero(const Records& records) {
   return false;
 }
 
-void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w) {
+// A wrestler entry's fields, from its packed record (an entry the file holds no
+// record for shows every field empty). moves, dives and managers: the references of
+// the filled slots.
+void WrestlerEntry(std::string& out, const Site& site, const PackedWrestler& w, std::span<const uint32_t> moves,
+                   std::span<const uint32_t> dives, std::span<const uint32_t> managers) {
+  const PackedHead& head = w.head;
   // The four ratings on one line, as the report has them.
   Term(out, "Ratings");
   out.append("Work Rate ");
@@ -406,59 +413,60 @@ void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w) 
   AppendHtmlText(out, w.stamina);
   out.append(", Charisma ");
   AppendHtmlText(out, w.charisma);
-  TextField(out, "Sex", w.female ? "Female" : "Male");
+  TextField(out, "Sex", head.flags & kPackedFemale ? "Female" : "Male");
   if (!w.nickname.empty()) TextField(out, "Nickname", w.nickname);
   if (!w.hometown.empty()) TextField(out, "Hometown", w.hometown);
   TextField(out, "Height", w.height);
-  Term(out, w.weightIsClass ? "Weight Class" : "Weight");
+  const bool weightIsClass = head.flags & kPackedIsWeightClass;
+  Term(out, weightIsClass ? "Weight Class" : "Weight");
   AppendHtmlText(out, w.weight);
-  if (!w.weightIsClass) out.append(" lbs");
+  if (!weightIsClass) out.append(" lbs");
   Term(out, "Styles");
   bool first = true;
   for (size_t i = 0; i < kStyleCount; ++i) {
-    if (!w.styles[i]) continue;
+    if (!(head.styles & (1u << i))) continue;
     if (!first) out.append(", ");
     first = false;
     out.append(kStyleNames[i]);
   }
   Term(out, "Moves");
-  AppendLinks(out, site, kMoves, w.moveSet);
+  AppendLinks(out, site, kMoves, moves);
   Term(out, "Finisher");
-  AppendHtmlText(out, w.finisherName);
-  if (w.finisherIsSubmission) out.append(" (submission move)");
+  AppendHtmlText(out, w.finisher);
+  if (head.flags & kPackedSubmission) out.append(" (submission move)");
   Term(out, "Counters");
-  if (w.finisherCounters[0] == 0) {
+  if (head.counters[0] == 0) {
     out.append("block");
   } else {
-    AppendRef(out, site, kMoves, w.finisherCounters[0]);
+    AppendRef(out, site, kMoves, head.counters[0]);
   }
   for (size_t i = 1; i < 3; ++i) {
-    if (w.finisherCounters[i] == 0) continue;
+    if (head.counters[i] == 0) continue;
     out.append(", ");
-    AppendRef(out, site, kMoves, w.finisherCounters[i]);
+    AppendRef(out, site, kMoves, head.counters[i]);
   }
   // As the report: a similar move named as the finisher is not shown.
-  if (w.similarMove != 0 && !SameWhenFolded(w.finisherName, MoveName(site.db, w.similarMove))) {
+  if (head.similar != 0 && !SameWhenFolded(w.finisher, MoveName(site.db, head.similar))) {
     Term(out, "Similar To");
-    AppendRef(out, site, kMoves, w.similarMove);
+    AppendRef(out, site, kMoves, head.similar);
   }
-  if (w.setupMove != 0) {
+  if (head.setup != 0) {
     Term(out, "Setup Move");
-    AppendRef(out, site, kMoves, w.setupMove);
+    AppendRef(out, site, kMoves, head.setup);
   }
-  if (w.secondaryFinisher != 0) {
+  if (head.secondary != 0) {
     Term(out, "Secondary Finisher");
-    AppendRef(out, site, kMoves, w.secondaryFinisher);
+    AppendRef(out, site, kMoves, head.secondary);
   }
-  if (AnyNonZero(w.dives)) {
+  if (!dives.empty()) {
     Term(out, "Dives");
-    AppendLinks(out, site, kDives, w.dives);
+    AppendLinks(out, site, kDives, dives);
   }
-  if (w.specialItemKind == SpecialItemKind::ForeignObject) TextField(out, "Foreign Object", w.specialItem);
-  if (w.specialItemKind == SpecialItemKind::SpecialDive) TextField(out, "Special Dive", w.specialItem);
-  if (AnyNonZero(w.managers)) {
+  if (head.flags & kPackedForeignObject) TextField(out, "Foreign Object", w.item);
+  if (head.flags & kPackedSpecialDive) TextField(out, "Special Dive", w.item);
+  if (!managers.empty()) {
     Term(out, "Managers");
-    AppendLinks(out, site, kManagers, w.managers);
+    AppendLinks(out, site, kManagers, managers);
   }
 }
 
@@ -603,7 +611,7 @@ void UsedByFields(std::string& out, const Site& site, size_t kind, int64_t recor
 // What one thread keeps from page to page: its readers, opened on first use, and
 // the buffer of its pages.
 struct Readers {
-  std::unique_ptr<RecordReader> wrestlers, moves, managers, dives;
+  std::unique_ptr<RecordReader> moves, managers, dives;
   std::string buffer;
 };
 
@@ -611,7 +619,6 @@ RecordReader& ReaderFor(Readers& readers, const Database& db, size_t kind) {
   std::unique_ptr<RecordReader>* slot = nullptr;
   const std::string* path = nullptr;
   switch (kind) {
-    case kWrestlers: slot = &readers.wrestlers, path = &db.wrestlerFile; break;
     case kMoves: slot = &readers.moves, path = &db.moveFile; break;
     case kManagers: slot = &readers.managers, path = &db.managerFile; break;
     default: slot = &readers.dives, path = &db.diveFile; break;
@@ -636,7 +643,8 @@ std::string PagePath(const Site& site, size_t kind, int64_t page) {
   return site.folder + "/" + name;
 }
 
-void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t page) {
+// Writes one page; a wrestler page gathers what its wrestlers name into uses.
+void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t page, WrestlerUses* uses) {
   Page out(PagePath(site, kind, page), readers.buffer);
   std::string title(kKindInfo[kind].title);
   if (PagesOf(site, kind) > 1) title.append(" ").append(std::to_string(page));
@@ -647,21 +655,26 @@ void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t 
   int64_t first = (page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1;
   int64_t last = std::min(site.counts[kind], first + static_cast<int64_t>(kHtmlEntriesPerPage) - 1);
   if (last < first) out.out.append("<p>No entries.</p>\n");
-  WrestlerRecord wrestler;
+  PackedReferences wrestler;
   MoveRecord move;
   ManagerRecord manager;
   DiveRecord dive;
   std::string scratch;
-  RecordReader* records = ListOf(site.db, kind) ? &ReaderFor(readers, site.db, kind) : nullptr;
+  RecordReader* records = ListOf(site.db, kind) && kind != kWrestlers ? &ReaderFor(readers, site.db, kind) : nullptr;
   for (int64_t position = first; position <= last; ++position) {
     int64_t record = RecordAt(site, kind, position);
     if (records && position + 4 <= last) PrefetchRecord(*records, RecordAt(site, kind, position + 4));
     BeginEntry(out.out, kind, record, EntryName(site, kind, position, scratch));
     switch (kind) {
-      case kWrestlers:
-        ReadWrestlerRecord(*records, record, wrestler);
-        WrestlerEntry(out.out, site, wrestler);
+      case kWrestlers: {
+        if (position + 8 <= last) PrefetchPacked(*site.wrestlers, position + 8);
+        if (position + 16 <= last) PrefetchPackedSlot(*site.wrestlers, position + 16);
+        const PackedWrestler w = UnpackWrestler(PackedAt(*site.wrestlers, position));
+        TakeReferences(w, wrestler);
+        WrestlerEntry(out.out, site, w, wrestler.MoveSet(), wrestler.Dives(), wrestler.Managers());
+        AddWrestlerUses(*uses, position, wrestler.MovesNamed(), wrestler.Dives(), wrestler.Managers());
         break;
+      }
       case kMoves:
         ReadMoveRecord(*records, record, move);
         MoveEntry(out.out, site, move);
@@ -727,21 +740,84 @@ void FindBuckets(Site& site, size_t kind) {
   }
 }
 
+struct PageJob {
+  size_t kind;
+  int64_t page;
+};
+
+// What one page thread keeps from page to page: its readers, its buffer, and what the
+// wrestlers of its pages name, gathered as they are written.
+struct PageThread {
+  Readers readers;
+  WrestlerUses uses;
+};
+
+// Writes the pages of `jobs`: a few threads take them one after another. A wrestler
+// page leaves what its wrestlers name in pageUses.
+void WritePages(const Site& site, const std::vector<PageJob>& jobs, std::vector<WrestlerUses>& pageUses) {
+  std::atomic<size_t> next{0};
+  RunParts(PartsFor(jobs.size(), 2), [&](size_t) {
+    PageThread thread;
+    try {
+      for (size_t job = next++; job < jobs.size(); job = next++) {
+        const PageJob& j = jobs[job];
+        if (j.kind != kWrestlers) {
+          WriteCategoryPage(site, thread.readers, j.kind, j.page, nullptr);
+          continue;
+        }
+        // A position is gathered once: what the gatherer remembers of earlier pages
+        // stays valid.
+        if (thread.uses.namedBy[0].empty()) StartWrestlerUses(site.db, thread.uses);
+        WriteCategoryPage(site, thread.readers, j.kind, j.page, &thread.uses);
+        WrestlerUses& uses = pageUses[static_cast<size_t>(j.page - 1)];
+        uses.targets = std::move(thread.uses.targets);
+        uses.ends = std::move(thread.uses.ends);
+        ClearWrestlerUses(thread.uses);
+      }
+    } catch (...) {
+      next = jobs.size();  // one page failed: the others stop too
+      throw;
+    }
+  });
+}
+
+// The entries of a batch of wrestler records: whole pages.
+int64_t WholePages(int64_t entries) {
+  constexpr int64_t kPage = static_cast<int64_t>(kHtmlEntriesPerPage);
+  return std::max(kPage, entries / kPage * kPage);
+}
+
 }  // namespace
 
-void WriteHtmlSite(const Database& db, const std::string& folder) {
+void WriteHtmlSite(const Database& db, const std::string& folder, const PackingLimits& limits) {
   Site site{db, folder, {}, {}, {}, {}};
   site.counts = {db.wrestlers.count, db.moves.count, db.managers.count, db.dives.count, 0, 0};
-  // What refers to what, but what the wrestlers name, comes first, with the team and
-  // stable records, while the links and buckets of the four record files are made.
+  const int64_t n = std::max<int64_t>(db.wrestlers.count, 0);
+  // The wrestler records are read front to back and packed, for the wrestler pages
+  // and for what the wrestlers name; the rest of what refers to what is read
+  // meanwhile, with the team and stable records, and the links and buckets of the
+  // four record files are made.
+  PackedBatches wrestlers;
+  StartPacking(wrestlers, db, false, limits);
+  wrestlers.leastBatch = static_cast<int64_t>(kHtmlEntriesPerPage);  // a page is written from one batch
+  site.wrestlers = &wrestlers;
+  int64_t batch = std::max<int64_t>(n, 1);
+  bool firstPacked = false;
   constexpr size_t kIndexedKinds[] = {kWrestlers, kMoves, kManagers, kDives};
-  RunBoth([&site] { site.refs = BuildReferencesButWrestlers(site.db, true); },
-          [&site, &kIndexedKinds] {
-            RunParts(std::size(kIndexedKinds), [&](size_t i) {
-              site.links[kIndexedKinds[i]] = BuildLinks(site, kIndexedKinds[i]);
-              FindBuckets(site, kIndexedKinds[i]);
-            });
-          });
+  RunParts(3, [&](size_t task) {
+    if (task == 0) {
+      site.refs = BuildReferencesButWrestlers(site.db, true);
+    } else if (task == 1) {
+      RunParts(std::size(kIndexedKinds), [&](size_t i) {
+        site.links[kIndexedKinds[i]] = BuildLinks(site, kIndexedKinds[i]);
+        FindBuckets(site, kIndexedKinds[i]);
+      });
+    } else if (n > 0) {
+      const int64_t fits = PackBatch(wrestlers, 1, n);
+      firstPacked = fits == 0;
+      if (fits != 0) batch = WholePages(fits);
+    }
+  });
   site.counts[kTeams] = static_cast<int64_t>(site.refs.teams.size());
   site.counts[kStables] = static_cast<int64_t>(site.refs.stables.size());
   RunParts(2, [&site](size_t i) {
@@ -751,50 +827,46 @@ void WriteHtmlSite(const Database& db, const std::string& folder) {
   });
   MakeFolder(folder);
 
-  // What the wrestlers name is read while the pages that need none of it are written
-  // (those of the wrestlers, teams and stables); the pages of what they name wait for
-  // it.
-  SideTask wrestlerUses;
-  const bool beside = wrestlerUses.Start([&site] { AddWrestlerReferences(site.db, site.refs); });
-  if (!beside) AddWrestlerReferences(db, site.refs);
-  std::once_flag usesRead;
-  std::exception_ptr usesFailure;  // set once, under usesRead
-  auto waitForUses = [&] {
-    std::call_once(usesRead, [&] {
-      try {
-        wrestlerUses.Wait();
-      } catch (...) {
-        usesFailure = std::current_exception();
+  // The wrestler pages batch by batch, the team and stable pages (which need nothing
+  // of what the wrestlers name) with the first; then, with what the wrestlers name,
+  // the pages of what they name, the move pages first: with every wrestler that uses
+  // each move they are the largest, and taken last they would leave the other threads
+  // idle at the end.
+  std::vector<WrestlerUses> pageUses(static_cast<size_t>(PagesOf(site, kWrestlers)));
+  for (int64_t first = 1;;) {
+    const int64_t last = std::min(n, first + batch - 1);
+    if (n > 0 && !(first == 1 && firstPacked)) {
+      if (int64_t fits = PackBatch(wrestlers, first, last); fits != 0) {
+        batch = WholePages(fits);
+        continue;
       }
-    });
-    if (usesFailure) std::rethrow_exception(usesFailure);
-  };
+    }
+    std::vector<PageJob> jobs;
+    for (int64_t page = PageOf(first); page <= PageOf(std::max<int64_t>(last, 1)); ++page) jobs.push_back({kWrestlers, page});
+    if (first == 1) {
+      for (size_t kind : {kTeams, kStables}) {
+        for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
+      }
+    }
+    WritePages(site, jobs, pageUses);
+    EndBatch(wrestlers);
+    first = last + 1;
+    if (first > n) break;
+  }
+  FinishPacking(wrestlers);
+  site.wrestlers = nullptr;
+  WrestlerUses all;
+  for (WrestlerUses& uses : pageUses) {
+    JoinWrestlerUses(all, uses);
+    uses = {};
+  }
+  SetWrestlerReferences(db, std::move(all), site.refs);
 
-  struct PageJob {
-    size_t kind;
-    int64_t page;
-  };
-  // The small pages of each part last, so that they fill in the others' ends; the move
-  // pages, with every wrestler that uses each move the largest, first of theirs.
   std::vector<PageJob> jobs;
-  for (size_t kind : {kWrestlers, kTeams, kStables, kMoves, kManagers, kDives}) {
+  for (size_t kind : {kMoves, kManagers, kDives}) {
     for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
   }
-  const size_t withoutUses = static_cast<size_t>(PagesOf(site, kWrestlers) + PagesOf(site, kTeams) + PagesOf(site, kStables));
-  // Pages are independent: a few threads take them one after another.
-  std::atomic<size_t> next{0};
-  RunParts(PartsFor(jobs.size(), 2), [&](size_t) {
-    Readers readers;
-    try {
-      for (size_t job = next++; job < jobs.size(); job = next++) {
-        if (job >= withoutUses) waitForUses();
-        WriteCategoryPage(site, readers, jobs[job].kind, jobs[job].page);
-      }
-    } catch (...) {
-      next = jobs.size();  // one page failed: the others stop too
-      throw;
-    }
-  });
+  WritePages(site, jobs, pageUses);
   WriteIndexPage(site);
 
   const std::string* shortfalls[] = {&db.wrestlers.shortfall, &db.moves.shortfall,         &db.managers.shortfall,

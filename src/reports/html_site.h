@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "database/database.h"
+#include "reports/packed_wrestlers.h"
 
 namespace vex {
 
@@ -30,6 +31,7 @@ void AppendHtmlText(std::string& out, std::string_view cp437);
 // written, DataError for data the site cannot read; IncompleteDataError once the site
 // is written when a record file ended before its count (the site shows the records
 // that are there).
-void WriteHtmlSite(const Database& db, const std::string& folder);
+// `limits` bounds the memory and threads the wrestler records are read with.
+void WriteHtmlSite(const Database& db, const std::string& folder, const PackingLimits& limits = {});
 
 }  // namespace vex

@@ -251,28 +251,15 @@ void MakeWrestlerPiece(WrestlerPiece& piece, const ExportInputs& in, const Packe
   piece.text.clear();
   ClearWrestlerUses(piece.uses);
   const NameList& list = in.db->wrestlers;
-  std::array<uint32_t, 50 + 6> moves;  // the move set, then the moves of the finisher and after
-  std::array<uint32_t, 5> dives;
-  std::array<uint32_t, 4> managers;
+  PackedReferences refs;
   for (int64_t k = first; k <= last; ++k) {
     if (k + 8 <= last) PrefetchPacked(b, k + 8);
     if (k + 16 <= last) PrefetchPackedSlot(b, k + 16);
     const PackedWrestler w = UnpackWrestler(PackedAt(b, k));
-    const size_t moveCount = w.head.moveCount;
-    for (size_t i = 0; i < moveCount; ++i) moves[i] = PackedMove(w, i);
-    for (size_t i = 0; i < w.head.diveCount; ++i) dives[i] = PackedDive(w, i);
-    for (size_t i = 0; i < w.head.managerCount; ++i) managers[i] = PackedManager(w, i);
-    const std::span<const uint32_t> moveSet(moves.data(), moveCount);
-    const std::span<const uint32_t> diveList(dives.data(), w.head.diveCount);
-    const std::span<const uint32_t> managerList(managers.data(), w.head.managerCount);
+    TakeReferences(w, refs);
     const int32_t r = list.recordOf[static_cast<size_t>(k)];
-    AppendWrestler(piece.text, in, k, r, w, moveSet, diveList, managerList);
-    size_t named = moveCount;
-    for (uint16_t counter : w.head.counters) moves[named++] = counter;
-    moves[named++] = w.head.similar;
-    moves[named++] = w.head.setup;
-    moves[named++] = w.head.secondary;
-    AddWrestlerUses(piece.uses, k, std::span<const uint32_t>(moves.data(), named), diveList, managerList);
+    AppendWrestler(piece.text, in, k, r, w, refs.MoveSet(), refs.Dives(), refs.Managers());
+    AddWrestlerUses(piece.uses, k, refs.MovesNamed(), refs.Dives(), refs.Managers());
   }
 }
 

@@ -168,7 +168,7 @@ void PackRange(PackedBatches& b, PackWorker& worker, size_t begin, size_t end) {
     if (++worker.done % 256 == 0 || i + 1 == end) {
       size_t total = b.total.fetch_add(worker.arena.total - counted, std::memory_order_relaxed) + worker.arena.total - counted;
       counted = worker.arena.total;
-      if (total > b.budget) b.overBudget.store(true, std::memory_order_relaxed);
+      if (total > b.budget && !b.wholeBatch) b.overBudget.store(true, std::memory_order_relaxed);
     }
   }
 }
@@ -216,6 +216,7 @@ int64_t PackBatch(PackedBatches& b, int64_t first, int64_t last) {
 
   b.total = 0;
   b.overBudget = false;
+  b.wholeBatch = last - first + 1 <= b.leastBatch;
   size_t workers = std::min(b.workers.size(), PackWorkersFor(b.order.size(), b.threads));
   for (size_t w = 0; w < workers; ++w) {
     Clear(b.workers[w].arena);
@@ -231,11 +232,11 @@ int64_t PackBatch(PackedBatches& b, int64_t first, int64_t last) {
   });
   size_t done = 0;
   for (size_t w = 0; w < workers; ++w) done += b.workers[w].done;
-  if (b.overBudget && b.order.size() > 1) {
+  if (b.overBudget && !b.wholeBatch) {
     for (int32_t wanted : b.order) b.packed[static_cast<size_t>(wanted)] = nullptr;
     double perRecord = static_cast<double>(b.total) / static_cast<double>(std::max<size_t>(done, 1));
     int64_t fits = static_cast<int64_t>(0.9 * static_cast<double>(b.budget) / perRecord);
-    return std::clamp<int64_t>(fits, 1, last - first);
+    return std::clamp<int64_t>(fits, std::min(b.leastBatch, last - first), last - first);
   }
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -114,6 +115,39 @@ inline uint32_t PackedManager(const PackedWrestler& w, size_t i) {
   return manager;
 }
 
+// The references of a packed record as plain numbers.
+struct PackedReferences {
+  // The move set, then the finisher's counters, the similar, setup and secondary
+  // finisher moves: every move the wrestler names.
+  std::array<uint32_t, 50 + 6> moves;
+  size_t moveSetCount = 0;
+  size_t movesNamed = 0;
+  std::array<uint32_t, 5> dives;
+  size_t diveCount = 0;
+  std::array<uint32_t, 4> managers;
+  size_t managerCount = 0;
+
+  std::span<const uint32_t> MoveSet() const { return {moves.data(), moveSetCount}; }
+  std::span<const uint32_t> MovesNamed() const { return {moves.data(), movesNamed}; }
+  std::span<const uint32_t> Dives() const { return {dives.data(), diveCount}; }
+  std::span<const uint32_t> Managers() const { return {managers.data(), managerCount}; }
+};
+
+inline void TakeReferences(const PackedWrestler& w, PackedReferences& refs) {
+  refs.moveSetCount = w.head.moveCount;
+  for (size_t i = 0; i < refs.moveSetCount; ++i) refs.moves[i] = PackedMove(w, i);
+  size_t named = refs.moveSetCount;
+  for (uint16_t counter : w.head.counters) refs.moves[named++] = counter;
+  refs.moves[named++] = w.head.similar;
+  refs.moves[named++] = w.head.setup;
+  refs.moves[named++] = w.head.secondary;
+  refs.movesNamed = named;
+  refs.diveCount = w.head.diveCount;
+  for (size_t i = 0; i < refs.diveCount; ++i) refs.dives[i] = PackedDive(w, i);
+  refs.managerCount = w.head.managerCount;
+  for (size_t i = 0; i < refs.managerCount; ++i) refs.managers[i] = PackedManager(w, i);
+}
+
 // Packed records of one batch, in blocks that never move (a growing array would
 // need its old and new copies at once). The blocks are read in name order, that is
 // all over the place: large pages, where the system has them, spare the address
@@ -155,6 +189,8 @@ struct PackedBatches {
   std::vector<const char*> packed;  // by record number: its packed record, or null
   std::vector<int32_t> order;       // the records of a batch, in file order
   const char* empty = nullptr;      // a record with no record behind it: every line empty
+  int64_t leastBatch = 1;           // a batch of at most this many entries is packed whatever the budget
+  bool wholeBatch = false;          // the batch being packed is one of those
   std::atomic<size_t> total{0};     // bytes packed in this batch
   std::atomic<bool> overBudget{false};
 };
@@ -165,7 +201,7 @@ void StartPacking(PackedBatches& b, const Database& db, bool namesOnly, const Pa
 
 // Reads and packs the records of sorted positions first to last. Returns 0 when done;
 // otherwise the packed records outgrew the budget, nothing is kept, and the result is
-// a batch size that should fit.
+// a batch size that should fit (never below b.leastBatch).
 int64_t PackBatch(PackedBatches& b, int64_t first, int64_t last);
 
 // The packed record of sorted position k of the batch packed last (the empty record

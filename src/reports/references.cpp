@@ -352,8 +352,9 @@ void SetWrestlerReferences(const Database& db, WrestlerUses&& uses, References& 
   // Users by sorted position; each table lists the record numbers behind them.
   RunParts(kUseKinds, [&](size_t kind) {
     if (uses.ends[kind].size() != n) throw std::logic_error("wrestler uses gathered for another count of wrestlers");
+    const NameList* targetLists[] = {&db.moves, &db.dives, &db.managers};
     ForwardLists lists;
-    lists.targetCount = uses.counts[kind];
+    lists.targetCount = std::max(targetLists[kind]->count, 0);
     lists.targets = std::move(uses.targets[kind]);
     lists.begins.reserve(n + 2);
     // An entry without a record names nothing: what such a one was given is dropped.

@@ -7,14 +7,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "database/sample_database.h"
 #include "platform/errors.h"
 #include "report_fixture.h"
 #include "reports/html_site.h"
+#include "reports/references.h"
 #include "reports/report_writer.h"
+#include "support/thread_supply.h"
 
 namespace vex {
 namespace {
@@ -88,6 +92,68 @@ void Build(Site& site, const ReportDatabase& db) {
   db.WriteTo(site.dir);
   if (!std::filesystem::exists(site.dir / "data/teams.dat")) WriteGroups(site.dir);
   WriteHtmlSite(LoadDatabase(site.dir.path()), site.dir / "site");
+}
+
+std::map<std::string, std::string> PagesIn(const TempDir& dir, const std::string& folder) {
+  std::map<std::string, std::string> pages;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / folder)) {
+    const std::string name = entry.path().filename().string();
+    pages[name] = dir.Read(folder + "/" + name);
+  }
+  return pages;
+}
+
+// A database of several pages of wrestlers: read in batches of pages, with any number
+// of threads, it gives the same site; and every move page lists as its users the
+// wrestlers a separate reading of their records finds, in report order.
+TEST(HtmlSite, EveryBatchSizeAndThreadCountGivesTheSameSiteAndEveryUserOfAMove) {
+  TempDir dir;
+  WriteSampleDatabase(dir.path(), {5000, 300, 50, 50, 200, 50}, 5, true);
+  const Database db = LoadDatabase(dir.path());
+  WriteHtmlSite(db, dir / "site");
+  const std::map<std::string, std::string> expected = PagesIn(dir, "site");
+  ASSERT_TRUE(expected.count("w3.html"));
+
+  const References refs = BuildReferences(db);
+  size_t listed = 0;
+  for (int64_t move = 1; move <= db.moves.count; ++move) {
+    const int64_t position = db.moves.positionOf[static_cast<size_t>(move)];
+    const std::string& page = expected.at("m" + std::to_string((position - 1) / 2000 + 1) + ".html");
+    const size_t at = page.find("<div class=e id=m" + std::to_string(move) + ">");
+    ASSERT_NE(at, std::string::npos) << move;
+    const std::string entry = page.substr(at, page.find("</div>", at) - at);
+    std::string users;
+    for (uint32_t w : UsedByOf(refs, UsedBy::MoveWrestlers, move)) {
+      const int64_t p = db.wrestlers.positionOf[w];
+      const std::string_view name = db.wrestlers.names[static_cast<size_t>(p)];
+      users += (users.empty() ? "" : ", ") + std::string("<a href=w") + std::to_string((p - 1) / 2000 + 1) + ".html#w" +
+               std::to_string(w) + ">" + (name.empty() ? "<i>wrestler " + std::to_string(w) + "</i>" : Html(name)) +
+               "</a>";
+      ++listed;
+    }
+    if (users.empty()) {
+      EXPECT_EQ(entry.find("Used by wrestlers"), std::string::npos) << move;
+    } else {
+      EXPECT_NE(entry.find("<dt class=u>Used by wrestlers<dd>" + users + "<"), std::string::npos) << "move " << move;
+    }
+  }
+  EXPECT_GT(listed, 5000u);
+
+  const struct {
+    PackingLimits limits;
+    int supply;  // threads to be had (-1: any number)
+  } cases[] = {
+      {{.packedBudget = 1, .threads = 2}, -1},  // a page a batch
+      {{}, 0},
+      {{}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("budget " + std::to_string(c.limits.packedBudget) + ", " + std::to_string(c.supply) + " to be had");
+    testing::ThreadSupply supply(c.supply);
+    std::filesystem::remove_all(dir / "again");
+    WriteHtmlSite(db, dir / "again", c.limits);
+    EXPECT_TRUE(PagesIn(dir, "again") == expected);
+  }
 }
 
 TEST(HtmlSite, EveryReferenceIsALinkToItsEntrysPageAndAnchor) {
