@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/file_release.h"
 #include "platform/file_system.h"
 #include "platform/process_info.h"
 
@@ -403,7 +404,9 @@ void OutputFile::Commit() {
   fd_ = -1;
   if (!tempPath_.empty()) {
     // The old file is held open across the rename, so that the time its blocks take to
-    // be freed comes after the new file has its name, not while the hidden one exists.
+    // be freed comes after the new file has its name, not while the hidden one exists;
+    // then a thread of its own lets go of it, so that the writer does not wait for
+    // that either.
 #if defined(O_PATH) && !defined(VEX_PORTABLE)
     int old = ::open(finalPath_.c_str(), O_PATH | O_CLOEXEC);
 #else
@@ -414,7 +417,7 @@ void OutputFile::Commit() {
       Fail();
     }
     tempPath_.clear();
-    if (old >= 0) ::close(old);
+    ReleaseFile(old);
   }
   committed_ = true;
 }
