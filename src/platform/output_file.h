@@ -14,8 +14,9 @@ namespace vex {
 // the old one. Where the file system allows, the temporary file has no name until the
 // commit; a new file then takes its own name at once, and one that replaces a file is
 // given a hidden name ".vex-tmp-PID-START-HOST-N" just before the rename. A program
-// killed while such a name exists leaves that file; the next OutputFile in the folder
-// removes the ones whose writer is gone. The file a Commit replaces is let
+// killed while such a name exists leaves that file; the first OutputFile of each process
+// in the folder removes the ones whose writer is gone (a folder is looked through once
+// per process: its later files do not read it again). The file a Commit replaces is let
 // go of by a thread of its own (platform/file_release.h): freeing its blocks can take the
 // device milliseconds, and the writer does not wait for them. Symbolic links are followed
 // (a dangling one: its target is created; a loop is refused with the system's reason); a

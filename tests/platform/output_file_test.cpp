@@ -347,7 +347,7 @@ pid_t HoldAtRename(Write write) {
   }
 }
 
-TEST(OutputFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
+TEST(OutputFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextProcessToWriteThere) {
   TempDir dir;
   dir.Write("report.txt", "old");
   const pid_t writer = HoldAtRename([&] { WriteInto(dir / "report.txt", std::string(100000, 'n')); });
@@ -404,7 +404,19 @@ TEST(OutputFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
       ::utimensat(AT_FDCWD, (dir / o.name).c_str(), times, 0);
     }
   }
-  WriteInto(dir / "other.txt", "2");
+  // Planted after this process first wrote into the folder: the next process to write
+  // into it removes them.
+  const pid_t next = ::fork();
+  if (next == 0) {
+    try {
+      WriteInto(dir / "other.txt", "2");
+    } catch (const OutputError&) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  ASSERT_EQ(::waitpid(next, &status, 0), next);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::vector<std::string> kept = HiddenFiles(dir.path());
   std::sort(kept.begin(), kept.end());
   std::vector<std::string> expected;
