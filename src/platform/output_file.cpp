@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "platform/errors.h"
+#include "platform/file_release.h"
 #include "platform/file_system.h"
 #include "platform/process_info.h"
 
@@ -92,10 +97,11 @@ bool WriterGone(int folder, const char* name) {
   return boot > 0 && static_cast<long long>(st.st_mtime) < boot;
 }
 
-// Removes the hidden temporary files in the folder whose writers are gone.
-void RemoveLeftovers(const std::string& directory) {
+// Removes the hidden temporary files in the folder whose writers are gone; false when
+// the folder cannot be read.
+bool RemoveLeftovers(const std::string& directory) {
   DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return;
+  if (!dir) return false;
   const int folder = ::dirfd(dir);
   while (dirent* entry = ::readdir(dir)) {
     if (std::strncmp(entry->d_name, kHiddenPrefix, sizeof kHiddenPrefix - 1) != 0) continue;
@@ -104,6 +110,50 @@ void RemoveLeftovers(const std::string& directory) {
     if (WriterGone(folder, entry->d_name)) ::unlinkat(folder, entry->d_name, 0);
   }
   ::closedir(dir);
+  return true;
+}
+
+// The folders this process has looked through for leftovers, by device and inode (a
+// folder has many paths). Reading a folder of 100,000 files takes tens of
+// milliseconds, and a site's pages or a session's saves go to one folder again and
+// again: once per process finds what writers that died before it left behind, and
+// the leftovers of one that dies later are found by the next process.
+struct LookedThrough {
+  static constexpr size_t kMost = 4096;  // beyond: forgotten, and looked through again
+  std::mutex mutex;
+  std::set<std::pair<dev_t, ino_t>> folders;
+};
+
+LookedThrough& FoldersLookedThrough() {
+  static LookedThrough* const looked = [] {
+    auto* made = new LookedThrough;  // lives as long as the process, as its threads may write to the end
+    // A child made by fork is a process of its own: it looks through every folder again.
+    ::pthread_atfork([] { FoldersLookedThrough().mutex.lock(); }, [] { FoldersLookedThrough().mutex.unlock(); },
+                     [] {
+                       FoldersLookedThrough().folders.clear();
+                       FoldersLookedThrough().mutex.unlock();
+                     });
+    return made;
+  }();
+  return *looked;
+}
+
+// RemoveLeftovers, the first time this process writes into the folder. A folder that
+// could not be read is tried again by the next write.
+void RemoveLeftoversOnce(const std::string& directory) {
+  struct stat st;
+  if (::stat(directory.c_str(), &st) != 0) return;
+  const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
+  LookedThrough& looked = FoldersLookedThrough();
+  {
+    std::lock_guard lock(looked.mutex);
+    if (looked.folders.size() >= LookedThrough::kMost) looked.folders.clear();
+    if (!looked.folders.insert(key).second) return;
+  }
+  if (!RemoveLeftovers(directory)) {
+    std::lock_guard lock(looked.mutex);
+    looked.folders.erase(key);
+  }
 }
 
 // Makes a file of a new hidden name in `directory` through make(path), which creates
@@ -246,7 +296,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
       ::fchmod(fd, replaces_ ? st.st_mode & 07777 : 0666 & ~CurrentUmask());
       fd_ = fd;
       buffer_.reserve(kBufferSize);
-      RemoveLeftovers(directory);
+      RemoveLeftoversOnce(directory);
       return;
     }
     if (!replaces_) throw OutputError(path_ + ": " + Reason(errno));
@@ -403,7 +453,9 @@ void OutputFile::Commit() {
   fd_ = -1;
   if (!tempPath_.empty()) {
     // The old file is held open across the rename, so that the time its blocks take to
-    // be freed comes after the new file has its name, not while the hidden one exists.
+    // be freed comes after the new file has its name, not while the hidden one exists;
+    // then a thread of its own lets go of it, so that the writer does not wait for
+    // that either.
 #if defined(O_PATH) && !defined(VEX_PORTABLE)
     int old = ::open(finalPath_.c_str(), O_PATH | O_CLOEXEC);
 #else
@@ -414,7 +466,7 @@ void OutputFile::Commit() {
       Fail();
     }
     tempPath_.clear();
-    if (old >= 0) ::close(old);
+    ReleaseFile(old);
   }
   committed_ = true;
 }

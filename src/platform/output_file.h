@@ -8,21 +8,24 @@
 namespace vex {
 
 // A buffered output file. Every write and the close are checked: a failure throws
-// OutputError "<path>: <system reason>". When the target is a regular file (or does
-// not exist yet) the bytes go to a temporary file beside it that replaces the target
-// only on a successful Commit, so a failed write never leaves a partial file and never
-// destroys the old one. Where the file system allows, the temporary file has no name
-// until the commit; a new file then takes its own name at once, and one that replaces
-// a file is given a hidden name ".vex-tmp-PID-START-HOST-N" just before the rename.
-// A program killed while such a name exists leaves that file; the next OutputFile
-// in the folder removes the ones whose writer is gone. Symbolic links are followed
-// (a dangling one: its target is created; a loop is refused with the system's
-// reason); a replaced file keeps its permission bits. An existing file the user may
-// not write is refused. Other targets (devices, pipes, "-" for standard output) are
-// written in place. A writable file in a folder where no temporary file can be made
-// is written whole to a copy in the system's temporary folder ($TMPDIR, else /tmp)
-// first; on Commit its space is reserved and only then is the file rewritten, so a
-// failure before that leaves it as it was.
+// OutputError "<path>: <system reason>". When the target is a regular file (or does not
+// exist yet) the bytes go to a temporary file beside it that replaces the target only on
+// a successful Commit, so a failed write never leaves a partial file and never destroys
+// the old one. Where the file system allows, the temporary file has no name until the
+// commit; a new file then takes its own name at once, and one that replaces a file is
+// given a hidden name ".vex-tmp-PID-START-HOST-N" just before the rename. A program
+// killed while such a name exists leaves that file; the first OutputFile of each process
+// in the folder removes the ones whose writer is gone (a folder is looked through once
+// per process: its later files do not read it again). The file a Commit replaces is let
+// go of by a thread of its own (platform/file_release.h): freeing its blocks can take the
+// device milliseconds, and the writer does not wait for them. Symbolic links are followed
+// (a dangling one: its target is created; a loop is refused with the system's reason); a
+// replaced file keeps its permission bits. An existing file the user may not write is
+// refused. Other targets (devices, pipes, "-" for standard output) are written in place.
+// A writable file in a folder where no temporary file can be made is written whole to a
+// copy in the system's temporary folder ($TMPDIR, else /tmp) first; on Commit its space
+// is reserved and only then is the file rewritten, so a failure before that leaves it as
+// it was.
 class OutputFile {
  public:
   explicit OutputFile(std::string path);  // throws OutputError when it cannot be created

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_release.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -41,9 +43,14 @@ std::vector<std::string> HiddenFiles(const std::string& folder) {
   return names;
 }
 
+long OpenDescriptors() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+}
+
 TEST(OutputFile, ReplacesTheTargetOnlyOnCommit) {
   TempDir dir;
   dir.Write("out.txt", "old");
+  const long open = OpenDescriptors();
   {
     OutputFile out(dir / "out.txt");
     out.WriteLine("new");
@@ -56,6 +63,8 @@ TEST(OutputFile, ReplacesTheTargetOnlyOnCommit) {
     out.Commit();
   }
   EXPECT_EQ(dir.Read("out.txt"), "new\r\n" + std::string(200000, 'x'));
+  WaitForReleasedFiles();
+  EXPECT_EQ(OpenDescriptors(), open);  // the replaced file is let go of
   int files = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 1);
@@ -338,7 +347,7 @@ pid_t HoldAtRename(Write write) {
   }
 }
 
-TEST(OutputFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
+TEST(OutputFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextProcessToWriteThere) {
   TempDir dir;
   dir.Write("report.txt", "old");
   const pid_t writer = HoldAtRename([&] { WriteInto(dir / "report.txt", std::string(100000, 'n')); });
@@ -395,7 +404,19 @@ TEST(OutputFile, HiddenTemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
       ::utimensat(AT_FDCWD, (dir / o.name).c_str(), times, 0);
     }
   }
-  WriteInto(dir / "other.txt", "2");
+  // Planted after this process first wrote into the folder: the next process to write
+  // into it removes them.
+  const pid_t next = ::fork();
+  if (next == 0) {
+    try {
+      WriteInto(dir / "other.txt", "2");
+    } catch (const OutputError&) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  ASSERT_EQ(::waitpid(next, &status, 0), next);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::vector<std::string> kept = HiddenFiles(dir.path());
   std::sort(kept.begin(), kept.end());
   std::vector<std::string> expected;
