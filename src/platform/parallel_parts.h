@@ -20,12 +20,15 @@
 
 namespace vex {
 
-// How many parts work of `units` is cut into: a few, each of at least leastPerPart
-// units, and no more than the processor has cores.
-inline size_t PartsFor(size_t units, size_t leastPerPart) {
-  constexpr size_t kMostParts = 4;
+// Parts at most of work whose parts meet in one place (one output, one table): more
+// would mostly wait for each other there.
+inline constexpr size_t kMostParts = 4;
+
+// How many parts work of `units` is cut into: a few (at most `most`), each of at least
+// leastPerPart units, and no more than the processor has cores.
+inline size_t PartsFor(size_t units, size_t leastPerPart, size_t most = kMostParts) {
   const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
-  return std::min({kMostParts, cores, std::max<size_t>(1, units / leastPerPart)});
+  return std::min({most, cores, std::max<size_t>(1, units / leastPerPart)});
 }
 
 // For tests: how many more threads may start before a start fails as it does when

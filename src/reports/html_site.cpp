@@ -187,7 +187,7 @@ void AppendPageName(std::string& out, size_t kind, int64_t page) {
   out.append(".html");
 }
 
-constexpr size_t kPageFlush = size_t{1} << 20;
+constexpr size_t kPageFlush = size_t{256} << 10;
 
 // One page: built in a buffer handed to its file now and then, put in place whole.
 // The buffer is the thread's, kept from page to page: a new one for each would be
@@ -752,11 +752,22 @@ struct PageThread {
   WrestlerUses uses;
 };
 
-// Writes the pages of `jobs`: a few threads take them one after another. A wrestler
-// page leaves what its wrestlers name in pageUses.
-void WritePages(const Site& site, const std::vector<PageJob>& jobs, std::vector<WrestlerUses>& pageUses) {
+// What the wrestlers name, as their pages are written: put in its place in the tables
+// of `refs` (counted beforehand, in `slots`), or else left in `pages` page by page.
+struct UsesOfPages {
+  WrestlerUseSlots* slots = nullptr;
+  References* refs = nullptr;
+  std::vector<WrestlerUses> pages;
+};
+
+// Page threads at most: each page goes to a file of its own, so more threads pay
+// than for one output.
+constexpr size_t kMostPageThreads = 8;
+
+// Writes the pages of `jobs`: a few threads take them one after another.
+void WritePages(const Site& site, const std::vector<PageJob>& jobs, UsesOfPages& uses) {
   std::atomic<size_t> next{0};
-  RunParts(PartsFor(jobs.size(), 2), [&](size_t) {
+  RunParts(PartsFor(jobs.size(), 2, kMostPageThreads), [&](size_t) {
     PageThread thread;
     try {
       for (size_t job = next++; job < jobs.size(); job = next++) {
@@ -769,10 +780,13 @@ void WritePages(const Site& site, const std::vector<PageJob>& jobs, std::vector<
         // stays valid.
         if (thread.uses.namedBy[0].empty()) StartWrestlerUses(site.db, thread.uses);
         WriteCategoryPage(site, thread.readers, j.kind, j.page, &thread.uses);
-        WrestlerUses& uses = pageUses[static_cast<size_t>(j.page - 1)];
-        uses.targets = std::move(thread.uses.targets);
-        uses.ends = std::move(thread.uses.ends);
-        ClearWrestlerUses(thread.uses);
+        WrestlerUses gathered = TakeGatheredUses(thread.uses);
+        if (uses.slots) {
+          const int64_t first = (j.page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1;
+          PutUses(site.db, *uses.slots, first, gathered, *uses.refs);
+        } else {
+          uses.pages[static_cast<size_t>(j.page - 1)] = std::move(gathered);
+        }
       }
     } catch (...) {
       next = jobs.size();  // one page failed: the others stop too
@@ -832,7 +846,22 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
   // the pages of what they name, the move pages first: with every wrestler that uses
   // each move they are the largest, and taken last they would leave the other threads
   // idle at the end.
-  std::vector<WrestlerUses> pageUses(static_cast<size_t>(PagesOf(site, kWrestlers)));
+  // With every record packed at once, what the wrestlers name is counted first, page
+  // by page, and put in its place as the pages are written.
+  UsesOfPages uses;
+  WrestlerUseSlots slots;
+  if (firstPacked && batch >= n) {
+    std::vector<int64_t> pageStarts;
+    for (int64_t page = 1; page <= PagesOf(site, kWrestlers); ++page) {
+      pageStarts.push_back((page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1);
+    }
+    pageStarts.push_back(n + 1);
+    CountPackedUses(db, wrestlers, std::move(pageStarts), slots, site.refs);
+    uses.slots = &slots;
+    uses.refs = &site.refs;
+  } else {
+    uses.pages.resize(static_cast<size_t>(PagesOf(site, kWrestlers)));
+  }
   for (int64_t first = 1;;) {
     const int64_t last = std::min(n, first + batch - 1);
     if (n > 0 && !(first == 1 && firstPacked)) {
@@ -848,25 +877,21 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
         for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
       }
     }
-    WritePages(site, jobs, pageUses);
+    WritePages(site, jobs, uses);
     EndBatch(wrestlers);
     first = last + 1;
     if (first > n) break;
   }
   FinishPacking(wrestlers);
   site.wrestlers = nullptr;
-  WrestlerUses all;
-  for (WrestlerUses& uses : pageUses) {
-    JoinWrestlerUses(all, uses);
-    uses = {};
-  }
-  SetWrestlerReferences(db, std::move(all), site.refs);
+  if (!uses.slots) SetWrestlerReferences(db, uses.pages, site.refs);
+  uses = {};
 
   std::vector<PageJob> jobs;
   for (size_t kind : {kMoves, kManagers, kDives}) {
     for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
   }
-  WritePages(site, jobs, pageUses);
+  WritePages(site, jobs, uses);
   WriteIndexPage(site);
 
   const std::string* shortfalls[] = {&db.wrestlers.shortfall, &db.moves.shortfall,         &db.managers.shortfall,

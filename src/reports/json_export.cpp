@@ -249,7 +249,6 @@ constexpr int64_t kWrestlersPerPiece = 512;
 void MakeWrestlerPiece(WrestlerPiece& piece, const ExportInputs& in, const PackedBatches& b, int64_t first,
                        int64_t last) {
   piece.text.clear();
-  ClearWrestlerUses(piece.uses);
   const NameList& list = in.db->wrestlers;
   PackedReferences refs;
   for (int64_t k = first; k <= last; ++k) {
@@ -276,8 +275,18 @@ void WriteWrestlers(ReportWriter& writer, const ExportInputs& in, PackedBatches&
   const Database& db = *in.db;
   const int64_t n = std::max(db.wrestlers.count, 0);
   Emit(writer, ",\n\"wrestlers\":[");
-  WrestlerUses all;
-  StartWrestlerUses(db, all);
+  // With every record packed at once, what the wrestlers name is counted first and put
+  // in its place piece by piece; otherwise it is gathered piece by piece and turned
+  // round at the end.
+  const bool counted = firstBatch.packed && firstBatch.size >= n;
+  WrestlerUseSlots slots;
+  if (counted) {
+    const size_t runs = PartsFor(static_cast<size_t>(n), kWrestlersPerPiece);
+    std::vector<int64_t> runStarts;
+    for (size_t run = 0; run <= runs; ++run) runStarts.push_back(1 + n * static_cast<int64_t>(run) / static_cast<int64_t>(runs));
+    CountPackedUses(db, b, std::move(runStarts), slots, refs);
+  }
+  std::vector<WrestlerUses> runs;  // what the wrestlers of each piece name, piece by piece
   std::vector<WrestlerPiece> ring;
   int64_t batch = std::max<int64_t>(firstBatch.size, 1);
   for (int64_t first = 1; first <= n;) {
@@ -296,9 +305,14 @@ void WriteWrestlers(ReportWriter& writer, const ExportInputs& in, PackedBatches&
           const int64_t from = first + static_cast<int64_t>(p) * kWrestlersPerPiece;
           MakeWrestlerPiece(piece, in, b, from, std::min(last, from + kWrestlersPerPiece - 1));
         },
-        [&](const WrestlerPiece& piece, size_t) {
+        [&](WrestlerPiece& piece, size_t p) {
           EmitLarge(writer, piece.text);
-          JoinWrestlerUses(all, piece.uses);
+          WrestlerUses gathered = TakeGatheredUses(piece.uses);
+          if (counted) {
+            PutUses(db, slots, first + static_cast<int64_t>(p) * kWrestlersPerPiece, gathered, refs);
+          } else {
+            runs.push_back(std::move(gathered));
+          }
         });
     EndBatch(b);
     first = last + 1;
@@ -306,7 +320,7 @@ void WriteWrestlers(ReportWriter& writer, const ExportInputs& in, PackedBatches&
   FinishPacking(b);
   ring = {};
   Emit(writer, n > 0 ? "\n]" : "]");
-  SetWrestlerReferences(db, std::move(all), refs);
+  if (!counted) SetWrestlerReferences(db, runs, refs);
 }
 
 std::string_view MoveTypeKey(MoveType type) {

@@ -1,8 +1,10 @@
 #include "reports/references.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "database/finisher_notation.h"
@@ -13,6 +15,7 @@
 #include "database/team_stable_records.h"
 #include "database/wrestler_record.h"
 #include "platform/parallel_parts.h"
+#include "reports/packed_wrestlers.h"
 #include "reports/report_common.h"
 
 namespace vex {
@@ -312,13 +315,6 @@ void StartWrestlerUses(const Database& db, WrestlerUses& uses) {
   }
 }
 
-void ClearWrestlerUses(WrestlerUses& uses) {
-  for (size_t kind = 0; kind < kUseKinds; ++kind) {
-    uses.targets[kind].clear();
-    uses.ends[kind].clear();
-  }
-}
-
 void AddWrestlerUses(WrestlerUses& uses, int64_t k, std::span<const uint32_t> moves, std::span<const uint32_t> dives,
                      std::span<const uint32_t> managers) {
   const std::span<const uint32_t> named[] = {moves, dives, managers};
@@ -335,50 +331,173 @@ void AddWrestlerUses(WrestlerUses& uses, int64_t k, std::span<const uint32_t> mo
   }
 }
 
-void JoinWrestlerUses(WrestlerUses& to, const WrestlerUses& run) {
+WrestlerUses TakeGatheredUses(WrestlerUses& uses) {
+  WrestlerUses run;
+  run.targets = std::move(uses.targets);
+  run.ends = std::move(uses.ends);
   for (size_t kind = 0; kind < kUseKinds; ++kind) {
-    const uint32_t shift = static_cast<uint32_t>(to.targets[kind].size());
-    to.targets[kind].insert(to.targets[kind].end(), run.targets[kind].begin(), run.targets[kind].end());
-    for (uint32_t end : run.ends[kind]) to.ends[kind].push_back(end + shift);
+    uses.targets[kind].clear();
+    uses.ends[kind].clear();
   }
+  return run;
 }
 
 constexpr size_t kUsesPerPart = size_t{1} << 18;  // fewer are not worth a thread
 
-void SetWrestlerReferences(const Database& db, WrestlerUses&& uses, References& refs) {
+namespace {
+
+constexpr UsedBy kWrestlerUseTables[] = {UsedBy::MoveWrestlers, UsedBy::DiveWrestlers, UsedBy::ManagerWrestlers};
+
+size_t TargetsOf(const Database& db, size_t kind) {
+  const NameList* lists[] = {&db.moves, &db.dives, &db.managers};
+  return static_cast<size_t>(std::max(lists[kind]->count, 0));
+}
+
+// The record number of the wrestler at position k, 0 for an entry without one.
+uint32_t WrestlerAt(const Database& db, int64_t k) {
+  const int32_t r = db.wrestlers.recordOf[static_cast<size_t>(k)];
+  return r >= 1 && r <= db.wrestlers.count ? static_cast<uint32_t>(r) : 0;
+}
+
+// The run position k lies in.
+size_t RunOf(const WrestlerUseSlots& slots, int64_t k) {
+  auto after = std::upper_bound(slots.runStarts.begin(), slots.runStarts.end(), k);
+  return static_cast<size_t>(after - slots.runStarts.begin()) - 1;
+}
+
+// Calls each(slot, kind, record) for every use of the wrestlers gathered, from position
+// first on: slot is the use's counter in slots.next[kind].
+template <class Each>
+void ForEachUse(const Database& db, const WrestlerUseSlots& slots, int64_t first, const WrestlerUses& gathered,
+                const Each& each) {
+  for (size_t kind = 0; kind < kUseKinds; ++kind) {
+    const size_t width = TargetsOf(db, kind) + 1;
+    const std::vector<uint32_t>& targets = gathered.targets[kind];
+    size_t run = RunOf(slots, first);
+    int64_t k = first;
+    uint32_t begin = 0;
+    for (uint32_t end : gathered.ends[kind]) {
+      while (k >= slots.runStarts[run + 1]) ++run;
+      if (const uint32_t r = WrestlerAt(db, k); r != 0) {
+        for (uint32_t i = begin; i < end; ++i) each(run * width + targets[i], kind, r);
+      }
+      begin = end;
+      ++k;
+    }
+  }
+}
+
+}  // namespace
+
+void StartUseSlots(const Database& db, std::vector<int64_t> runStarts, WrestlerUseSlots& slots) {
+  slots.runStarts = std::move(runStarts);
+  const size_t runs = slots.runStarts.size() - 1;
+  for (size_t kind = 0; kind < kUseKinds; ++kind) slots.next[kind].assign(runs * (TargetsOf(db, kind) + 1), 0);
+}
+
+void CountUses(const Database& db, WrestlerUseSlots& slots, int64_t first, const WrestlerUses& gathered) {
+  ForEachUse(db, slots, first, gathered, [&](size_t slot, size_t kind, uint32_t) { ++slots.next[kind][slot]; });
+}
+
+void PlaceUses(const Database& db, WrestlerUseSlots& slots, References& refs) {
+  const size_t runs = slots.runStarts.size() - 1;
+  for (size_t kind = 0; kind < kUseKinds; ++kind) {
+    const size_t width = TargetsOf(db, kind) + 1;
+    UsedByTable& table = refs.tables[static_cast<size_t>(kWrestlerUseTables[kind])];
+    table.starts.assign(width + 1, 0);
+    // Each target's users of each run after those of the runs before it: the totals of
+    // the targets, where each target's users begin, then run by run where its users of
+    // each target begin (each run's counts lie together).
+    std::vector<uint32_t>& next = slots.next[kind];
+    std::vector<uint32_t> cursor(width, 0);
+    for (size_t run = 0; run < runs; ++run) {
+      for (size_t t = 1; t < width; ++t) cursor[t] += next[run * width + t];
+    }
+    uint32_t place = 0;
+    for (size_t t = 1; t < width; ++t) {
+      table.starts[t] = place;
+      place += std::exchange(cursor[t], place);
+    }
+    for (size_t run = 0; run < runs; ++run) {
+      for (size_t t = 1; t < width; ++t) cursor[t] += std::exchange(next[run * width + t], cursor[t]);
+    }
+    table.starts[width] = place;
+    table.starts[0] = 0;
+    table.users.resize(place);
+  }
+}
+
+void PutUses(const Database& db, WrestlerUseSlots& slots, int64_t first, const WrestlerUses& gathered, References& refs) {
+  uint32_t* users[kUseKinds];
+  for (size_t kind = 0; kind < kUseKinds; ++kind) users[kind] = refs.tables[static_cast<size_t>(kWrestlerUseTables[kind])].users.data();
+  ForEachUse(db, slots, first, gathered,
+             [&](size_t slot, size_t kind, uint32_t r) { users[kind][slots.next[kind][slot]++] = r; });
+}
+
+void SetWrestlerReferences(const Database& db, std::span<const WrestlerUses> runs, References& refs) {
   const UsedBy kinds[] = {UsedBy::MoveWrestlers, UsedBy::DiveWrestlers, UsedBy::ManagerWrestlers};
   const NameList& wrestlers = db.wrestlers;
   const size_t n = static_cast<size_t>(std::max(wrestlers.count, 0));
   // Users by sorted position; each table lists the record numbers behind them.
   RunParts(kUseKinds, [&](size_t kind) {
-    if (uses.ends[kind].size() != n) throw std::logic_error("wrestler uses gathered for another count of wrestlers");
+    size_t users = 0;
+    size_t named = 0;
+    for (const WrestlerUses& run : runs) {
+      users += run.ends[kind].size();
+      named += run.targets[kind].size();
+    }
+    if (users != n) throw std::logic_error("wrestler uses gathered for another count of wrestlers");
     const NameList* targetLists[] = {&db.moves, &db.dives, &db.managers};
     ForwardLists lists;
     lists.targetCount = std::max(targetLists[kind]->count, 0);
-    lists.targets = std::move(uses.targets[kind]);
+    lists.targets.reserve(named);
     lists.begins.reserve(n + 2);
-    // An entry without a record names nothing: what such a one was given is dropped.
-    uint32_t kept = 0;
-    uint32_t begin = 0;
-    for (size_t k = 1; k <= n; ++k) {
-      const uint32_t end = uses.ends[kind][k - 1];
-      const int32_t r = wrestlers.recordOf[k];
-      if (r >= 1 && r <= wrestlers.count) {
-        if (kept != begin) std::copy(lists.targets.begin() + begin, lists.targets.begin() + end, lists.targets.begin() + kept);
-        kept += end - begin;
+    // The runs one after another; an entry without a record names nothing: what such a
+    // one was given is dropped.
+    size_t k = 0;
+    for (const WrestlerUses& run : runs) {
+      const std::vector<uint32_t>& targets = run.targets[kind];
+      uint32_t begin = 0;
+      for (uint32_t end : run.ends[kind]) {
+        const int32_t r = wrestlers.recordOf[++k];
+        if (r >= 1 && r <= wrestlers.count) lists.targets.insert(lists.targets.end(), targets.begin() + begin, targets.begin() + end);
+        begin = end;
+        lists.begins.push_back(static_cast<uint32_t>(lists.targets.size()));
       }
-      begin = end;
-      lists.begins.push_back(kept);
     }
-    lists.targets.resize(kept);
     refs.tables[static_cast<size_t>(kinds[kind])] = Transpose(
-        lists, n, [](size_t k) { return static_cast<uint32_t>(k); },
-        [&](uint32_t k) {
-          int32_t r = wrestlers.recordOf[k];
+        lists, n, [](size_t position) { return static_cast<uint32_t>(position); },
+        [&](uint32_t position) {
+          int32_t r = wrestlers.recordOf[position];
           return r >= 1 && r <= wrestlers.count ? static_cast<uint32_t>(r) : 0u;
         },
         PartsFor(lists.targets.size(), kUsesPerPart));
   });
+}
+
+void CountPackedUses(const Database& db, const PackedBatches& packed, std::vector<int64_t> runStarts,
+                     WrestlerUseSlots& slots, References& refs) {
+  StartUseSlots(db, std::move(runStarts), slots);
+  const size_t runs = slots.runStarts.size() - 1;
+  std::atomic<size_t> nextRun{0};
+  RunParts(PartsFor(runs, 1), [&](size_t) {
+    WrestlerUses gathered;
+    StartWrestlerUses(db, gathered);
+    PackedReferences named;
+    for (size_t run = nextRun++; run < runs; run = nextRun++) {
+      const int64_t end = slots.runStarts[run + 1];
+      for (int64_t k = slots.runStarts[run]; k < end; ++k) {
+        // The packed records lie in file order, the positions in name order.
+        if (k + 8 < end) PrefetchPacked(packed, k + 8);
+        if (k + 16 < end) PrefetchPackedSlot(packed, k + 16);
+        TakeReferences(UnpackWrestler(PackedAt(packed, k)), named);
+        AddWrestlerUses(gathered, k, named.MovesNamed(), named.Dives(), named.Managers());
+      }
+      CountUses(db, slots, slots.runStarts[run], gathered);
+      TakeGatheredUses(gathered);
+    }
+  });
+  PlaceUses(db, slots, refs);
 }
 
 std::span<const uint32_t> UsedByOf(const References& refs, UsedBy kind, int64_t record) {

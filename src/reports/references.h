@@ -17,6 +17,8 @@
 
 namespace vex {
 
+struct PackedBatches;
+
 // One kind of reference read backwards: the target category first, then the kind of
 // record that names it.
 enum class UsedBy : uint8_t {
@@ -86,19 +88,44 @@ struct WrestlerUses {
 // Makes `uses` ready to gather wrestlers of `db` (what it held is cleared, its room
 // kept).
 void StartWrestlerUses(const Database& db, WrestlerUses& uses);
-// Forgets the wrestlers gathered (a position is gathered once into each WrestlerUses:
-// what it remembers of the positions it saw is kept).
-void ClearWrestlerUses(WrestlerUses& uses);
 // The wrestler at sorted position k (after those gathered so far) names these; 0 and
 // numbers outside their list are left out, and a target named twice counts once. An
-// entry without a record is added with nothing named.
+// entry without a record is added with nothing named. A position is gathered once
+// into each WrestlerUses.
 void AddWrestlerUses(WrestlerUses& uses, int64_t k, std::span<const uint32_t> moves, std::span<const uint32_t> dives,
                      std::span<const uint32_t> managers);
-// Appends the wrestlers gathered in `run` (those that follow the ones of `to`) to `to`.
-void JoinWrestlerUses(WrestlerUses& to, const WrestlerUses& run);
-// Turns the uses of every wrestler, sorted positions 1 to the count, into the tables
-// MoveWrestlers, DiveWrestlers and ManagerWrestlers of `refs`.
-void SetWrestlerReferences(const Database& db, WrestlerUses&& uses, References& refs);
+// Hands over the wrestlers gathered so far as a run of its own; `uses` goes on with
+// the next ones.
+WrestlerUses TakeGatheredUses(WrestlerUses& uses);
+// Turns the uses of every wrestler, sorted positions 1 to the count, gathered in runs
+// that follow each other, into the tables MoveWrestlers, DiveWrestlers and
+// ManagerWrestlers of `refs`.
+void SetWrestlerReferences(const Database& db, std::span<const WrestlerUses> runs, References& refs);
+
+// The same tables made without lists to turn round, when every wrestler can be met
+// twice: once to count what each names, once to put each user in its place. The
+// wrestlers are cut into runs of positions, each run with places of its own, so that
+// runs can be counted and put side by side (a run by one thread at a time).
+struct WrestlerUseSlots {
+  std::vector<int64_t> runStarts;  // the first position of each run, then the count + 1
+  std::array<std::vector<uint32_t>, kUseKinds> next;  // [run * (targets + 1) + t]: run's next place for users of t
+};
+// Makes the counts of runs starting at the positions given (the first is 1).
+void StartUseSlots(const Database& db, std::vector<int64_t> runStarts, WrestlerUseSlots& slots);
+// Counts what the wrestlers gathered in `gathered` name: positions first on, all in
+// one run.
+void CountUses(const Database& db, WrestlerUseSlots& slots, int64_t first, const WrestlerUses& gathered);
+// Once every run is counted: makes the tables MoveWrestlers, DiveWrestlers and
+// ManagerWrestlers of refs, their users still to be put.
+void PlaceUses(const Database& db, WrestlerUseSlots& slots, References& refs);
+// Puts the wrestlers gathered in `gathered` (positions first on) in their places in
+// those tables.
+void PutUses(const Database& db, WrestlerUseSlots& slots, int64_t first, const WrestlerUses& gathered, References& refs);
+
+// Counts what the wrestlers name from their packed records (every position packed, in
+// runs starting at runStarts, side by side), then PlaceUses.
+void CountPackedUses(const Database& db, const PackedBatches& packed, std::vector<int64_t> runStarts,
+                     WrestlerUseSlots& slots, References& refs);
 
 // The users of `kind` pointing at target record `record` (empty for a record number
 // outside the target list).

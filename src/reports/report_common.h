@@ -108,8 +108,7 @@ void AppendTableEntries(std::string& out, const NameTable& table, const Ids& ids
     }
     if (ids[i] == 0) continue;
     if (!first) {
-      std::memcpy(to, separator.data(), separator.size());
-      to += separator.size();
+      for (char c : separator) *to++ = c;  // a byte or two: no call for a copy
     }
     first = false;
     const size_t e = index(ids[i]);
@@ -119,7 +118,11 @@ void AppendTableEntries(std::string& out, const NameTable& table, const Ids& ids
     }
     const char* from = text + ends[e - 1];
     const size_t bytes = ends[e] - ends[e - 1];
-    std::memcpy(to, from, bytes <= kNamePadding ? kNamePadding : bytes);
+    if (bytes <= kNamePadding) {
+      std::memcpy(to, from, kNamePadding);  // of a fixed size: a few moves in place
+    } else {
+      std::memcpy(to, from, bytes);
+    }
     to += bytes;
   }
   out.resize(static_cast<size_t>(to - out.data()));
