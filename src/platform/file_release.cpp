@@ -42,7 +42,9 @@ Releaser& TheReleaser() {
     made->most = static_cast<size_t>(std::min<rlim_t>(kMostWaiting, descriptors / 16));
     made->waiting.reserve(made->most);
     // A child made by fork has no releaser thread and holds copies of the handles:
-    // it closes its copies, and starts a thread of its own when it needs one.
+    // it closes its copies of those waiting, and starts a thread of its own when it
+    // needs one. The few the parent's thread was closing at that moment stay open in
+    // the child until it ends or runs another program (they close on exec).
     ::pthread_atfork([] { TheReleaser().mutex.lock(); }, [] { TheReleaser().mutex.unlock(); },
                      [] {
                        Releaser& child = TheReleaser();

@@ -242,8 +242,6 @@ void BeginDocument(std::string& out, std::string_view title) {
 
 void EndDocument(std::string& out) { out.append("</body></html>\n"); }
 
-// A link to an entry: its page and anchor; the name as its text, or "move 12" when
-// the record has no name. A reference past the end of its list is no link: it says so.
 // What stands for a link to a record outside its list, written at `to`: at most
 // kMissingLinkRoom bytes.
 constexpr size_t kMissingLinkRoom = 96;
@@ -261,6 +259,8 @@ char* PutMissingLink(char* to, size_t kind, int64_t record) {
   return to;
 }
 
+// A link to an entry: its page and anchor; the name as its text, or "move 12" when
+// the record has no name. A reference past the end of its list is no link: it says so.
 void AppendLink(std::string& out, const Site& site, size_t kind, int64_t record, std::string_view name) {
   const KindInfo& info = kKindInfo[kind];
   int64_t position = PositionOf(site, kind, record);
@@ -850,7 +850,7 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
   // by page, and put in its place as the pages are written.
   UsesOfPages uses;
   WrestlerUseSlots slots;
-  if (firstPacked && batch >= n) {
+  if (firstPacked && batch >= n && UseSlotsFit(db, static_cast<size_t>(PagesOf(site, kWrestlers)))) {
     std::vector<int64_t> pageStarts;
     for (int64_t page = 1; page <= PagesOf(site, kWrestlers); ++page) {
       pageStarts.push_back((page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1);
@@ -877,6 +877,8 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
         for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
       }
     }
+    // Pages made of a file cut short while it was read would not be its.
+    CheckPackedFile(wrestlers);
     WritePages(site, jobs, uses);
     EndBatch(wrestlers);
     first = last + 1;
@@ -886,6 +888,7 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
   site.wrestlers = nullptr;
   if (!uses.slots) SetWrestlerReferences(db, uses.pages, site.refs);
   uses = {};
+  slots = {};
 
   std::vector<PageJob> jobs;
   for (size_t kind : {kMoves, kManagers, kDives}) {

@@ -4,10 +4,13 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "database/finisher_notation.h"
@@ -278,12 +281,14 @@ void WriteWrestlers(ReportWriter& writer, const ExportInputs& in, PackedBatches&
   // With every record packed at once, what the wrestlers name is counted first and put
   // in its place piece by piece; otherwise it is gathered piece by piece and turned
   // round at the end.
-  const bool counted = firstBatch.packed && firstBatch.size >= n;
+  const size_t countRuns = PartsFor(static_cast<size_t>(n), kWrestlersPerPiece);
+  const bool counted = firstBatch.packed && firstBatch.size >= n && UseSlotsFit(db, countRuns);
   WrestlerUseSlots slots;
   if (counted) {
-    const size_t runs = PartsFor(static_cast<size_t>(n), kWrestlersPerPiece);
     std::vector<int64_t> runStarts;
-    for (size_t run = 0; run <= runs; ++run) runStarts.push_back(1 + n * static_cast<int64_t>(run) / static_cast<int64_t>(runs));
+    for (size_t run = 0; run <= countRuns; ++run) {
+      runStarts.push_back(1 + n * static_cast<int64_t>(run) / static_cast<int64_t>(countRuns));
+    }
     CountPackedUses(db, b, std::move(runStarts), slots, refs);
   }
   std::vector<WrestlerUses> runs;  // what the wrestlers of each piece name, piece by piece
@@ -448,6 +453,10 @@ void WriteList(ReportWriter& writer, const ExportInputs& in) {
   Emit(writer, ",\n\"");
   Emit(writer, Entries::kKey);
   Emit(writer, "\":[");
+  if (n == 0) {
+    // Nothing to read, but the file is still the one the list was read from.
+    OpenReportRecords(db, Entries::File(db), list, false).file.CheckUnchanged();
+  }
   const size_t makers = PartsFor(static_cast<size_t>(n), kEntriesPerMaker);
   constexpr int64_t kPer = Entries::kPerPiece;
   std::vector<EntryPiece<Entries>> ring;
@@ -475,6 +484,10 @@ void WriteList(ReportWriter& writer, const ExportInputs& in) {
 }
 
 // ---------------------------------------------------------------- teams and stables
+
+// What takes a group section's text as it is made, or nothing (the section is kept
+// whole).
+using GroupFlush = std::function<void(std::string&)>;
 
 GroupFile OpenGroup(const Database& db, const std::string& fileName) {
   std::string path = FindDataFile(db.root, fileName);
@@ -532,10 +545,10 @@ void AppendTeamFinisher(std::string& out, const ExportInputs& in, const TeamReco
 }
 
 // The section of a group file's records (its shortfall was noted when the references
-// were read), appended to out.
+// were read), appended to out; flush(out) may take what is there now and then.
 template <class Record, class ReadRecord, class AppendFields>
-void MakeGroup(std::string& out, const ExportInputs& in, const char* fileName, const char* key, ReadRecord read,
-               AppendFields appendFields) {
+void MakeGroup(std::string& out, const GroupFlush& flush, const ExportInputs& in, const char* fileName,
+               const char* key, ReadRecord read, AppendFields appendFields) {
   GroupFile group = OpenGroup(*in.db, fileName);
   out.append(",\n\"").append(key).append("\":[");
   Record record;
@@ -543,14 +556,15 @@ void MakeGroup(std::string& out, const ExportInputs& in, const char* fileName, c
   while (read(group, record)) {
     ++k;
     appendFields(out, k, record);
+    if (flush && out.size() >= kReportChunk / 2) flush(out);
   }
   out.append(k > 0 ? "\n]" : "]");
   group.file.CheckUnchanged();
   group.file.Release();
 }
 
-void MakeTeams(std::string& section, const ExportInputs& in) {
-  MakeGroup<TeamRecord>(section, in, "teams.dat", "teams", ReadTeamRecord,
+void MakeTeams(std::string& section, const GroupFlush& flush, const ExportInputs& in) {
+  MakeGroup<TeamRecord>(section, flush, in, "teams.dat", "teams", ReadTeamRecord,
                                 [&](std::string& out, int64_t k, const TeamRecord& team) {
                                   BeginEntry(out, k, k, static_cast<size_t>(k) < in.refs.teamNames.size() ? in.refs.teamNames[static_cast<size_t>(k)] : std::string_view());
                                   out.append(",\"members\":[");
@@ -566,8 +580,8 @@ void MakeTeams(std::string& section, const ExportInputs& in) {
                                 });
 }
 
-void MakeStables(std::string& section, const ExportInputs& in) {
-  MakeGroup<StableRecord>(section, in, "stables.dat", "stables", ReadStableRecord,
+void MakeStables(std::string& section, const GroupFlush& flush, const ExportInputs& in) {
+  MakeGroup<StableRecord>(section, flush, in, "stables.dat", "stables", ReadStableRecord,
                                   [&](std::string& out, int64_t k, const StableRecord& stable) {
                                     BeginEntry(out, k, k, stable.name);
                                     out.append(",\"members\":");
@@ -576,6 +590,21 @@ void MakeStables(std::string& section, const ExportInputs& in) {
                                     AppendRefs(out, in.managers, stable.managers);
                                     out.push_back('}');
                                   });
+}
+
+// Group files whose sections may be kept whole while the others are made: their JSON
+// is some five times their size.
+constexpr uintmax_t kMostGroupBytesBeside = uintmax_t{4} << 20;
+
+bool GroupFilesSmall(const Database& db) {
+  uintmax_t bytes = 0;
+  for (const char* name : {"teams.dat", "stables.dat"}) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(FindDataFile(db.root, name), error);
+    if (error) return false;  // found missing or unreadable in its turn, as before
+    bytes += size;
+  }
+  return bytes <= kMostGroupBytesBeside;
 }
 
 }  // namespace
@@ -627,22 +656,26 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
   } else {
     wrestlerTable();
   }
-  // The teams and stables need nothing of the sections before them: they are made
-  // beside those, and written in their turn.
+  // The teams and stables need nothing of the sections before them: when their files
+  // are small they are made beside those and kept whole until their turn; else made
+  // in their turn and written as they are made.
   std::string groups;
-  auto makeGroups = [&] {
-    if (wanted("teams")) MakeTeams(groups, in);
-    if (wanted("stables")) MakeStables(groups, in);
+  auto makeGroups = [&](const GroupFlush& flush) {
+    if (wanted("teams")) MakeTeams(groups, flush, in);
+    if (wanted("stables")) MakeStables(groups, flush, in);
   };
   SideTask groupMaker;
-  const bool groupsBeside = groupMaker.Start(makeGroups);
+  const bool groupsBeside = GroupFilesSmall(db) && groupMaker.Start([&] { makeGroups(nullptr); });
   if (wanted("moves")) WriteList<MoveEntries>(writer, in);
   if (wanted("managers")) WriteList<ManagerEntries>(writer, in);
   if (wanted("dives")) WriteList<DiveEntries>(writer, in);
   if (groupsBeside) {
     groupMaker.Wait();
   } else {
-    makeGroups();
+    makeGroups([&](std::string& text) {
+      EmitLarge(writer, text);
+      text.clear();
+    });
   }
   EmitLarge(writer, groups);
   Emit(writer, "\n}\n");

@@ -216,7 +216,8 @@ int64_t PackBatch(PackedBatches& b, int64_t first, int64_t last) {
 
   b.total = 0;
   b.overBudget = false;
-  b.wholeBatch = last - first + 1 <= b.leastBatch;
+  const int64_t least = std::max<int64_t>(1, b.leastBatch);
+  b.wholeBatch = last - first + 1 <= least;
   size_t workers = std::min(b.workers.size(), PackWorkersFor(b.order.size(), b.threads));
   for (size_t w = 0; w < workers; ++w) {
     Clear(b.workers[w].arena);
@@ -236,7 +237,7 @@ int64_t PackBatch(PackedBatches& b, int64_t first, int64_t last) {
     for (int32_t wanted : b.order) b.packed[static_cast<size_t>(wanted)] = nullptr;
     double perRecord = static_cast<double>(b.total) / static_cast<double>(std::max<size_t>(done, 1));
     int64_t fits = static_cast<int64_t>(0.9 * static_cast<double>(b.budget) / perRecord);
-    return std::clamp<int64_t>(fits, std::min(b.leastBatch, last - first), last - first);
+    return std::clamp<int64_t>(fits, std::min(least, last - first), last - first);
   }
   return 0;
 }
@@ -253,6 +254,10 @@ void StartPacking(PackedBatches& b, const Database& db, bool namesOnly, const Pa
 
 void EndBatch(PackedBatches& b) {
   for (int32_t r : b.order) b.packed[static_cast<size_t>(r)] = nullptr;
+}
+
+void CheckPackedFile(const PackedBatches& b) {
+  for (const PackWorker& worker : b.workers) worker.records.file.CheckUnchanged();
 }
 
 void FinishPacking(PackedBatches& b) {

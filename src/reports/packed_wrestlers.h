@@ -230,6 +230,10 @@ inline void PrefetchPackedSlot(const PackedBatches& b, int64_t k) {
 // Forgets the batch packed last (its blocks are reused by the next).
 void EndBatch(PackedBatches& b);
 
+// Throws DataError when the file was cut short while it was read, for a caller that
+// puts what it makes of a batch in place before the packing ends.
+void CheckPackedFile(const PackedBatches& b);
+
 // Ends the packing: lets go of the packed records and the readers, and throws
 // DataError when the file was cut short while it was read (what was packed would not
 // be the file's).

@@ -46,8 +46,6 @@ inline void Name(ForwardLists& lists, int64_t t) {
 void EndUser(ForwardLists& lists) { lists.begins.push_back(static_cast<uint32_t>(lists.targets.size())); }
 
 // The forward lists turned round: users visited in report order land in that order in
-// every target's list.
-// The forward lists turned round: users visited in report order land in that order in
 // every target's list. A user's entry in the table is valueOf(u): its own number, or
 // another for users counted in another order. Every user with targets must be
 // visited. A large table is made in parts side by side, each part the users of a range
@@ -303,7 +301,6 @@ References BuildReferencesButWrestlers(const Database& db, bool keepGroups) {
   return refs;
 }
 
-void AddWrestlerReferences(const Database& db, References& refs) { ReadWrestlers(db, refs); }
 
 void StartWrestlerUses(const Database& db, WrestlerUses& uses) {
   const NameList* lists[] = {&db.moves, &db.dives, &db.managers};
@@ -388,6 +385,12 @@ void ForEachUse(const Database& db, const WrestlerUseSlots& slots, int64_t first
 }
 
 }  // namespace
+
+bool UseSlotsFit(const Database& db, size_t runs) {
+  size_t width = 0;
+  for (size_t kind = 0; kind < kUseKinds; ++kind) width += TargetsOf(db, kind) + 1;
+  return runs * width <= kMostUseSlots;
+}
 
 void StartUseSlots(const Database& db, std::vector<int64_t> runStarts, WrestlerUseSlots& slots) {
   slots.runStarts = std::move(runStarts);

@@ -67,12 +67,10 @@ struct References {
 // loaded.
 // With keepGroups the team and stable records read are kept in `teams` and `stables`.
 References BuildReferences(const Database& db, bool keepGroups = false);
-// The same in two steps, for a caller with work that needs only the first: everything
-// but what the wrestlers name (MoveWrestlers, DiveWrestlers, ManagerWrestlers are
-// left empty), then those three, which touch no other part of `refs` (the rest may be
-// read meanwhile).
+// Everything but what the wrestlers name (MoveWrestlers, DiveWrestlers,
+// ManagerWrestlers are left empty), for a caller that reads the wrestler records
+// itself and adds those three through WrestlerUses below.
 References BuildReferencesButWrestlers(const Database& db, bool keepGroups = false);
-void AddWrestlerReferences(const Database& db, References& refs);
 
 // What the wrestlers name (moves, dives, managers), gathered wrestler by wrestler in
 // name order by a caller that reads their records anyway: an export makes its
@@ -110,6 +108,11 @@ struct WrestlerUseSlots {
   std::vector<int64_t> runStarts;  // the first position of each run, then the count + 1
   std::array<std::vector<uint32_t>, kUseKinds> next;  // [run * (targets + 1) + t]: run's next place for users of t
 };
+// Counters at most (runs times the targets of the three lists): beyond, the lists are
+// turned round instead, which takes memory by the references alone.
+inline constexpr size_t kMostUseSlots = size_t{1} << 21;
+// Whether `runs` runs of counters stay within kMostUseSlots.
+bool UseSlotsFit(const Database& db, size_t runs);
 // Makes the counts of runs starting at the positions given (the first is 1).
 void StartUseSlots(const Database& db, std::vector<int64_t> runStarts, WrestlerUseSlots& slots);
 // Counts what the wrestlers gathered in `gathered` name: positions first on, all in
