@@ -667,8 +667,7 @@ void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t 
     BeginEntry(out.out, kind, record, EntryName(site, kind, position, scratch));
     switch (kind) {
       case kWrestlers: {
-        if (position + 8 <= last) PrefetchPacked(*site.wrestlers, position + 8);
-        if (position + 16 <= last) PrefetchPackedSlot(*site.wrestlers, position + 16);
+        PrefetchPackedAhead(*site.wrestlers, position, last);
         const PackedWrestler w = UnpackWrestler(PackedAt(*site.wrestlers, position));
         TakeReferences(w, wrestler);
         WrestlerEntry(out.out, site, w, wrestler.MoveSet(), wrestler.Dives(), wrestler.Managers());

@@ -255,8 +255,7 @@ void MakeWrestlerPiece(WrestlerPiece& piece, const ExportInputs& in, const Packe
   const NameList& list = in.db->wrestlers;
   PackedReferences refs;
   for (int64_t k = first; k <= last; ++k) {
-    if (k + 8 <= last) PrefetchPacked(b, k + 8);
-    if (k + 16 <= last) PrefetchPackedSlot(b, k + 16);
+    PrefetchPackedAhead(b, k, last);
     const PackedWrestler w = UnpackWrestler(PackedAt(b, k));
     TakeReferences(w, refs);
     const int32_t r = list.recordOf[static_cast<size_t>(k)];

@@ -212,19 +212,21 @@ inline const char* PackedAt(const PackedBatches& b, int64_t k) {
   return packed ? packed : b.empty;
 }
 
-// Starts loading what PackedAt(k) gives, for an entry made soon: the packed records
-// lie in file order, the entries in name order.
-inline void PrefetchPacked(const PackedBatches& b, int64_t k) {
-  int32_t r = b.list->recordOf[static_cast<size_t>(k)];
-  if (r > 0 && static_cast<size_t>(r) < b.packed.size()) {
-    if (const char* ahead = b.packed[static_cast<size_t>(r)]) {
-      for (int line = 0; line < 4; ++line) __builtin_prefetch(ahead + 64 * line);
+// Starts loading what PackedAt gives for the entries a few after k (up to last): the
+// packed records lie in file order, the entries in name order, so each is a miss.
+inline void PrefetchPackedAhead(const PackedBatches& b, int64_t k, int64_t last) {
+  if (k + 8 <= last) {
+    int32_t r = b.list->recordOf[static_cast<size_t>(k + 8)];
+    if (r > 0 && static_cast<size_t>(r) < b.packed.size()) {
+      if (const char* ahead = b.packed[static_cast<size_t>(r)]) {
+        for (int line = 0; line < 4; ++line) __builtin_prefetch(ahead + 64 * line);
+      }
     }
   }
-}
-inline void PrefetchPackedSlot(const PackedBatches& b, int64_t k) {
-  int32_t r = b.list->recordOf[static_cast<size_t>(k)];
-  if (r > 0 && static_cast<size_t>(r) < b.packed.size()) __builtin_prefetch(&b.packed[static_cast<size_t>(r)]);
+  if (k + 16 <= last) {
+    int32_t r = b.list->recordOf[static_cast<size_t>(k + 16)];
+    if (r > 0 && static_cast<size_t>(r) < b.packed.size()) __builtin_prefetch(&b.packed[static_cast<size_t>(r)]);
+  }
 }
 
 // Forgets the batch packed last (its blocks are reused by the next).

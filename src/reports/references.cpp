@@ -13,7 +13,6 @@
 #include "database/name_sort.h"
 #include "database/record_index.h"
 #include "database/team_stable_records.h"
-#include "database/wrestler_record.h"
 #include "platform/parallel_parts.h"
 #include "reports/packed_wrestlers.h"
 #include "reports/report_common.h"
@@ -105,72 +104,34 @@ ForwardLists ListsOf(const NameList& targets) {
   return lists;
 }
 
-// Appends the lists of `from` (the users after those of `to`) to `to`.
-void Append(ForwardLists& to, ForwardLists&& from) {
-  const uint32_t shift = static_cast<uint32_t>(to.targets.size());
-  to.targets.insert(to.targets.end(), from.targets.begin(), from.targets.end());
-  for (size_t u = 2; u < from.begins.size(); ++u) to.begins.push_back(from.begins[u] + shift);
-  from = ForwardLists();
-}
-
-// The references of wrestlers first to last - 1, read front to back.
-struct WrestlerPart {
-  ForwardLists moves;
-  ForwardLists dives;
-  ForwardLists managers;
-};
-
-void ReadWrestlerRange(const Database& db, WrestlerPart& part, int32_t first, int32_t last) {
-  SequentialRecords records = OpenSequentialReportRecords(db, db.wrestlerFile, db.wrestlers);
-  const int64_t fileSize = records.file.size();
-  WrestlerRecord record;
-  for (int32_t r = first; r < last; ++r) {
-    int64_t offset = RecordOffset(db.wrestlers, fileSize, r);
-    if (offset >= 0) {
-      std::string_view bytes = RecordBytes(records, offset, 4096);
-      // A record longer than the bytes in view is read again, with more.
-      while (!ScanWrestlerRecord(bytes, record) && !ReachesFileEnd(records, bytes)) {
-        bytes = RecordBytes(records, offset, 2 * bytes.size());
-      }
-      for (uint32_t m : record.moveSet) Name(part.moves, m);
-      for (uint32_t m : record.finisherCounters) Name(part.moves, m);
-      Name(part.moves, record.similarMove);
-      Name(part.moves, record.setupMove);
-      Name(part.moves, record.secondaryFinisher);
-      for (uint32_t d : record.dives) Name(part.dives, d);
-      for (uint32_t m : record.managers) Name(part.managers, m);
-    }
-    EndUser(part.moves);
-    EndUser(part.dives);
-    EndUser(part.managers);
-  }
-  records.file.CheckUnchanged();
-}
-
-constexpr size_t kWrestlersPerPart = 8192;  // fewer are not worth a thread
-
+// What the wrestlers name, from their records read front to back and packed as the
+// exports read them, batch by batch, gathered in name order and turned round.
 void ReadWrestlers(const Database& db, References& refs) {
-  const int32_t n = std::max(db.wrestlers.count, 0);
-  // The records are cut into ranges of record numbers, each read front to back by a
-  // thread of its own (record numbers mostly follow the file).
-  std::vector<WrestlerPart> parts(PartsFor(static_cast<size_t>(n), kWrestlersPerPart));
-  for (WrestlerPart& part : parts) {
-    part.moves = ListsOf(db.moves);
-    part.dives = ListsOf(db.dives);
-    part.managers = ListsOf(db.managers);
+  PackedBatches packed;
+  StartPacking(packed, db, false, PackingLimits{});
+  const int64_t n = std::max<int64_t>(db.wrestlers.count, 0);
+  std::vector<WrestlerUses> runs;  // a batch each
+  WrestlerUses gathered;
+  StartWrestlerUses(db, gathered);
+  PackedReferences named;
+  int64_t batch = std::max<int64_t>(n, 1);
+  for (int64_t first = 1; first <= n;) {
+    const int64_t last = std::min(n, first + batch - 1);
+    if (const int64_t fits = PackBatch(packed, first, last); fits != 0) {
+      batch = fits;
+      continue;
+    }
+    for (int64_t k = first; k <= last; ++k) {
+      PrefetchPackedAhead(packed, k, last);
+      TakeReferences(UnpackWrestler(PackedAt(packed, k)), named);
+      AddWrestlerUses(gathered, k, named.MovesNamed(), named.Dives(), named.Managers());
+    }
+    runs.push_back(TakeGatheredUses(gathered));
+    EndBatch(packed);
+    first = last + 1;
   }
-  auto firstOf = [&](size_t p) { return static_cast<int32_t>(1 + static_cast<int64_t>(n) * static_cast<int64_t>(p) / static_cast<int64_t>(parts.size())); };
-  RunParts(parts.size(), [&](size_t p) { ReadWrestlerRange(db, parts[p], firstOf(p), firstOf(p + 1)); });
-  WrestlerPart& all = parts[0];
-  for (size_t p = 1; p < parts.size(); ++p) {
-    Append(all.moves, std::move(parts[p].moves));
-    Append(all.dives, std::move(parts[p].dives));
-    Append(all.managers, std::move(parts[p].managers));
-  }
-  // Three tables of their own, turned side by side.
-  const ForwardLists* forward[] = {&all.moves, &all.dives, &all.managers};
-  const UsedBy kinds[] = {UsedBy::MoveWrestlers, UsedBy::DiveWrestlers, UsedBy::ManagerWrestlers};
-  RunParts(3, [&](size_t k) { refs.tables[static_cast<size_t>(kinds[k])] = TransposeByName(*forward[k], db.wrestlers); });
+  FinishPacking(packed);
+  SetWrestlerReferences(db, runs, refs);
 }
 
 void ReadMoves(const Database& db, References& refs, bool) {
@@ -490,9 +451,7 @@ void CountPackedUses(const Database& db, const PackedBatches& packed, std::vecto
     for (size_t run = nextRun++; run < runs; run = nextRun++) {
       const int64_t end = slots.runStarts[run + 1];
       for (int64_t k = slots.runStarts[run]; k < end; ++k) {
-        // The packed records lie in file order, the positions in name order.
-        if (k + 8 < end) PrefetchPacked(packed, k + 8);
-        if (k + 16 < end) PrefetchPackedSlot(packed, k + 16);
+        PrefetchPackedAhead(packed, k, end - 1);
         TakeReferences(UnpackWrestler(PackedAt(packed, k)), named);
         AddWrestlerUses(gathered, k, named.MovesNamed(), named.Dives(), named.Managers());
       }

@@ -450,8 +450,7 @@ struct EntryInputs {
 void WriteEntries(Pieces& out, const EntryInputs& in, int64_t first, int64_t last) {
   const PackedBatches& b = *in.batches;
   for (int64_t k = first; k <= last; ++k) {
-    if (k + 8 <= last) PrefetchPacked(b, k + 8);
-    if (k + 16 <= last) PrefetchPackedSlot(b, k + 16);
+    PrefetchPackedAhead(b, k, last);
     const char* packed = PackedAt(b, k);
     if (b.namesOnly) {
       WriteNameEntry(out, *in.text, packed);
