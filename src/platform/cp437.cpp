@@ -59,12 +59,15 @@ constexpr char kNarrowHigh[] =                                       // 0x80 - 0
     "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
     "aBGpEsutOOOd8oen=+><()/~o..vn2\0 ";
 // Frames and blocks, 0xB0 - 0xDF, in the line-drawing set: single and double
-// lines alike as its single lines, shades and full blocks as its checkerboard, the
-// half blocks of button shadows as its lowest and highest scan lines.
+// lines alike as its single lines, shades and every block as its checkerboard.
+// The half blocks of button shadows become the checkerboard too, a whole cell in
+// the shadow's colour: the set's scan lines, which would draw half a cell, are
+// missing from most fonts and show as boxes, and the checkerboard is drawn in the
+// foreground, so the shadow stays visible in monochrome as well.
 constexpr char kLineDrawing[] =
     "aaaxuuukkuxkjjjk"
     "mvwtqnttmlvwtqnv"
-    "vwwmmllnnjlasaao";
+    "vwwmmllnnjlaaaaa";
 static_assert(sizeof kNarrowLow == 32 + 1 && sizeof kNarrowHigh == 128 + 1 && sizeof kLineDrawing == 48 + 1);
 constexpr char kSmallSquareLineDrawing = '`';  // 0xFE: the set's diamond
 

@@ -234,9 +234,11 @@ class PlainTerminals(VexrefSession):
         p = self.start("X", "reports", env={"LANG": "C"})
         menu = p.wait_for_menu()
         # tmux's capture marks the line-drawing set with SO and SI: the frame's sides
-        # are its vertical line, the button shadows its scan lines.
+        # are its vertical line, the button shadows its checkerboard (beside the
+        # button and in the row under it).
         self.assertIn("\x0ex\x0f  Please select a cross-reference to generate.", menu.text())
-        self.assertIn("\x0es\x0f Wrestlers", menu.text())
+        self.assertIn("\x0ea\x0f Wrestlers", menu.text())
+        self.assertIn("\x0eaaaaaaaaaaa\x0f", menu.text())
         self.assertTrue(menu.text().isascii())
         p.tmux.send_keys("q")
         self.assertEqual(p.finish(self, 0), "")

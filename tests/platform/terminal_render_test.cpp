@@ -356,16 +356,19 @@ TEST(TerminalRender, WithoutUtf8FramesUseTheLineDrawingSet) {
   for (char c : out) ASSERT_LT(static_cast<uint8_t>(c), 0x80);
   FakeTerminal term(25, 80);
   term.Feed(out);
-  const char* expected[] = {"dec:l", "dec:q", "dec:k", "dec:l", "dec:q", "dec:k", "dec:a", "dec:s", "dec:o", "dec:a",
+  const char* expected[] = {"dec:l", "dec:q", "dec:k", "dec:l", "dec:q", "dec:k", "dec:a", "dec:a", "dec:a", "dec:a",
                             "C",     "a",     "f",     "e",     " ",     "^",     "v",     ">",     "<",     "A",
                             "o"};
   for (size_t k = 0; k < std::size(expected); ++k) EXPECT_EQ(term.At(0, static_cast<int>(k)).ch, expected[k]) << k;
-  // Every cp437 byte has a one-cell form.
+  // Every cp437 byte has a one-cell form, and from the line-drawing set only the
+  // diamond, the checkerboard and the lines: fonts lack its scan lines (o p r s),
+  // which a terminal then draws as boxes.
+  constexpr std::string_view kGlyphsFontsHave = "`ajklmnqtuvwx";
   for (int ch = 0; ch < 256; ++ch) {
     NarrowGlyph glyph = Cp437ToNarrow(static_cast<uint8_t>(ch));
     EXPECT_TRUE(glyph.ch >= 0x20 && glyph.ch < 0x7F) << ch;
     if (glyph.lineDrawing) {
-      EXPECT_TRUE(glyph.ch >= 0x60 && glyph.ch <= 0x7E) << ch;
+      EXPECT_NE(kGlyphsFontsHave.find(glyph.ch), std::string_view::npos) << ch;
     }
   }
   // The set stays selected only while it is needed, and a full redraw starts from ASCII.
