@@ -18,6 +18,9 @@ emulators run side by side; one that cannot run here is skipped with its reason,
 and at least five must run. VEX_EMULATORS=xterm,kitty runs only those named;
 VEX_SCREENSHOTS=FOLDER keeps the screen of each emulator that failed there.
 
+Apart from the walk, xterm with a TrueType font runs the program under LANG=C,
+where every button shadow must still be drawn over its whole cell.
+
 Run as: python3 test_real_terminals.py --bin BUILD/bin
 """
 import os
@@ -471,6 +474,74 @@ class RealTerminals(unittest.TestCase):
 
 for _e in EMULATORS:
     setattr(RealTerminals, "test_" + _e.name.replace("-", "_"), lambda self, n=_e.name: self.check(n))
+
+
+# --- outside UTF-8 --------------------------------------------------------------------------
+
+SHADOW_CHARS = ("\u2584", "\u2580")  # the half blocks of button shadows
+XTERM_TRUETYPE = Emulator("xterm-truetype", "xterm",
+                          lambda r, c, cmd: ["xterm", "-fa", "DejaVu Sans Mono", "-fs", "10",
+                                             "-geometry", _geometry(r, c), "-e"] + cmd)
+
+
+def _inked(pixel, bg):
+    return distance(pixel, bg) > 0x40
+
+
+def _shadow_fault(image, grid, looks, row, column):
+    """None when the cell's ink spreads over the whole cell, as a shadow's should; a
+    glyph of one scan line, an empty cell or a hollow missing-glyph box do not."""
+    bg = looks[row - 1][column - 1].bg
+    left, top = grid.x0 + (column - 1) * grid.width, grid.y0 + (row - 1) * grid.height
+    inked = {(x, y) for y in range(grid.height) for x in range(1, grid.width - 1)
+             if _inked(image.pixel(left + x, top + y), bg)}
+    thirds = {y * 3 // grid.height for _, y in inked}
+    centre = [p for p in inked if grid.width // 4 <= p[0] < grid.width - grid.width // 4
+              and grid.height // 4 <= p[1] < grid.height - grid.height // 4]
+    if thirds == {0, 1, 2} and centre:
+        return None
+    return "(%d,%d): ink in thirds %s of the cell, %d pixels in its centre" % (row, column, sorted(thirds), len(centre))
+
+
+class NarrowLocale(unittest.TestCase):
+    """LANG=C in xterm with a TrueType font: frames and shadows through the
+    terminal's line-drawing set, every shadow cell drawn with a glyph the font has."""
+
+    def test_button_shadows_are_drawn_over_their_whole_cells(self):
+        missing = tools_missing()
+        if missing:
+            self.skipTest("not installed: %s" % ", ".join(missing))
+        tmp = tempfile.mkdtemp(prefix="vexref-x11-narrow.")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        game = os.path.join(tmp, "game")
+        write_sample(BIN, game)
+        # Where the shadows are, from the same menu in tmux in UTF-8.
+        with Tmux([os.path.join(BIN, "vexref"), "X", "reports"], cwd=game) as t:
+            screen = t.wait_until(lambda s: MENU in s, STEP_WAIT, "the main menu")
+            shadows = [(r + 1, c + 1) for r, row in enumerate(screen.cells) for c, cell in enumerate(row)
+                       if cell.char in SHADOW_CHARS]
+            t.send_keys("q")
+            t.wait_for_exit()
+        self.assertGreater(len(shadows), 20)
+        try:
+            x = XTerminal(XTERM_TRUETYPE, [os.path.join(BIN, "vexref"), "X", "reports"], cwd=game, env={"LANG": "C"})
+        except CannotRun as e:
+            self.skipTest(str(e))
+        with x:
+            grid = x.wait_for_grid()
+
+            def drawn(looks):
+                undrawn = [p for p in shadows if not looks[p[0] - 1][p[1] - 1].ink]
+                return "shadow cells blank: %s" % undrawn[:8] if undrawn else None
+            try:
+                looks = x.wait_until(drawn, STEP_WAIT, "the menu's button shadows")
+            except TimeoutError as e:
+                self.fail(str(e))
+            image = x.screenshot()
+            faults = [f for f in (_shadow_fault(image, grid, looks, r, c) for r, c in shadows) if f]
+            self.assertEqual(faults[:8], [])
+            x.key("q")
+            self.assertEqual(x.wait_for_exit(), 0)
 
 
 if __name__ == "__main__":
