@@ -2,10 +2,10 @@
 """The documents against the programs and the tree.
 
 Every text the README and the man pages quote (see docs_text.py for how a message
-is quoted) has a line in MESSAGES: the command that makes a program print it, or,
-for a text of the interactive screens and for failures no test can bring about on
-demand, the fixed parts that must be in the program itself; or the reason it is no
-message. A quote without a line, a line no document quotes, and a message the
+is quoted) has a line in MESSAGES: the command that makes a program print it, the
+keys that make vexref show it (in tmux), or, for failures no test can bring about
+on demand, the fixed parts that must be in the program itself; or the reason it is
+no message. A quote without a line, a line no document quotes, and a message the
 program no longer prints as quoted all fail.
 
 CONTRIBUTING's table of folders is held to the tree: every file and unit it names
@@ -24,7 +24,8 @@ from dataclasses import dataclass, field
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import docs_text  # noqa: E402
-from program_session import as_user_command, permissions_apply, read  # noqa: E402
+from program_session import (SAVE_FILE, WAIT, ProgramSession, as_user_command, permissions_apply,  # noqa: E402
+                             read)
 from suite_main import bin_folder  # noqa: E402
 
 BIN = None
@@ -93,6 +94,11 @@ def a_link_loop(game):
     os.symlink("loop", os.path.join(game, "loop"))
 
 
+def a_folder_locked(game):
+    os.makedirs(os.path.join(game, "reports", "locked"))
+    os.chmod(os.path.join(game, "reports", "locked"), 0o555)
+
+
 def escape_in_the_wrestler_count(game):
     with open(os.path.join(game, "data", "vex.inf"), "wb") as f:
         f.write(b"\x1b]0;x\x07,80,12\r\n")
@@ -116,11 +122,35 @@ class Run:
     pending: bool = False  # the programs do not print it yet
 
 
+def save_report(name, overwrite=False):
+    """At the menu: the wrestler report, named in the selector."""
+    def steps(p):
+        p.wait_for_menu()
+        p.tmux.send_keys("w")
+        p.wait_for(SAVE_FILE)
+        p.tmux.send_keys("f")
+        p.tmux.send_text(name)
+        p.tmux.send_keys("Enter")
+        if overwrite:
+            p.wait_for("Are you sure")
+            p.tmux.send_keys("y")
+    return steps
+
+
+@dataclass
+class OnScreen:
+    """Keys that make vexref (in tmux, from the game's folder) show the text."""
+    steps: object = None
+    rows: int = 25
+    fixture: object = None
+    as_user: bool = False
+
+
 @dataclass
 class InProgram:
-    """A text of the screens, or of a failure no test brings about on demand (a file
-    changed under the program, memory running out): its fixed parts are in the
-    program, and in the quote."""
+    """A text of a failure no test brings about on demand (a file changed under the
+    program, memory running out, a window that cannot be drawn): its fixed parts
+    are in the program, and in the quote."""
     program: str
     fragments: tuple = ()
 
@@ -136,12 +166,13 @@ MESSAGES = {
     "Try 'vexref --help'.": Run("vexref", (), pending=True),
     "vexref: this terminal (TERM=dumb) cannot show the screen": Run("vexref", ("X", "reports"), env={"TERM": "dumb"}),
     # vexref's screens
-    "Browse the reference ?": InProgram("vexref"),
-    "Please enlarge the terminal": InProgram("vexref"),
+    "Browse the reference ?": OnScreen(save_report("w.txt")),
+    "Please enlarge the terminal": OnScreen(rows=20),
+    "Cannot write PATH: REASON": OnScreen(save_report("/dev/full", overwrite=True)),
+    "Cannot write \u27e8path\u27e9: \u27e8reason\u27e9": OnScreen(save_report("/dev/full", overwrite=True)),
+    "\u27e8path\u27e9 cannot be created: permission denied":
+        OnScreen(save_report("locked/out.txt"), fixture=a_folder_locked, as_user=True),
     "Cannot handle window.": InProgram("vexref"),
-    "Cannot write PATH: REASON": InProgram("vexref", ("Cannot write ",)),
-    "Cannot write \u27e8path\u27e9: \u27e8reason\u27e9": InProgram("vexref", ("Cannot write ",)),
-    "\u27e8path\u27e9 cannot be created: permission denied": InProgram("vexref", (" cannot be created: ",)),
     "Cannot read FILE: it became shorter while it was shown":
         InProgram("vexref", ("Cannot read ", "it became shorter while it was shown")),
     "Cannot browse \u27e8file\u27e9: not enough memory": InProgram("vexref", ("Cannot browse ", "not enough memory")),
@@ -222,12 +253,16 @@ class QuotedMessages(unittest.TestCase):
         stale = [q for q in MESSAGES if q not in self.quoted]
         self.assertEqual(stale, [], "in MESSAGES but quoted nowhere")
 
-    def run_case(self, quote, case):
+    def fresh_game(self, case):
         game = os.path.join(self.tmp, "case")
         shutil.rmtree(game, ignore_errors=True)
         shutil.copytree(self.sample, game)
         if case.fixture:
             case.fixture(game)
+        return game
+
+    def run_case(self, quote, case):
+        game = self.fresh_game(case)
         command = [os.path.join(BIN, case.program), *case.args]
         if case.as_user:
             command = as_user_command(command)
@@ -254,25 +289,37 @@ class QuotedMessages(unittest.TestCase):
                         % (case.program, " ".join(case.args)[:60], result.returncode, case.stream, text[:2000]))
         self.assertEqual(result.returncode, case.status, text[:2000])
 
-    def test_the_programs_print_what_the_documents_quote(self):
+    def for_each(self, kind, check):
+        """check(quote, case) for every line of that kind, each a subtest."""
         for quote, case in MESSAGES.items():
-            if not isinstance(case, Run):
+            if not isinstance(case, kind):
                 continue
             with self.subTest(quote=quote):
-                if case.as_user and not permissions_apply():
+                if getattr(case, "as_user", False) and not permissions_apply():
                     self.skipTest("permission bits stop nobody here")
-                self.run_case(quote, case)
+                check(quote, case)
 
-    def test_the_texts_of_the_screens_are_in_the_programs(self):
+    def test_the_programs_print_what_the_documents_quote(self):
+        self.for_each(Run, self.run_case)
+
+    def test_the_screens_show_what_the_documents_quote(self):
+        def check(quote, case):
+            game = self.fresh_game(case)
+            with ProgramSession(BIN, game, "X", "reports", rows=case.rows, as_user=case.as_user) as p:
+                if case.steps:
+                    case.steps(p)
+                found = docs_text.pattern(quote)
+                p.tmux.wait_until(lambda s: re.search(found, s.text()), WAIT, quote)
+        self.for_each(OnScreen, check)
+
+    def test_the_texts_no_run_provokes_are_in_the_programs(self):
         binaries = {p: read(os.path.join(BIN, p)) for p in PROGRAMS}
-        for quote, case in MESSAGES.items():
-            if not isinstance(case, InProgram):
-                continue
-            with self.subTest(quote=quote):
-                fragments = case.fragments or tuple(docs_text.fixed_parts(quote))
-                for fragment in fragments:
-                    self.assertIn(fragment, quote)
-                    self.assertIn(fragment.encode("utf-8"), binaries[case.program], "not in %s" % case.program)
+
+        def check(quote, case):
+            for fragment in case.fragments or tuple(docs_text.fixed_parts(quote)):
+                self.assertIn(fragment, quote)
+                self.assertIn(fragment.encode("utf-8"), binaries[case.program], "not in %s" % case.program)
+        self.for_each(InProgram, check)
 
     def test_a_changed_message_is_noticed(self):
         # A quote that says what the program no longer prints, and the one it prints.
