@@ -10,12 +10,20 @@
 //   shortfall after its file is in place, or fails with a DataError and creates
 //   no file; writing to a healthy folder never gives an OutputError;
 // - the report's line ends are all CR LF (all LF with the LF option), and the
-//   UTF-8 option writes valid UTF-8.
+//   UTF-8 option writes valid UTF-8;
+// - the check always writes its findings (never an exception), in valid UTF-8, its
+//   summary and status agreeing, and the same findings as a JSON array;
+// - the JSON export and the site behave as a report does (written, written with the
+//   shortfall said, or a DataError and no file); the JSON is one well-formed
+//   document of valid UTF-8, and every page of the site is valid UTF-8.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +33,9 @@
 #include "platform/errors.h"
 #include "platform/name_order.h"
 #include "platform/text_reader.h"
+#include "reports/database_check.h"
+#include "reports/html_site.h"
+#include "reports/json_export.h"
 #include "reports/report_category.h"
 #include "reports/report_writer.h"
 
@@ -178,6 +189,137 @@ void RunReports(const vex::Database& db, const std::string& out) {
   }
 }
 
+// A JSON value from text[pos] (blanks around it allowed), well formed as RFC 8259
+// has it; moves pos past it. The export nests a few levels deep only.
+bool JsonValue(std::string_view text, size_t& pos, int depth = 0) {
+  auto blanks = [&] {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n' || text[pos] == '\r' || text[pos] == '\t')) ++pos;
+  };
+  auto take = [&](char c) {
+    blanks();
+    if (pos >= text.size() || text[pos] != c) return false;
+    ++pos;
+    return true;
+  };
+  auto string = [&] {
+    if (!take('"')) return false;
+    while (pos < text.size() && text[pos] != '"') {
+      const unsigned char c = static_cast<unsigned char>(text[pos]);
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (++pos >= text.size()) return false;
+        if (text[pos] == 'u') {
+          if (pos + 4 >= text.size()) return false;
+          for (size_t i = 1; i <= 4; ++i) {
+            if (!std::isxdigit(static_cast<unsigned char>(text[pos + i]))) return false;
+          }
+          pos += 4;
+        } else if (std::string_view("\"\\/bfnrt").find(text[pos]) == std::string_view::npos) {
+          return false;
+        }
+      }
+      ++pos;
+    }
+    return take('"');
+  };
+  // A list of items between open and close, separated by commas.
+  auto items = [&](char close, const auto& item) {
+    blanks();
+    if (pos < text.size() && text[pos] == close) return take(close);
+    do {
+      if (!item()) return false;
+    } while (take(','));
+    return take(close);
+  };
+  if (depth > 16) return false;
+  blanks();
+  if (pos >= text.size()) return false;
+  const char c = text[pos];
+  if (c == '{') {
+    ++pos;
+    return items('}', [&] { return string() && take(':') && JsonValue(text, pos, depth + 1); });
+  }
+  if (c == '[') {
+    ++pos;
+    return items(']', [&] { return JsonValue(text, pos, depth + 1); });
+  }
+  if (c == '"') return string();
+  for (std::string_view word : {"true", "false", "null"}) {
+    if (text.substr(pos, word.size()) == word) {
+      pos += word.size();
+      return true;
+    }
+  }
+  // A number: the export writes integers only.
+  if (text[pos] == '-') ++pos;
+  const size_t digits = pos;
+  while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) ++pos;
+  return pos > digits && (text[digits] != '0' || pos == digits + 1);
+}
+
+bool WellFormedJson(std::string_view text) {
+  size_t pos = 0;
+  if (!JsonValue(text, pos)) return false;
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n')) ++pos;
+  return pos == text.size();
+}
+
+void RunCheck(const std::string& root, const std::string& out) {
+  std::string text;
+  std::string json;
+  int textStatus = 0;
+  int jsonStatus = 0;
+  try {
+    textStatus = vex::RunDatabaseCheck(root, out, vex::FindingsFormat::Text);
+    if (!vex::fuzz::ReadFileBytes(out, text)) Fail("check: no findings file");
+    jsonStatus = vex::RunDatabaseCheck(root, out, vex::FindingsFormat::Json);
+    if (!vex::fuzz::ReadFileBytes(out, json)) Fail("check: no findings file in JSON");
+  } catch (const vex::OutputError& e) {
+    Fail(std::string("check: an output error in a healthy folder: ") + e.what());
+  }
+  if (!ValidUtf8(text) || !ValidUtf8(json)) Fail("check: findings that are not valid UTF-8");
+  const bool none = text == "no problems found\n";
+  if (none != (textStatus == 0) || textStatus != jsonStatus || none != (json == "[]\n")) {
+    Fail("check: the summary, the status and the JSON findings disagree");
+  }
+  if (!none && !text.ends_with(" found\n")) Fail("check: the findings end without their summary");
+  if (!WellFormedJson(json)) Fail("check: the JSON findings are not well-formed JSON");
+}
+
+// Runs an export; false when it failed with a DataError (it must then leave nothing).
+bool RunExport(const char* what, const std::string& made, const std::function<void()>& write) {
+  try {
+    write();
+  } catch (const vex::IncompleteDataError&) {
+  } catch (const vex::DataError&) {
+    if (Exists(made)) Fail(std::string(what) + ": a failed export left its file behind");
+    return false;
+  } catch (const vex::OutputError& e) {
+    Fail(std::string(what) + ": an output error in a healthy folder: " + e.what());
+  }
+  if (!Exists(made)) Fail(std::string(what) + ": the export's file is missing after the export");
+  return true;
+}
+
+void RunExports(const vex::Database& db, const std::string& root) {
+  const std::string json = root + "/export.json";
+  if (RunExport("JSON export", json, [&] { vex::WriteJsonExport(db, "all", json); })) {
+    std::string document;
+    if (!vex::fuzz::ReadFileBytes(json, document)) Fail("JSON export: the document cannot be read back");
+    if (!ValidUtf8(document)) Fail("JSON export: the document is not valid UTF-8");
+    if (!WellFormedJson(document)) Fail("JSON export: the document is not well-formed JSON");
+  }
+  const std::string site = root + "/site";
+  if (RunExport("site", site + "/index.html", [&] { vex::WriteHtmlSite(db, site); })) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(site, error)) {
+      std::string page;
+      if (!entry.is_regular_file(error) || !vex::fuzz::ReadFileBytes(entry.path().string(), page)) continue;
+      if (!ValidUtf8(page)) Fail("site: " + entry.path().filename().string() + " is not valid UTF-8");
+    }
+  }
+}
+
 }  // namespace
 
 bool SameNameFolded(std::string_view a, std::string_view b) { return vex::CompareNamesFolded(a, b) == 0; }
@@ -249,5 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckSameList(first.dives, second.dives, "dives");
 
   RunReports(first, root + "/report.txt");
+  RunExports(first, root);
+  RunCheck(root, root + "/check.txt");
   return 0;
 }

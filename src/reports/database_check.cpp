@@ -29,6 +29,7 @@
 #include "platform/parallel_parts.h"
 #include "platform/text_reader.h"
 #include "reports/json_text.h"
+#include "reports/references.h"
 
 namespace vex {
 
@@ -266,6 +267,16 @@ void CheckEqualNames(Findings& out, const std::string& file, const NameList& lis
   }
 }
 
+// Bytes after the end-of-file mark that stopped the reading at `stop` (the size of
+// the text when none did): a mark as the last byte is the old convention, anything
+// after one is lost to every reader.
+void CheckAfterEndMark(Findings& out, const std::string& shown, std::string_view text, size_t stop) {
+  if (stop + 1 >= text.size()) return;
+  AddFinding(out, shown,
+             "an end-of-file mark (1Ah) at byte " + Grouped(static_cast<int64_t>(stop)) + " ends the file: the " +
+                 Counted(static_cast<int64_t>(text.size() - stop - 1), "byte") + " after it are never read");
+}
+
 // Compares the index file with where the records really start.
 void CheckIndexFile(Findings& out, const Database& db, const IndexedKind& kind, const NameList& list,
                     const std::string& dataShown, int64_t fileSize, int64_t recordsNeeded,
@@ -390,12 +401,7 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
                "holds " + Counted(record, "record") + ", its first line counts " + Grouped(header) +
                    ": the records after " + Grouped(header) + " are never read");
   }
-  if (reader.pos + 1 < text.size()) {
-    AddFinding(out, shown,
-               "an end-of-file mark (1Ah) at byte " + Grouped(static_cast<int64_t>(reader.pos)) +
-                   " ends the file: the " + Counted(static_cast<int64_t>(text.size() - reader.pos - 1), "byte") +
-                   " after it are never read");
-  }
+  CheckAfterEndMark(out, shown, text, reader.pos);
   mapped.CheckUnchanged();
   // An index can list no more records than the file holds: a file that holds fewer
   // than it should is a finding of its own, not of its index.
@@ -406,48 +412,24 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
 
 // ---------------------------------------------------------------- teams and stables
 
-// The wrestler of exactly this name, or the one the name order holds equal to it.
-struct NameMatch {
-  bool exact = false;
-  std::string_view near;  // a wrestler whose name differs only in letter case
-};
-
-NameMatch FindWrestler(const NameList& wrestlers, std::string_view name) {
-  NameMatch match;
-  int64_t low = 1;
-  int64_t high = wrestlers.count + 1;
-  while (low < high) {
-    int64_t mid = low + (high - low) / 2;
-    if (CompareNamesFolded(wrestlers.names[static_cast<size_t>(mid)], name) < 0) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
-  }
-  for (int64_t k = low; k <= wrestlers.count; ++k) {
-    std::string_view candidate = wrestlers.names[static_cast<size_t>(k)];
-    if (CompareNamesFolded(candidate, name) != 0) break;
-    if (wrestlers.recordOf[static_cast<size_t>(k)] == 0) continue;  // an entry with no record
-    if (candidate == name) {
-      match.exact = true;
-      return match;
-    }
-    if (match.near.empty()) match.near = candidate;
-  }
-  return match;
-}
-
-void CheckMember(const Place& at, const Targets& t, int member, std::string_view name) {
+// A member is taken for a wrestler as the exports and the site take it; one whose
+// spelling differs from that wrestler's is still worth a word (the team report shows it
+// otherwise than the wrestler report).
+void CheckMember(const Place& at, const Database& db, int member, std::string_view name) {
   const std::string field = "member " + std::to_string(member);
   if (name.empty()) {
     Report(at, field + " is empty");
     return;
   }
-  NameMatch match = FindWrestler(*t.wrestlers.list, name);
-  if (match.exact) return;
-  std::string problem = field + " " + Quoted(name) + " matches no wrestler";
-  if (!match.near.empty()) problem += " (" + Quoted(match.near) + " differs in letter case)";
-  Report(at, std::move(problem));
+  const int32_t wrestler = FindWrestlerByName(db, name);
+  if (wrestler == 0) {
+    Report(at, field + " " + Quoted(name) + " matches no wrestler");
+    return;
+  }
+  const std::string_view spelled = NameOf(db.wrestlers, wrestler);
+  if (spelled == name) return;
+  Report(at, field + " " + Quoted(name) + " is taken for wrestler " + Grouped(wrestler) + " " + Quoted(spelled) +
+                 ", whose name differs in letter case");
 }
 
 // A finisher that the notation reads otherwise than it seems written.
@@ -486,17 +468,20 @@ void CheckFinisher(const Place& at, const Targets& t, std::string_view text) {
   }
 }
 
-// What follows the last record a group file counts, when it is more than blank lines.
+// What follows the last record a group file counts, when it is more than blank lines,
+// and what follows an end-of-file mark.
 void CheckAfterLastRecord(Findings& out, const GroupFile& group) {
+  const std::string_view text = group.text.text;
+  // The reading never passes a mark: the first after where it stopped is the one.
+  const size_t mark = std::min(text.find(kEndOfText, group.text.pos), text.size());
   if (group.read < group.count) {
     AddMessage(out, ShortfallOf(group));
-    return;
+  } else if (text.substr(group.text.pos, mark - group.text.pos).find_first_not_of(" \t\r\n") !=
+             std::string_view::npos) {
+    AddFinding(out, group.shownAs,
+               "more lines follow the last of its " + Counted(group.count, "record") + ": they are never read");
   }
-  std::string_view rest = group.text.text.substr(group.text.pos);
-  rest = rest.substr(0, rest.find(static_cast<char>(kEndOfText)));
-  if (rest.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
-  AddFinding(out, group.shownAs,
-             "more lines follow the last of its " + Counted(group.count, "record") + ": they are never read");
+  CheckAfterEndMark(out, group.shownAs, text, mark);
 }
 
 // Opens data/<name>; what keeps it from being read is its one finding.
@@ -534,8 +519,8 @@ void CheckTeams(Findings& out, const Database& db, const Targets& t) {
     return team.name;
   };
   CheckGroupFile(out, db, "teams.dat", ReadTeamRecord, named, [&](const Place& at, const TeamRecord& team) {
-    CheckMember(at, t, 1, team.firstMember);
-    CheckMember(at, t, 2, team.secondMember);
+    CheckMember(at, db, 1, team.firstMember);
+    CheckMember(at, db, 2, team.secondMember);
     CheckFinisher(at, t, team.finisher);
   });
 }

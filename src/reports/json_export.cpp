@@ -531,7 +531,9 @@ void AppendTeamFinisher(std::string& out, const ExportInputs& in, const TeamReco
   out.append(",\"first_move\":");
   AppendRefOrNull(out, in.moves, twoMoves ? finisher.firstMove : 0);
   out.append(",\"second_move\":");
-  AppendRefOrNull(out, in.moves, twoMoves ? finisher.secondMove : 0);
+  // A second part whose number lies outside the move list is the free-text name the
+  // team report shows, no reference.
+  AppendRefOrNull(out, in.moves, twoMoves && SecondPartIsMove(finisher, in.db->moveCount) ? finisher.secondMove : 0);
   out.append(",\"second_text\":");
   AppendStringOrNull(out, finisher.secondPart, twoMoves);
   out.append(",\"code\":");

@@ -471,8 +471,9 @@ std::span<const uint32_t> UsedByOf(const References& refs, UsedBy kind, int64_t 
 
 int32_t FindWrestlerByName(const Database& db, std::string_view name) {
   const NameList& list = db.wrestlers;
-  if (list.count < 1) return 0;
-  // Names 1..count are in the name order: the first not before `name` is the candidate.
+  if (name.empty() || list.count < 1) return 0;
+  // Names 1..count are in the name order: the run of names equal to `name` starts at
+  // the first not before it.
   size_t low = 1;
   size_t high = static_cast<size_t>(list.count) + 1;
   while (low < high) {
@@ -483,8 +484,14 @@ int32_t FindWrestlerByName(const Database& db, std::string_view name) {
       high = middle;
     }
   }
-  if (low > static_cast<size_t>(list.count) || CompareNames(list.names[low], name) != 0) return 0;
-  return list.recordOf[low];
+  int32_t first = 0;
+  for (size_t k = low; k <= static_cast<size_t>(list.count) && CompareNames(list.names[k], name) == 0; ++k) {
+    const int32_t r = list.recordOf[k];
+    if (r < 1 || r > list.count) continue;  // an entry the file holds no record for
+    if (list.names[k] == name) return r;
+    if (first == 0) first = r;
+  }
+  return first;
 }
 
 }  // namespace vex

@@ -49,7 +49,7 @@ struct References {
   // a team without a name of its own is shown as its members joined by " and ".
   NameBlock teamNames;
   NameBlock stableNames;
-  // The wrestlers the members of each team name (FindWrestlerByName), two per team:
+  // The wrestlers the members of each team stand for (FindWrestlerByName), two per team:
   // team k's at 2(k - 1) and 2(k - 1) + 1; 0 where no wrestler has the name.
   std::vector<uint32_t> teamMembers;
   // The records of data/teams.dat and data/stables.dat in file order, when the caller
@@ -134,8 +134,11 @@ void CountPackedUses(const Database& db, const PackedBatches& packed, std::vecto
 // outside the target list).
 std::span<const uint32_t> UsedByOf(const References& refs, UsedBy kind, int64_t record);
 
-// The record number of the wrestler whose name equals `name` under the name order
-// (the first in report order when several do), or 0 when none does.
+// The wrestler a tag-team member's name stands for, the one rule of every report,
+// export and check: a wrestler whose name equals `name` under the name order (letter
+// case of a-z aside); of several, the one spelled exactly so, else the first in report
+// order. Entries without a record are passed over; an empty name stands for nobody.
+// 0 when no wrestler has the name.
 int32_t FindWrestlerByName(const Database& db, std::string_view name);
 
 }  // namespace vex

@@ -31,6 +31,7 @@ constexpr std::string_view kFooter = "Press 'q' when finished.";
 constexpr std::string_view kSearchPrompt = "What string do you want to search for ?";
 
 struct Browser {
+  const MappedFile* file = nullptr;
   std::string_view text;
   LineIndex index;
   int textTopRow = 2;    // screen row of the first text row
@@ -171,7 +172,8 @@ void RunSearch(Ui& ui, Browser& b, bool newSearch) {
     }
   }
   if (!hit) {
-    ShowInfo(ui, "Not found !");
+    // Bytes gone from a file cut short read as end marks: no finding about them.
+    if (!b.file->Changed()) ShowInfo(ui, "Not found !");
     return;
   }
   b.topLine = hit->line;
@@ -239,6 +241,7 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
   try {
     file = OpenText(fileName, reason);
     if (!file) return leaveWith("Cannot open " + fileName + ": " + reason);
+    b.file = &*file;
     b.text = file->bytes();
     b.index = BuildLineIndex(b.text);
   } catch (const std::bad_alloc&) {
@@ -260,9 +263,12 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
   exitSet.emplace_back("q");
 
   // The file cut short in place while shown (an editor saving over it): what a redraw
-  // or a search read past its new end came out as end marks, so browsing ends.
+  // or a search read past its new end came out as end marks, so browsing ends. The rows
+  // drawn from those marks are not the file's: the message comes over the screen as the
+  // browser found it, and they are never shown.
   auto leaveShortened = [&] {
     file->Release();
+    CopyScreen(ui, kTextBrowserSlot, kVisibleScreen);
     return leaveWith("Cannot read " + fileName + ": it became shorter while it was shown");
   };
   std::string key;

@@ -8,7 +8,9 @@ Run as: python3 test_json_export.py --bin BUILD/bin
 """
 import json
 import os
+import re
 import shutil
+import string
 import subprocess
 import sys
 import tempfile
@@ -123,6 +125,53 @@ class JsonExport(unittest.TestCase):
         self.assertTrue(forward)
         self.assertEqual(forward - backward, set())
         self.assertEqual(backward - forward, set())
+
+    def test_teams_agree_with_the_check(self):
+        # Read apart, by the rules the documents give: a member stands for a wrestler of
+        # its name with letter case of a-z aside, and the check says so where the
+        # spelling differs; a finisher's second part is a move only by a leading number
+        # in the move list.
+        games = [self.game]
+        for case in cases():
+            if case not in FATAL and case not in REPORT_ERRORS:
+                game = os.path.join(self.tmp, "agree", case)
+                shutil.rmtree(game, ignore_errors=True)
+                shutil.copytree(os.path.join(TORTURE, case), game)
+                games.append(game)
+        compared = 0
+        for game in games:
+            with self.subTest(game=os.path.basename(game)):
+                result = self.export(game, "all", "-")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                doc = json.loads(result.stdout)
+                check = self.vexreport("-C", game, "check", "-")
+                said = {}  # (team, member) -> what the check says of it
+                for line in check.stdout.decode("utf-8").splitlines():
+                    found = re.match(r"data/teams\.dat: record (\d+) \(.*\): member ([12]) (.*)$", line)
+                    if found:
+                        said[(int(found.group(1)), int(found.group(2)))] = found.group(3)
+                wrestlers = {w["record"]: w["name"] for w in doc["wrestlers"]}
+                fold = str.maketrans(string.ascii_lowercase, string.ascii_uppercase)
+                for team in doc["teams"]:
+                    for i, member in enumerate(team["members"], 1):
+                        compared += 1
+                        what = said.get((team["record"], i), "")
+                        where = (team["record"], i, member, what)
+                        if member["record"] is None:
+                            self.assertTrue(what == "is empty" or what.endswith("matches no wrestler"), where)
+                            continue
+                        name = wrestlers[member["record"]]
+                        self.assertEqual(name.translate(fold), member["name"].translate(fold), where)
+                        self.assertEqual(what.endswith("whose name differs in letter case"), name != member["name"],
+                                         where)
+                    finisher = team["finisher"]
+                    if finisher and finisher["kind"] == "double_team":
+                        number = re.match(r" *([+-]?\d+)", finisher["second_text"])
+                        move = int(number.group(1)) if number else 0
+                        expected = move if 1 <= move <= len(doc["moves"]) else None
+                        second = finisher["second_move"]
+                        self.assertEqual(second and second["record"], expected, finisher)
+        self.assertGreater(compared, 20)
 
     def test_one_category_to_standard_output(self):
         result = self.export(self.game, "dives", "-")

@@ -154,11 +154,14 @@ TEST(DatabaseCheck, EachKindOfFindingInADatabaseOfItsOwn) {
        [](Fixture& f) { f.db.moves.push_back({{1, "the BODY SLAM"}}); },
        {"data/moves.dat: record 4 (BODY SLAM): the same name as record 2 \"Body Slam\" in name order: the reports "
         "cannot tell them apart"}},
-      {"tag-team members that match no wrestler",
+      {"tag-team members taken for a wrestler of other letter case, and empty",
        [](Fixture& f) { f.teams.push_back({"rex rey", "", "", "Powerbomb"}); },
-       {"data/teams.dat: record 2 (rex rey and ): member 1 \"rex rey\" matches no wrestler (\"Rex Rey\" differs in "
-        "letter case)",
+       {"data/teams.dat: record 2 (rex rey and ): member 1 \"rex rey\" is taken for wrestler 1 \"Rex Rey\", whose "
+        "name differs in letter case",
         "data/teams.dat: record 2 (rex rey and ): member 2 is empty"}},
+      {"a member that matches no wrestler",
+       [](Fixture& f) { f.teams[0][1] = "Bo Krag"; },
+       {kTeam + "member 2 \"Bo Krag\" matches no wrestler"}},
       {"stable members and managers outside their lists",
        [](Fixture& f) { f.stables[0] = {"The Union", {"7", "0", "-1"}, {"0", "5", "0", "1"}}; },
        {kUnion + "member 1 holds wrestler 7, outside the wrestler list (2 wrestlers)",
@@ -191,6 +194,14 @@ TEST(DatabaseCheck, EachKindOfFindingInADatabaseOfItsOwn) {
       {"bytes after an end-of-file mark",
        [](Fixture& f) { f.files["data/dives.dat"] = RecordText(10, f.db.dives) + "\x1a" "2\r\n"; },
        {"data/dives.dat: an end-of-file mark (1Ah) at byte 37 ends the file: the 3 bytes after it are never read"}},
+      {"bytes after an end-of-file mark that follows the last team",
+       [](Fixture& f) { f.files["data/teams.dat"] = TeamsText(f.teams) + "\x1a" "Bo\r\n"; },
+       {"data/teams.dat: an end-of-file mark (1Ah) at byte " + std::to_string(TeamsText(Fixture().teams).size()) +
+        " ends the file: the 4 bytes after it are never read"}},
+      {"an end-of-file mark that cuts the stables short",
+       [](Fixture& f) { f.files["data/stables.dat"] = "1\r\nThe Union\r\n\x1a" "2\r\n1\r\n2\r\n"; },
+       {"data/stables.dat: ends after 0 of 1 records",
+        "data/stables.dat: an end-of-file mark (1Ah) at byte 14 ends the file: the 9 bytes after it are never read"}},
       {"lines after the last record a group file counts",
        [](Fixture& f) { f.files["data/teams.dat"] = TeamsText(f.teams) + "Bo Kragg\r\n"; },
        {"data/teams.dat: more lines follow the last of its 1 record: they are never read"}},

@@ -95,6 +95,50 @@ TEST(JsonExport, RecordsReferencesAndUsersAsTheDocumentDescribes) {
   EXPECT_LT(json.find("\"wrestlers\""), json.find("\"moves\""));
 }
 
+// Team members stand for wrestlers as the check and the site take them, and a team is
+// in the used_by of just the wrestler each member stands for; a finisher's second part
+// numbered beyond the move list is the text the team report shows.
+TEST(JsonExport, TeamMembersAndFinishersAsTheReportsReadThem) {
+  TempDir dir;
+  ReportDatabase base;
+  base.wrestlers = {{{1, "Amy"}}, {{1, "AMY"}}, {{1, ""}}, {{1, "Cy"}}};
+  base.moves = {{{1, "Suplex"}}};
+  base.managers = {};
+  base.dives = {};
+  base.WriteTo(dir);
+  dir.Write("data/teams.dat", RecordText(10, {{{1, "AMY"}, {2, ""}, {4, "!1-333 Stomp"}},
+                                              {{1, "Amy"}, {2, "cY"}, {3, "Pair"}, {4, "!1-1"}}}));
+  dir.Write("data/stables.dat", "0\r\n");
+  const Database db = LoadDatabase(dir.path());
+  WriteJsonExport(db, "all", dir / "out.json");
+  const std::string json = dir.Read("out.json");
+  const std::string none = "\"used_by\":{\"teams\":[],";
+  const std::string expectedParts[] = {
+      "{\"record\":3,\"name\":\"\",", none,
+      "{\"record\":1,\"name\":\"Amy\",", "\"used_by\":{\"teams\":[{\"record\":2,\"name\":\"Pair\"}],",
+      "{\"record\":2,\"name\":\"AMY\",", "\"used_by\":{\"teams\":[{\"record\":1,\"name\":\"AMY and \"}],",
+      "{\"record\":4,\"name\":\"Cy\",", "\"used_by\":{\"teams\":[{\"record\":2,\"name\":\"Pair\"}],",
+      "\"members\":[{\"record\":2,\"name\":\"AMY\"},{\"record\":null,\"name\":\"\"}],"
+      "\"finisher\":{\"notation\":\"!1-333 Stomp\",\"kind\":\"double_team\",\"name\":null,"
+      "\"first_move\":{\"record\":1,\"name\":\"Suplex\"},\"second_move\":null,\"second_text\":\"333 Stomp\",",
+      "\"members\":[{\"record\":1,\"name\":\"Amy\"},{\"record\":4,\"name\":\"cY\"}],",
+      "\"second_move\":{\"record\":1,\"name\":\"Suplex\"},",
+  };
+  // In this order: the wrestlers by name (the empty one first; Amy and AMY in the
+  // order the sort leaves them), then the teams.
+  const bool amyFirst = db.wrestlers.positionOf[1] < db.wrestlers.positionOf[2];
+  std::vector<std::string> parts(std::begin(expectedParts), std::end(expectedParts));
+  if (!amyFirst) {
+    std::swap(parts[2], parts[4]);
+    std::swap(parts[3], parts[5]);
+  }
+  size_t at = 0;
+  for (const std::string& part : parts) {
+    at = json.find(part, at);
+    ASSERT_NE(at, std::string::npos) << part << "\n" << json;
+  }
+}
+
 // Reference lists are copied in pieces of fixed size: a name longer than a piece, a
 // slot past the list and the same move in two slots each come out whole.
 TEST(JsonExport, ReferenceListsKeepLongNamesAndNumbersPastTheList) {

@@ -126,5 +126,29 @@ TEST(References, WrestlersAreFoundByNameUnderTheNameOrder) {
   EXPECT_EQ(FindWrestlerByName(db, ""), 0);
 }
 
+// Names the name order holds equal: the one spelled exactly so wins, else the first
+// in report order; a wrestler whose name is empty is nobody's member.
+TEST(References, AmongEqualNamesTheExactSpellingIsFound) {
+  TempDir dir;
+  ReportDatabase base;
+  base.wrestlers = {{{1, "Rex"}}, {{1, "REX"}}, {{1, ""}}, {{1, "rEx"}}};
+  base.moves = {};
+  base.managers = {};
+  base.dives = {};
+  base.WriteTo(dir);
+  dir.Write("data/teams.dat", "0\r\n");
+  dir.Write("data/stables.dat", "0\r\n");
+  const Database db = LoadDatabase(dir.path());
+  int32_t firstInOrder = 0;
+  for (int32_t k = db.wrestlers.count; k >= 1; --k) {
+    if (!db.wrestlers.names[static_cast<size_t>(k)].empty()) firstInOrder = db.wrestlers.recordOf[static_cast<size_t>(k)];
+  }
+  const struct {
+    const char* name;
+    int32_t record;
+  } cases[] = {{"Rex", 1}, {"REX", 2}, {"rEx", 4}, {"rex", firstInOrder}, {"", 0}};
+  for (const auto& c : cases) EXPECT_EQ(FindWrestlerByName(db, c.name), c.record) << c.name;
+}
+
 }  // namespace
 }  // namespace vex

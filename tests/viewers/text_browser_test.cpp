@@ -453,21 +453,36 @@ TEST_F(TextBrowserTest, WideLineNumbersAreShownInFull) {
 }
 
 // A file cut short in place while it is shown (an editor saving over it) ends
-// browsing with a message; reading the rest would end the program.
+// browsing with a message; reading the rest would end the program. What was read of
+// the bytes gone is never shown: no rows of end marks behind the message, no search
+// result.
 TEST_F(TextBrowserTest, FileShortenedWhileShownEndsBrowsingWithAMessage) {
   const std::string text = NumberedLines(5000, [](int k) { return "line " + std::to_string(k) + std::string(60, 'x'); });
-  console.Then([&](const Screen&) { ASSERT_EQ(::truncate((dir / "report.txt").c_str(), 0), 0); });
-  console.Ext(kEnd);
-  console.Then([](const Screen& s) {
-    std::string all;
-    for (int r = 1; r <= 25; ++r) all += Chars(s, r, 1, 80) + "\n";
-    EXPECT_NE(all.find("Cannot read"), std::string::npos) << all;
-    EXPECT_NE(all.find("shorter"), std::string::npos) << all;
-  });
-  console.Key("\r");
-  EXPECT_EQ(Browse(text), "q");
-  EXPECT_TRUE(console.ScriptDone());
-  ExpectRestored();
+  auto cutShort = [this](const Screen&) { ASSERT_EQ(::truncate((dir / "report.txt").c_str(), 0), 0); };
+  const struct {
+    const char* what;
+    std::function<void()> script;  // cuts the file short, then reads where it was
+  } cases[] = {
+      {"paging", [&] { console.Then(cutShort).Ext(kEnd); }},
+      {"searching", [&] { console.Key("s").Then(cutShort).Keys("zzz").Key("\r"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    c.script();
+    console.Then([this](const Screen& s) {
+      std::string all;
+      for (int r = 1; r <= 25; ++r) all += Chars(s, r, 1, 80) + "\n";
+      EXPECT_NE(all.find("Cannot read"), std::string::npos) << all;
+      EXPECT_NE(all.find("shorter"), std::string::npos) << all;
+      EXPECT_EQ(all.find('\x1a'), std::string::npos) << all;
+      for (int r : {1, 2, 23, 24}) EXPECT_EQ(Chars(s, r, 1, 80), Chars(before, r, 1, 80)) << r;
+    });
+    console.Key("\r");
+    EXPECT_EQ(Browse(text), "q");
+    EXPECT_TRUE(console.ScriptDone());
+    ExpectRestored();
+  }
 }
 
 TEST_F(TextBrowserTest, FileThatCannotBeOpened) {
