@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "fileselect/path_operations.h"
@@ -36,19 +37,26 @@ EntryType TypeOf(DIR* dir, const dirent* entry) {
   }
 }
 
-// Reads the directory and calls visit(name, type) for each entry but "." and "..".
-// Returns false when the directory cannot be opened.
+// Reads the directory and calls visit(name, type) for each entry but "." and "..",
+// until visit returns false. Returns 0, or the errno value that stopped the reading.
 template <typename Visit>
-bool ForEachEntry(const std::string& directory, Visit visit) {
+int ForEachEntry(const std::string& directory, Visit visit) {
   DIR* dir = ::opendir(SystemDirectory(directory).c_str());
-  if (dir == nullptr) return false;
-  while (const dirent* entry = ::readdir(dir)) {
+  if (dir == nullptr) return errno;
+  int error = 0;
+  while (true) {
+    errno = 0;  // readdir tells the end from a failure only by errno
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     if (!visit(std::string_view(name), TypeOf(dir, entry))) break;
   }
   ::closedir(dir);
-  return true;
+  return error;
 }
 
 void Append(EntryList& list, std::string_view name) {
@@ -112,7 +120,7 @@ std::string_view EntryAt(const EntryList& list, int k) {
 DirectoryListing ScanDirectory(const std::string& directory, std::string_view mask) {
   DirectoryListing listing;
   Append(listing.directories, "..");
-  listing.readable = ForEachEntry(directory, [&](std::string_view name, EntryType type) {
+  listing.error = ForEachEntry(directory, [&](std::string_view name, EntryType type) {
     if (type == EntryType::File) {
       if (MatchesMask(name, mask)) Append(listing.files, name);
     } else if (type == EntryType::Directory) {

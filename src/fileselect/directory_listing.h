@@ -20,12 +20,13 @@ std::string_view EntryAt(const EntryList& list, int k);
 struct DirectoryListing {
   EntryList files;        // file names matching the mask, in the name order
   EntryList directories;  // "..", then the subdirectories in the name order
-  bool readable = true;   // false when the directory could not be read (lists: ".." only)
+  int error = 0;          // why the directory could not be read whole (an errno value), 0 when it was
 };
 
 // Reads the directory ("" is the root). Files: regular files, links to them and
 // hidden files, matching the mask. Directories: subdirectories and links to
-// them, except hidden ones. Ties under the name order fall back to plain bytes,
+// them, except hidden ones. A directory that cannot be opened gives ".." alone;
+// one whose reading fails part way keeps what was read. Ties under the name order fall back to plain bytes,
 // so the order never depends on the order the system lists entries in.
 DirectoryListing ScanDirectory(const std::string& directory, std::string_view mask);
 

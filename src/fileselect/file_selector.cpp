@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "fileselect/directory_listing.h"
@@ -66,6 +67,10 @@ struct Selector {
   std::string result;  // the accepted path, empty until one is accepted
   bool closed = false;
   bool cancelled = false;
+  // The directory last scanned, and whether the user has been told it cannot be read:
+  // once each time the selector goes there, not again on every rescan of it.
+  std::string scanned;
+  bool unreadableTold = false;
 };
 
 bool SaveMode(const Selector& s) { return s.mode != 0; }
@@ -77,14 +82,6 @@ const EntryList& Entries(const Selector& s, int pane) {
 int CountOf(const Selector& s, int pane) { return EntryCount(Entries(s, pane)); }
 
 int Selected(const ListPane& pane) { return pane.first + pane.row - 1; }
-
-// "dir" + "/" + name, where the root directory is "".
-std::string Child(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  path += '/';
-  path += name;
-  return path;
-}
 
 // --- drawing -----------------------------------------------------------------
 
@@ -150,6 +147,8 @@ void ResetPanes(Selector& s) {
 // shows the directory on row 20.
 void Scan(Selector& s) {
   s.listing = ScanDirectory(s.directory, s.nameText.empty() ? "*.*" : s.nameText);
+  if (s.directory != s.scanned) s.unreadableTold = false;
+  s.scanned = s.directory;
   for (int pane = kFiles; pane <= kDirectories; ++pane) ClampPane(s.panes[pane], CountOf(s, pane));
   s.lastClickPane = -1;
   DrawDirectoryRow(s);
@@ -187,16 +186,29 @@ void Accept(Selector& s, const std::string& path) {
   s.closed = true;
 }
 
-// Why a new file cannot be created in the directory that would hold it ("permission
-// denied": the system's reason, first letter lowered for the message), or an empty
+// The system's reason for an errno value, first letter lowered to go after a colon
+// in a message ("permission denied").
+std::string Reason(int error) {
+  std::string reason = std::strerror(error);
+  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return reason;
+}
+
+// Why a new file cannot be created in the directory that would hold it, or an empty
 // text when it can.
 std::string WhyNotCreatable(const std::string& path) {
   std::string directory = SplitPath(path).directory;
   if (directory.size() > 1) directory.pop_back();
   if (::access(directory.c_str(), W_OK | X_OK) == 0) return {};
-  std::string reason = std::strerror(errno);
-  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return reason;
+  return Reason(errno);
+}
+
+// A directory the selector went to but could not read shows ".." alone (and what was
+// read of it before a failure); the user learns why, and can go back up or type a name.
+void TellIfUnreadable(Selector& s) {
+  if (s.listing.error == 0 || s.unreadableTold) return;
+  s.unreadableTold = true;
+  Message(s, "Folder " + SystemDirectory(s.directory) + " cannot be read: " + Reason(s.listing.error));
 }
 
 void TryAccept(Selector& s, const std::string& path) {
@@ -261,14 +273,14 @@ void OpenSelected(Selector& s) {
   const std::string entry(EntryAt(Entries(s, s.focus), std::clamp(Selected(pane), 1, count)));
   s.lastClickPane = -1;
   if (s.focus == kFiles) {
-    TryAccept(s, Child(s.directory, entry));
+    TryAccept(s, ChildPath(s.directory, entry));
     return;
   }
   if (entry == "..") {
     const size_t slash = s.directory.rfind('/');
     if (slash != std::string::npos) s.directory.erase(slash);
   } else {
-    s.directory = Child(s.directory, entry);
+    s.directory = ChildPath(s.directory, entry);
   }
   s.nameText = "*.*";
   ResetPanes(s);
@@ -278,10 +290,14 @@ void OpenSelected(Selector& s) {
   DrawLists(s);
 }
 
+// What a cp437 character of the field becomes in a file name: its UTF-8 bytes.
+size_t Utf8Bytes(uint8_t ch) { return Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&ch), 1)).size(); }
+
 void EditField(Selector& s) {
   // The editor draws in the current colour: yellow on blue, as every window leaves it.
   SetColour(s.ui.screen, 14, 1);
-  std::string edited = EditLine(s.ui, kFieldColumn, kFieldRow, ShownText(s.nameText), kFieldWidth, 0);
+  std::string edited = EditLine(s.ui, kFieldColumn, kFieldRow, ShownText(s.nameText), kFieldWidth, 0,
+                                {kScrollingFieldBytes, Utf8Bytes});
   if (edited.empty()) {
     DrawField(s);
     return;
@@ -289,9 +305,12 @@ void EditField(Selector& s) {
   s.nameText = Cp437ToUtf8(edited);
   if (s.nameText.back() == '/') s.nameText += "*.*";
   DrawField(s);
-  // A typed path starts from the root only when it begins with "/"; any other is taken
-  // from the current directory.
-  TryAccept(s, NormalizePath(s.nameText.front() == '/' ? s.nameText : Child(s.directory, s.nameText)));
+  const std::optional<std::string> path = TypedPath(s.directory, s.nameText);
+  if (path) {
+    TryAccept(s, *path);
+  } else {
+    Message(s, "HOME is not set: " + s.nameText + " names no folder.");
+  }
   if (s.closed) return;
   // The focus stays where it was, even on a list the new mask left empty: only a new
   // directory or mask (in TryAccept) moves it.
@@ -515,14 +534,16 @@ std::string SelectFile(Ui& ui, const std::string& directory, int mode) {
   Selector s(ui, mode, SelectorDirectory(directory));
   ScrollBarGuard guard{s};
   Open(s);
+  TellIfUnreadable(s);
   while (!s.closed) {
     MouseShow(ui);
     const std::string key = PollKey(ui);
     if (!key.empty()) {
       HandleKey(s, key);
-      continue;
+    } else if (MouseAvailable(ui)) {
+      HandleMouse(s);
     }
-    if (MouseAvailable(ui)) HandleMouse(s);
+    if (!s.closed) TellIfUnreadable(s);
   }
   Finish(s);
   return s.cancelled ? std::string() : s.result;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/name_order.h"
@@ -184,6 +185,25 @@ std::string SelectorDirectory(std::string_view directory) {
   std::string resolved = ResolveDots(absolute);
   while (!resolved.empty() && resolved.back() == '/') resolved.pop_back();
   return resolved;
+}
+
+std::string ChildPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  path += '/';
+  path += name;
+  return path;
+}
+
+std::optional<std::string> TypedPath(const std::string& directory, std::string_view typed) {
+  std::string path(typed);
+  if (typed == "~" || typed.starts_with("~/")) {
+    // An empty HOME is no home: taken as "", "~/x" would become "/x" at the root.
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return std::nullopt;
+    path = home + path.substr(1);
+  }
+  if (path.empty() || path.front() != '/') path = ChildPath(directory, path);
+  return NormalizePath(path);
 }
 
 std::string SystemDirectory(const std::string& directory) { return directory.empty() ? "/" : directory; }

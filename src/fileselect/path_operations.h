@@ -2,6 +2,7 @@
 // Path operations of the file selector, on Linux paths: "/" separates, the
 // selector's directory is absolute and kept without a trailing "/", and the
 // root is the empty directory text.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,16 @@ bool HasWildcard(std::string_view text);
 // The selector's form of a directory: absolute (a relative one is taken from the
 // current directory), "." and ".." resolved, no trailing "/"; the root is "".
 std::string SelectorDirectory(std::string_view directory);
+
+// "directory/name" for a directory in the selector's form (so the root gives "/name").
+std::string ChildPath(const std::string& directory, std::string_view name);
+
+// The path a text typed into the file-name field stands for, normalised. As in a
+// shell, "~" alone or followed by "/" is the home folder (HOME); "~name" is a
+// name like any other. A text that then begins with "/" is absolute; any other is
+// taken from directory (the selector's form). Nothing when the text needs the home
+// folder and HOME is unset or empty.
+std::optional<std::string> TypedPath(const std::string& directory, std::string_view typed);
 
 // The directory as the system takes it: the root "" is "/".
 std::string SystemDirectory(const std::string& directory);

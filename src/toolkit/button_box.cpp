@@ -220,7 +220,7 @@ void ShowInfo(Ui& ui, std::string_view text) {
 }
 
 std::string AskText(Ui& ui, std::string_view prompt, int width, std::string_view startValue,
-                    std::string_view title) {
+                    std::string_view title, LineLimit limit) {
   MouseHide(ui);
   CopyScreen(ui, kVisibleScreen, kInfoBoxSlot);
   std::string text(prompt);
@@ -231,7 +231,7 @@ std::string AskText(Ui& ui, std::string_view prompt, int width, std::string_view
   SetColour(ui.screen, 15, 4);
   const int column = RoundHalfEven(41 - width / 2.0);
   const int row = RoundHalfEven(13 + breaks - breaks / 2.0);
-  std::string entered = EditLine(ui, column, row, startValue, width, 0);
+  std::string entered = EditLine(ui, column, row, startValue, width, 0, limit);
   CopyScreen(ui, kInfoBoxSlot, kVisibleScreen);
   return entered;
 }

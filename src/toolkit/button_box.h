@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/line_editor.h"
 #include "toolkit/ui.h"
 
 namespace vex {
@@ -25,8 +26,9 @@ std::string WaitChoice(Ui& ui);
 // Sets the focus (1 Yes, 2 No) and asks; returns "y" or "n".
 std::string AskYesNo(Ui& ui, int top, std::string_view question, int focus);
 void ShowInfo(Ui& ui, std::string_view text);
-// Returns the text entered with blanks trimmed at both ends.
+// Returns the text entered with blanks trimmed at both ends. The field is width
+// characters wide and holds what limit allows (see EditLine).
 std::string AskText(Ui& ui, std::string_view prompt, int width, std::string_view startValue,
-                    std::string_view title);
+                    std::string_view title, LineLimit limit = {});
 
 }  // namespace vex

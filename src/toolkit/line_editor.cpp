@@ -25,14 +25,22 @@ struct Editor {
   int width;        // w: the given width (the Up and Down step in both modes)
   int piece;        // characters per screen row: w in field mode, W + 1 in plain mode
   bool field;
-  size_t capacity;  // most characters the text may hold
+  size_t capacity;  // the most the text may hold, counted by Cost
+  size_t (*cost)(uint8_t) = nullptr;
   std::string text;
   int p;            // cursor, 1-based, 1 .. length + 1
   int scrolled = 0; // plain mode: characters left of the row when the text is longer than W
 };
 
-// A plain field stays on its row: a starting text longer than W (a typed path that grew)
-// scrolls within the W + 1 cells so that the cursor is always on them.
+size_t Cost(const Editor& editor, std::string_view text) {
+  if (editor.cost == nullptr) return text.size();
+  size_t total = 0;
+  for (char ch : text) total += editor.cost(static_cast<uint8_t>(ch));
+  return total;
+}
+
+// A plain field stays on its row: a text longer than W scrolls within the W + 1
+// cells, moving only as far as it must to keep the cursor on them.
 void KeepCursorOnRow(Editor& editor) {
   const int length = static_cast<int>(editor.text.size());
   if (length <= editor.width) {
@@ -74,7 +82,7 @@ void Draw(Ui& ui, Editor& editor) {
 
 void ErrorBeep(Ui& ui) { ui.console.Beep(); }
 
-std::string EditLine(Ui& ui, int column, int row, std::string_view start, int width, int mode) {
+std::string EditLine(Ui& ui, int column, int row, std::string_view start, int width, int mode, LineLimit limit) {
   Editor editor;
   editor.column = column;
   editor.row = row;
@@ -86,9 +94,11 @@ std::string EditLine(Ui& ui, int column, int row, std::string_view start, int wi
     editor.capacity = static_cast<size_t>(rows) * static_cast<size_t>(editor.width) - 1;
   } else {
     editor.piece = editor.width + 1;
-    editor.capacity = static_cast<size_t>(editor.width);
+    editor.capacity = limit.most > 0 ? limit.most : static_cast<size_t>(editor.width);
+    editor.cost = limit.cost;
   }
   editor.text = std::string(start);
+  size_t used = Cost(editor, editor.text);
   editor.p = static_cast<int>(editor.text.size()) + 1;
   const bool tabLeaves = editor.field && ui.toolkit.formDialogRunning;
 
@@ -126,10 +136,20 @@ std::string EditLine(Ui& ui, int column, int row, std::string_view start, int wi
           if (p == length + 1) ErrorBeep(ui); else p = std::min(p + 8, length + 1);
           break;
         case kScanDelete:
-          if (p == length + 1) ErrorBeep(ui); else editor.text.erase(static_cast<size_t>(p - 1), 1);
+          if (p == length + 1) {
+            ErrorBeep(ui);
+          } else {
+            used -= Cost(editor, editor.text.substr(static_cast<size_t>(p - 1), 1));
+            editor.text.erase(static_cast<size_t>(p - 1), 1);
+          }
           break;
         case kScanCtrlDelete:
-          if (p == length + 1) ErrorBeep(ui); else editor.text.resize(static_cast<size_t>(p - 1));
+          if (p == length + 1) {
+            ErrorBeep(ui);
+          } else {
+            editor.text.resize(static_cast<size_t>(p - 1));
+            used = Cost(editor, editor.text);
+          }
           break;
         case kScanShiftTab:
           if (tabLeaves) direction = -1;
@@ -154,6 +174,7 @@ std::string EditLine(Ui& ui, int column, int row, std::string_view start, int wi
       if (p == 1) {
         ErrorBeep(ui);
       } else {
+        used -= Cost(editor, editor.text.substr(static_cast<size_t>(p - 2), 1));
         editor.text.erase(static_cast<size_t>(p - 2), 1);
         --p;
       }
@@ -164,18 +185,21 @@ std::string EditLine(Ui& ui, int column, int row, std::string_view start, int wi
         ErrorBeep(ui);
       } else {
         editor.text.clear();
+        used = 0;
         p = 1;
       }
       continue;
     }
-    if (editor.text.size() >= editor.capacity) {
+    const size_t added = Cost(editor, key.substr(0, 1));
+    if (used + added > editor.capacity) {
       ErrorBeep(ui);
-      // Each character queued behind it would be refused the same way: the rest of
-      // a paste goes at once, with one beep and no redraw per character.
+      // The field is full for what a paste still holds: the rest of it goes at once,
+      // with one beep and no redraw per character.
       DropQueuedCharacters(ui);
       continue;
     }
     editor.text.insert(static_cast<size_t>(p - 1), 1, ch);
+    used += added;
     ++p;
   }
   CopyScreen(ui, kLineEditorSlot, kVisibleScreen);

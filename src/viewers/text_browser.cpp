@@ -156,7 +156,8 @@ std::optional<Hit> FindInLines(const Browser& b, std::string_view pattern, int64
 void RunSearch(Ui& ui, Browser& b, bool newSearch) {
   std::string& searchText = ui.viewers.searchText;
   if (newSearch) {
-    searchText = AskText(ui, kSearchPrompt, 30, searchText, "");
+    // 30 columns as drawn, scrolling for a longer text: a line of a report is often wider.
+    searchText = AskText(ui, kSearchPrompt, 30, searchText, "", {kScrollingFieldBytes});
     b.lastHitLine = 0;
   }
   const std::string pattern = FoldText(searchText);

@@ -204,6 +204,8 @@ class Faults(SampleGameCase):
         self.name_report(p, "out.txt")
         screen = self.dismiss_message(p, "found !")
         self.assertIn("Path ", screen)
+        # The rescan after it finds the folder gone and says so.
+        self.dismiss_message(p, "reports cannot be read: no such file or directory")
         p.wait_for(SAVE_FILE)  # the selector stays open
         p.tmux.send_keys("c")
         p.wait_for_menu()
@@ -218,14 +220,19 @@ class Faults(SampleGameCase):
             f.write(b"a file, not a folder\n")
         # Below a file; a name longer than the system takes; control characters,
         # which the screen must show as text, never send to the terminal.
-        for directory in ("plain/reports", "r" * 5000, "bad\x1b[31m\x7fname/x"):
+        reasons = {"plain/reports": "not a directory", "r" * 5000: "file name too long",
+                   "bad\x1b[31m\x7fname/x": "no such file or directory"}
+        for directory, reason in reasons.items():
             with self.subTest(directory=directory[:20]):
                 p = self.start("X", directory)
                 p.wait_for_menu()
                 p.tmux.send_keys("w")
+                p.wait_for(SAVE_FILE)
+                # It starts there all the same, and says why the folder shows nothing.
+                self.dismiss_message(p, "cannot be read: " + reason)
                 screen = p.wait_for(SAVE_FILE)
                 if directory == "plain/reports":
-                    self.assertIn(os.path.join(self.game, directory), screen.row(20))  # it starts there all the same
+                    self.assertIn(os.path.join(self.game, directory), screen.row(20))
                 self.name_report(p, "out.txt")
                 if len(directory) < 100:
                     self.dismiss_message(p, "found !")
@@ -263,8 +270,10 @@ class Faults(SampleGameCase):
         p.tmux.send_keys("w")
         screen = p.wait_for(SAVE_FILE)
         self.assertIn("locked", screen.text())
-        # Into the folder: its lists are empty but for "..", and nothing fails.
+        # Into the folder: the selector says why it cannot list it, and its lists are
+        # empty but for "..".
         self.name_report(p, "locked")
+        self.dismiss_message(p, "locked cannot be read: permission denied")
         screen = p.tmux.wait_until(lambda s: locked in s.row(20), WAIT, "the locked folder entered")
         self.assertNotIn("secret.txt", screen.text())
         # A report named inside it cannot be created: the selector says why (the file

@@ -4,7 +4,8 @@
 The road of a typical request (menu, w, the selector, a typed name, the report equal
 to vexreport's bytes, the browse question, scrolling and a search, q, the menu as it
 was); Quick Reference ticked and kept; the mouse on the check box and the buttons;
-Cancel; the overwrite question; each of the six categories; Quit, the refusal, a
+Cancel; the overwrite question; each of the six categories; a long path pasted into
+the file-name field and a name under ~/, each written whole; Quit, the refusal, a
 missing database and SIGTERM, each leaving the terminal as it was.
 
 Run as: python3 test_vexref.py --bin BUILD/bin
@@ -188,6 +189,33 @@ class MenuChoices(VexrefSession):
         self.assertEqual(sorted(os.listdir(self.reports)),
                          sorted(["moves-quick.txt", "old.txt", "teams.txt", "stables.txt", "managers.txt",
                                  "dives.txt"]))
+
+
+class TypedPaths(VexrefSession):
+    def test_a_long_path_pasted_and_a_name_from_home_are_written_whole(self):
+        home = os.path.join(self.tmp, "home", "me")
+        folder = os.path.join(home, "games", "vex", "a_really_long_directory_name_that_goes_on_and_on")
+        os.makedirs(folder)
+        expected = self.vexreport("wrestlers")
+        p = self.start("X", "reports", env={"HOME": home})
+        p.wait_for_menu()
+        for typed, written in ((os.path.join(folder, "new.txt"), os.path.join(folder, "new.txt")),
+                               ("~/games/from-home.txt", os.path.join(home, "games", "from-home.txt"))):
+            p.tmux.send_keys("w")
+            p.wait_for(SAVE_FILE)
+            p.tmux.send_keys("f")
+            p.tmux.wait_until(lambda s: "\u2588" in s.row(5), WAIT, "the line editor in the file-name field")
+            p.tmux.paste(typed)
+            # The field keeps its 44 cells: the end of the text, then the cursor.
+            field = (typed[-43:] + "\u2588").ljust(44)
+            p.tmux.wait_until(lambda s: s.row(5)[24:68] == field, WAIT, "%r at the end of the field" % typed)
+            p.tmux.send_keys("Enter")
+            self.answer_no(p)
+            self.assertEqual(read(written), expected, typed)
+        p.tmux.send_keys("q")
+        self.assertEqual(p.finish(self, 0), "")
+        self.assertEqual(sorted(os.listdir(folder)), ["new.txt"])
+        self.assertFalse(os.path.exists(os.path.join(self.reports, "~")))
 
 
 class SmallTerminal(VexrefSession):

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace vex {
 namespace {
@@ -32,7 +34,7 @@ TEST(ScanDirectory, ListsFilesAndSubdirectoriesInTheNameOrder) {
   ::mkfifo((tmp / "pipe").c_str(), 0644);
 
   DirectoryListing listing = ScanDirectory(tmp.path(), "*.*");
-  EXPECT_TRUE(listing.readable);
+  EXPECT_EQ(listing.error, 0);
   // a-z fold to A-Z, so "_" (5Fh) sorts after the letters; a prefix sorts first;
   // hidden files are listed; links count as what they point to.
   EXPECT_EQ(Entries(listing.files),
@@ -61,21 +63,23 @@ TEST(ScanDirectory, NamesEqualUnderTheFoldFollowTheirBytes) {
 TEST(ScanDirectory, MissingOrUnreadableDirectoryGivesDotDotOnly) {
   TempDir tmp;
   DirectoryListing missing = ScanDirectory(tmp / "nowhere", "*.*");
-  EXPECT_FALSE(missing.readable);
+  EXPECT_EQ(missing.error, ENOENT);
   EXPECT_EQ(EntryCount(missing.files), 0);
   EXPECT_EQ(Entries(missing.directories), Names{".."});
 
-  if (::geteuid() == 0) return;  // root reads any directory
   tmp.Write("locked/file.txt", "");
   ::chmod((tmp / "locked").c_str(), 0);
-  DirectoryListing locked = ScanDirectory(tmp / "locked", "*.*");
-  EXPECT_FALSE(locked.readable);
-  EXPECT_EQ(Entries(locked.directories), Names{".."});
+  // Root reads any directory: the check runs as a user bound by the mode.
+  const int locked = testing::RunUnprivileged(tmp.path(), [&] {
+    DirectoryListing listing = ScanDirectory(tmp / "locked", "*.*");
+    return listing.error == EACCES && Entries(listing.directories) == Names{".."} ? 0 : 1;
+  });
+  EXPECT_EQ(locked, 0);
 }
 
 TEST(ScanDirectory, RootIsTheEmptyDirectory) {
   DirectoryListing root = ScanDirectory("", "*.*");
-  EXPECT_TRUE(root.readable);
+  EXPECT_EQ(root.error, 0);
   Names dirs = Entries(root.directories);
   EXPECT_NE(std::find(dirs.begin(), dirs.end(), "tmp"), dirs.end());
 }

@@ -9,6 +9,7 @@
 
 #include "platform/errors.h"
 #include "support/headless_ui.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -481,6 +482,10 @@ TEST_F(SelectorTest, TabMovesTheCursorMarkBetweenLists) {
 
 TEST_F(SelectorTest, MissingStartDirectoryGivesAWorkingDialog) {
   tmp.Write("found.txt", "");
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(MessageFrom(s, "Folder "), "Folder " + (tmp / "gone") + " cannot be read: no such file or directory");
+  });
+  console.Key("\r");
   Inspect([](const Screen& s) {
     EXPECT_TRUE(Shown(s, kFiles).empty());
     EXPECT_EQ(Shown(s, kDirs), std::vector<std::string>{".."});
@@ -490,6 +495,53 @@ TEST_F(SelectorTest, MissingStartDirectoryGivesAWorkingDialog) {
   Inspect([](const Screen& s) { EXPECT_EQ(Shown(s, kFiles), std::vector<std::string>{"found.txt"}); });
   console.Key("c");
   EXPECT_EQ(RunAll(tmp / "gone", 1), "");
+}
+
+// A folder removed while the selector lists it: going there says so once (not again
+// when a typed name rescans it), shows ".." alone, and ".." leads back.
+TEST_F(SelectorTest, FolderGoneWhileListedSaysWhyAndLeadsBackUp) {
+  std::filesystem::create_directories(tmp / "gone");
+  Inspect([&](const Screen&) { std::filesystem::remove(tmp / "gone"); });
+  console.Ext(kDown).Key("\r");
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(MessageFrom(s, "Folder "), "Folder " + (tmp / "gone") + " cannot be read: no such file or directory");
+  });
+  console.Key("\r");
+  Inspect([&](const Screen& s) {
+    EXPECT_FALSE(ScreenHas(s, "cannot be read"));
+    EXPECT_EQ(DirectoryRow(s), tmp / "gone");
+    EXPECT_EQ(Shown(s, kDirs), std::vector<std::string>{".."});
+  });
+  console.Key("f").Key("\x7f").Keys("x.txt\r");
+  Inspect([&](const Screen& s) { EXPECT_EQ(MessageFrom(s, "Path "), "Path " + (tmp / "gone/x.txt") + " not found !"); });
+  console.Key("\r");
+  Inspect([](const Screen& s) { EXPECT_FALSE(ScreenHas(s, "cannot be read")); });
+  console.Key("\r");  // ".."
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(DirectoryRow(s), tmp.path());
+    EXPECT_EQ(Shown(s, kDirs), std::vector<std::string>{".."});
+  });
+  console.Key("c");
+  EXPECT_EQ(RunAll(tmp.path(), 1), "");
+}
+
+// Run without root's privileges, for whom permission bits do not apply.
+TEST_F(SelectorTest, FolderWithoutReadPermissionSaysWhy) {
+  tmp.Write("locked/inside.txt", "");
+  ::chmod((tmp / "locked").c_str(), 0);
+  std::string message;
+  std::vector<std::string> directories;
+  console.Ext(kDown).Key("\r");
+  Inspect([&](const Screen& s) { message = MessageFrom(s, "Folder "); });
+  console.Key("\r");
+  Inspect([&](const Screen& s) { directories = Shown(s, kDirs); });
+  console.Key("c");
+  const int result = testing::RunUnprivileged(tmp.path(), [&] {
+    const bool cancelled = Run(tmp.path(), 1).empty() && console.ScriptDone();
+    const bool told = message == "Folder " + (tmp / "locked") + " cannot be read: permission denied";
+    return cancelled && told && directories == std::vector<std::string>{".."} ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0) << message;
 }
 
 TEST_F(SelectorTest, ClickSelectsAndASecondClickOnTheSameEntryOpensIt) {
@@ -600,6 +652,61 @@ TEST_F(SelectorTest, NamesCp437CannotShowAreDrawnWithQuestionMarksAndChosenByThe
 TEST_F(SelectorTest, TypedCp437CharactersBecomeUtf8Names) {
   console.Key("f").Keys("caf\x82.txt\r");  // e acute as the console delivers it
   EXPECT_EQ(RunAll(tmp.path(), 1), tmp / "caf\xC3\xA9.txt");
+}
+
+// A path longer than the field scrolls on its row, is edited there and is taken whole.
+TEST_F(SelectorTest, LongTypedPathScrollsAndIsTakenWhole) {
+  const std::string folder = tmp / "games/vex/a_really_long_directory_name_that_goes_on_and_on";
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/new.txt";
+  console.Key("f").Keys("BOGUS/" + path);
+  Screen shown;
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(Chars(s, 5, 25, 68), path.substr(path.size() - 43) + "\xDB");
+    shown = s;
+  });
+  console.Ext(kHome);
+  Inspect([&](const Screen& s) {
+    EXPECT_EQ(Chars(s, 5, 25, 68), "\xDB" + ("BOGUS/" + path).substr(1, 43));
+    EXPECT_EQ(Chars(s, 5, 69, 80), Chars(shown, 5, 69, 80));  // nothing past the field
+    for (int row = 6; row <= 7; ++row) EXPECT_EQ(Chars(s, row, 1, 80), Chars(shown, row, 1, 80)) << row;
+  });
+  for (int k = 0; k < 6; ++k) console.Ext(83);  // Delete: "BOGUS/" goes
+  console.Key("\r");
+  EXPECT_EQ(RunAll(tmp.path(), 1), path);
+  EXPECT_EQ(console.beeps(), 0);
+}
+
+// The field holds 4,095 bytes of the name as the file system gets it: an e acute is two.
+TEST_F(SelectorTest, FieldHoldsAPathsWorthOfUtf8Bytes) {
+  console.Key("f").Keys(std::string(2047, '\x82') + "a");  // 4,095 bytes
+  Inspect([&](const Screen&) { EXPECT_EQ(console.beeps(), 0); });
+  console.Key("b");  // one too many
+  Inspect([&](const Screen&) { EXPECT_EQ(console.beeps(), 1); });
+  console.Key("\x7f").Keys("x.txt\r");
+  EXPECT_EQ(RunAll(tmp.path(), 1), tmp / "x.txt");
+}
+
+TEST_F(SelectorTest, TildeStartsFromHome) {
+  tmp.Write("home/mine.txt", "");
+  tmp.Write("here/keep.txt", "");
+  {
+    testing::ScopedEnv home("HOME", tmp / "home");
+    console.Key("f").Keys("~\r");
+    Inspect([&](const Screen& s) {
+      EXPECT_EQ(DirectoryRow(s), tmp / "home");
+      EXPECT_EQ(Shown(s, kFiles), std::vector<std::string>{"mine.txt"});
+    });
+    console.Key("f").Key("\x7f").Keys("~/new.txt\r");
+    EXPECT_EQ(RunAll(tmp / "here", 1), tmp / "home/new.txt");
+    console.Key("f").Keys("~notes.txt\r");  // a name that begins with "~" is just a name
+    EXPECT_EQ(RunAll(tmp / "here", 1), tmp / "here/~notes.txt");
+  }
+  testing::ScopedEnv noHome("HOME", std::nullopt);
+  console.Key("f").Keys("~/new.txt\r");
+  Inspect([&](const Screen& s) { EXPECT_EQ(MessageFrom(s, "HOME "), "HOME is not set: ~/new.txt names no folder."); });
+  console.Key("\r").Key("c");
+  EXPECT_EQ(RunAll(tmp / "here", 1), "");
 }
 
 TEST_F(SelectorTest, LongNamesAreCutAtTheListEdge) {

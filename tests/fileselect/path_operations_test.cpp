@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -13,6 +14,7 @@ namespace vex {
 namespace {
 
 using testing::RunUnprivileged;
+using testing::ScopedEnv;
 using testing::TempDir;
 
 TEST(PathKind, ClassifiesWhatIsOnDisk) {
@@ -74,6 +76,38 @@ TEST(NormalizePath, SlashRunsAreOneSlashAndDotsResolve) {
       {"/home/..", "/"},
   };
   for (const Case& c : cases) EXPECT_EQ(NormalizePath(c.in), c.out) << c.in;
+}
+
+TEST(TypedPath, TildeIsHomeAtTheStartOnly) {
+  struct Case {
+    const char* home;  // nullptr: HOME unset
+    const char* typed;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {"/home/me", "~", "/home/me"},
+      {"/home/me", "~/", "/home/me/"},
+      {"/home/me", "~/reports/x.txt", "/home/me/reports/x.txt"},
+      {"/home/me/", "~//x.txt", "/home/me/x.txt"},
+      {"/home/me", "~/../you/x.txt", "/home/you/x.txt"},
+      {"/", "~/x.txt", "/x.txt"},
+      {"/home/me", "~me/x.txt", "/work/~me/x.txt"},  // another user's home is not looked up
+      {"/home/me", "~notes.txt", "/work/~notes.txt"},
+      {"/home/me", "a/~/x", "/work/a/~/x"},
+      {"/home/me", "./~", "/work/~"},
+      {"/home/me", "/abs/~", "/abs/~"},
+      {"/home/me", "sub/../x.txt", "/work/x.txt"},
+      {nullptr, "~/x.txt", std::nullopt},
+      {"", "~", std::nullopt},  // empty is no home: "~/x" must not become "/x"
+      {nullptr, "~x.txt", "/work/~x.txt"},
+      {nullptr, "x.txt", "/work/x.txt"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv home("HOME", c.home ? std::optional<std::string>(c.home) : std::nullopt);
+    EXPECT_EQ(TypedPath("/work", c.typed), c.path) << c.typed << " with HOME " << (c.home ? c.home : "unset");
+  }
+  ScopedEnv home("HOME", "/home/me");
+  EXPECT_EQ(TypedPath("", "x.txt"), "/x.txt");  // from the root
 }
 
 TEST(SplitPath, SplitsAfterTheLastSlash) {

@@ -78,6 +78,65 @@ TEST_F(LineEditorTest, PlainTextLongerThanTheFieldScrollsOnItsRow) {
   EXPECT_EQ(ui.screen.cells, before.cells);
 }
 
+// A field of 10 that holds 100: every editing key over a text wider than the row,
+// the row moving only as far as the cursor needs, never off its 11 cells.
+TEST_F(LineEditorTest, EditingKeysOverAScrolledText) {
+  struct Step {
+    std::vector<std::string> keys;
+    const char* row;  // cells 26 to 36 afterwards
+  };
+  const Step steps[] = {
+      {{"abcdefghijklmnopqrstuvwxyz"}, "qrstuvwxyz\xDB"},
+      {{kHome}, "\xDB" "bcdefghijk"},
+      {{kCtrlRight, kCtrlRight}, "ghijklmnop\xDB"},  // p 17: six characters out on the left
+      {{kLeft}, "ghijklmno\xDB" "q"},
+      {{"X"}, "ghijklmnoX\xDB"},                      // inserted, the cursor after it
+      {{kDelete}, "ghijklmnoX\xDB"},                  // "p" gone, "q" under the cursor
+      {{"\b"}, "ghijklmno\xDB" "r"},
+      {{kCtrlLeft}, "g\xDB" "ijklmnoqr"},             // p 8, the row stays
+      {{kCtrlLeft, kLeft}, "\xDB" "bcdefghijk"},      // p 1, then a beep
+      {{kEnd}, "qrstuvwxyz\xDB"},
+      {{kUp}, "\xDB" "rstuvwxyz "},                   // back by the width: p 16
+      {{kCtrlDelete}, "fghijklmno\xDB"},              // cut to 15: the end in view
+      {{"\b", "\b", "\b", "\b", "\b"}, "abcdefghij\xDB"},  // 10 fit again: the row from the start
+      {{"\x7F", "done"}, "done\xDB      "},
+  };
+  for (const Step& step : steps) {
+    for (const std::string& key : step.keys) key[0] == '\0' ? console.Key(key) : console.Keys(key);
+    console.Then([this, &step](const Screen& s) {
+      EXPECT_EQ(Chars(s, 13, 26, 36), step.row) << step.row;
+      EXPECT_EQ(CellAt(s, 13, 37), CellAt(before, 13, 37));
+      EXPECT_EQ(Chars(s, 14, 20, 45), Chars(before, 14, 20, 45));
+    });
+  }
+  console.Key("\r");
+  EXPECT_EQ(EditLine(ui, 26, 13, "", 10, 0, {100}), "done");
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_EQ(ui.screen.cells, before.cells);
+}
+
+// The limit counts what the caller says a character costs: here a 0x82 (e acute) two,
+// as its UTF-8 form does. The field beeps when the next character would pass it.
+TEST_F(LineEditorTest, LimitCountsEachCharacterAtItsCost) {
+  const LineLimit twoForAccents{6, [](uint8_t ch) -> size_t { return ch < 0x80 ? 1 : 2; }};
+  // "ab" and two accents make 6: "c" is refused; a Backspace frees 2 for an accent, not 3.
+  console.Keys("ab\x82\x82" "c").Key("\b").Keys("\x82" "x").Key("\r");
+  EXPECT_EQ(EditLine(ui, 26, 13, "", 3, 0, twoForAccents), "ab\x82\x82");
+  EXPECT_EQ(console.beeps(), 2);
+  // Five plain characters leave room for one more plain one, not for an accent.
+  console.Key("\x82").Key(kEnd).Key("f").Key("\r");
+  EXPECT_EQ(EditLine(ui, 26, 13, "abcde", 3, 0, twoForAccents), "abcdef");
+  EXPECT_EQ(console.beeps(), 3);
+}
+
+// A paste longer than a scrolling field holds: the field keeps its limit's worth.
+TEST_F(LineEditorTest, LongPasteFillsAScrollingFieldToItsLimit) {
+  console.Keys(std::string(5000, 'p')).Key("\r");
+  EXPECT_EQ(EditLine(ui, 25, 5, "", 43, 0, {kScrollingFieldBytes}), std::string(kScrollingFieldBytes, 'p'));
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_LT(console.presents(), 100);
+}
+
 TEST_F(LineEditorTest, KeysAndTheirBeeps) {
   struct Case {
     const char* start;

@@ -404,6 +404,28 @@ TEST_F(TextBrowserTest, SearchThatCannotMatchAndSearchInAnEmptyText) {
   }
 }
 
+// A search text wider than the 30-column input field scrolls on its row and is
+// searched for whole: the line that holds only its start is passed over.
+TEST_F(TextBrowserTest, SearchTextLongerThanTheFieldIsSearchedWhole) {
+  const std::string phrase = "a search phrase that is wider than its input field";
+  std::string text = NumberedLines(60, [&](int k) {
+    if (k == 9) return phrase.substr(0, 40) + " Special";
+    if (k == 30) return "at last: " + phrase;
+    return "line " + std::to_string(k);
+  });
+  console.Key("s").Keys(phrase);
+  console.Then([&](const Screen& s) {
+    EXPECT_EQ(Chars(s, 13, 26, 56), phrase.substr(phrase.size() - 30) + "\xDB");
+    EXPECT_EQ(FindInRow(s, 14, phrase.substr(0, 10)), 0);  // nothing spilled onto the next row
+  });
+  console.Key("\r");
+  console.Then([](const Screen& s) { EXPECT_EQ(Chars(s, 2, 1, 8), "at last:"); });
+  console.Key("q");
+  Browse(text);
+  EXPECT_EQ(ui.viewers.searchText, phrase);
+  ExpectRestored();
+}
+
 TEST_F(TextBrowserTest, SearchTextIsKeptFromOneCallToTheNext) {
   ui.viewers.searchText = "line 7";
   console.Key("n").Then([](const Screen& s) { EXPECT_EQ(Chars(s, 2, 1, 7), "line 7 "); });
