@@ -173,6 +173,8 @@ MESSAGES = {
     "\u27e8path\u27e9 cannot be created: permission denied":
         OnScreen(save_report("locked/out.txt"), fixture=a_folder_locked, as_user=True),
     "Cannot handle window.": InProgram("vexref"),
+    "HOME is not set: ~/x.txt names no folder.": InProgram("vexref", ("HOME is not set: ", " names no folder.")),
+    "Folder \u27e8path\u27e9 cannot be read: permission denied": InProgram("vexref", ("Folder ", " cannot be read: ")),
     "Cannot read FILE: it became shorter while it was shown":
         InProgram("vexref", ("Cannot read ", "it became shorter while it was shown")),
     "Cannot browse \u27e8file\u27e9: not enough memory": InProgram("vexref", ("Cannot browse ", "not enough memory")),
