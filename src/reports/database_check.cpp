@@ -415,18 +415,18 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
 // A member is taken for a wrestler as the exports and the site take it; one whose
 // spelling differs from that wrestler's is still worth a word (the team report shows it
 // otherwise than the wrestler report).
-void CheckMember(const Place& at, const Database& db, int member, std::string_view name) {
+void CheckMember(const Place& at, WrestlerLookup& lookup, int member, std::string_view name) {
   const std::string field = "member " + std::to_string(member);
   if (name.empty()) {
     Report(at, field + " is empty");
     return;
   }
-  const int32_t wrestler = FindWrestlerByName(db, name);
+  const int32_t wrestler = FindWrestlerByName(lookup, name);
   if (wrestler == 0) {
     Report(at, field + " " + Quoted(name) + " matches no wrestler");
     return;
   }
-  const std::string_view spelled = NameOf(db.wrestlers, wrestler);
+  const std::string_view spelled = NameOf(lookup.db.wrestlers, wrestler);
   if (spelled == name) return;
   Report(at, field + " " + Quoted(name) + " is taken for wrestler " + Grouped(wrestler) + " " + Quoted(spelled) +
                  ", whose name differs in letter case");
@@ -518,9 +518,10 @@ void CheckTeams(Findings& out, const Database& db, const Targets& t) {
     if (team.name.empty()) team.name = team.firstMember + " and " + team.secondMember;
     return team.name;
   };
+  WrestlerLookup lookup(db);
   CheckGroupFile(out, db, "teams.dat", ReadTeamRecord, named, [&](const Place& at, const TeamRecord& team) {
-    CheckMember(at, db, 1, team.firstMember);
-    CheckMember(at, db, 2, team.secondMember);
+    CheckMember(at, lookup, 1, team.firstMember);
+    CheckMember(at, lookup, 2, team.secondMember);
     CheckFinisher(at, t, team.finisher);
   });
 }

@@ -193,11 +193,12 @@ void ReadTeams(const Database& db, References& refs, bool keep) {
   // A search of the wrestler list each, which is large and seldom in the caches: in
   // parts side by side.
   refs.teamMembers.resize(2 * teams.size());
+  WrestlerLookup lookup(db);
   const size_t parts = PartsFor(refs.teamMembers.size(), kMembersPerPart);
   RunParts(parts, [&](size_t p) {
     for (size_t i = teams.size() * p / parts; i < teams.size() * (p + 1) / parts; ++i) {
-      refs.teamMembers[2 * i] = static_cast<uint32_t>(FindWrestlerByName(db, teams[i].firstMember));
-      refs.teamMembers[2 * i + 1] = static_cast<uint32_t>(FindWrestlerByName(db, teams[i].secondMember));
+      refs.teamMembers[2 * i] = static_cast<uint32_t>(FindWrestlerByName(lookup, teams[i].firstMember));
+      refs.teamMembers[2 * i + 1] = static_cast<uint32_t>(FindWrestlerByName(lookup, teams[i].secondMember));
     }
   });
   for (size_t i = 0; i < refs.teamMembers.size(); i += 2) {
@@ -469,13 +470,41 @@ std::span<const uint32_t> UsedByOf(const References& refs, UsedBy kind, int64_t 
   return std::span<const uint32_t>(table.users).subspan(table.starts[t], table.starts[t + 1] - table.starts[t]);
 }
 
-int32_t FindWrestlerByName(const Database& db, std::string_view name) {
-  const NameList& list = db.wrestlers;
+namespace {
+
+bool HasRecord(const NameList& list, size_t place) {
+  const int32_t r = list.recordOf[place];
+  return r >= 1 && r <= list.count;  // else an entry the file holds no record for
+}
+
+// The places 1..count whose name the name order holds equal to a neighbour's (the
+// list is in that order, so equal names stand together), by name bytes then place.
+std::vector<uint32_t> SharedNamePlaces(const NameList& list) {
+  std::vector<uint32_t> shared;
+  const size_t count = static_cast<size_t>(list.count);
+  for (size_t k = 1; k < count; ++k) {
+    if (CompareNames(list.names[k], list.names[k + 1]) != 0) continue;
+    if (shared.empty() || shared.back() != k) shared.push_back(static_cast<uint32_t>(k));
+    shared.push_back(static_cast<uint32_t>(k + 1));
+  }
+  std::sort(shared.begin(), shared.end(), [&](uint32_t a, uint32_t b) {
+    const std::string_view x = list.names[a];
+    const std::string_view y = list.names[b];
+    return x != y ? x < y : a < b;
+  });
+  return shared;
+}
+
+}  // namespace
+
+int32_t FindWrestlerByName(WrestlerLookup& lookup, std::string_view name) {
+  const NameList& list = lookup.db.wrestlers;
+  const size_t count = static_cast<size_t>(list.count);
   if (name.empty() || list.count < 1) return 0;
   // Names 1..count are in the name order: the run of names equal to `name` starts at
   // the first not before it.
   size_t low = 1;
-  size_t high = static_cast<size_t>(list.count) + 1;
+  size_t high = count + 1;
   while (low < high) {
     size_t middle = low + (high - low) / 2;
     if (CompareNames(list.names[middle], name) < 0) {
@@ -484,14 +513,20 @@ int32_t FindWrestlerByName(const Database& db, std::string_view name) {
       high = middle;
     }
   }
-  int32_t first = 0;
-  for (size_t k = low; k <= static_cast<size_t>(list.count) && CompareNames(list.names[k], name) == 0; ++k) {
-    const int32_t r = list.recordOf[k];
-    if (r < 1 || r > list.count) continue;  // an entry the file holds no record for
-    if (list.names[k] == name) return r;
-    if (first == 0) first = r;
+  if (low > count || CompareNames(list.names[low], name) != 0) return 0;
+  const bool alone = low == count || CompareNames(list.names[low + 1], name) != 0;
+  if (alone) return HasRecord(list, low) ? list.recordOf[low] : 0;
+  // Shared: the exact spelling first, the earliest in report order of those so spelled.
+  std::call_once(lookup.sharedMade, [&] { lookup.shared = SharedNamePlaces(list); });
+  auto spelled = std::lower_bound(lookup.shared.begin(), lookup.shared.end(), name,
+                                  [&](uint32_t place, std::string_view value) { return list.names[place] < value; });
+  for (; spelled != lookup.shared.end() && list.names[*spelled] == name; ++spelled) {
+    if (HasRecord(list, *spelled)) return list.recordOf[*spelled];
   }
-  return first;
+  for (size_t k = low; k <= count && CompareNames(list.names[k], name) == 0; ++k) {
+    if (HasRecord(list, k)) return list.recordOf[k];
+  }
+  return 0;
 }
 
 }  // namespace vex

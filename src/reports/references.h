@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -134,11 +135,23 @@ void CountPackedUses(const Database& db, const PackedBatches& packed, std::vecto
 // outside the target list).
 std::span<const uint32_t> UsedByOf(const References& refs, UsedBy kind, int64_t record);
 
+// What tag-team members are looked up in: the wrestler list and, made on the first
+// lookup of a name several wrestlers share under the name order, the places of every
+// such name sorted by its bytes (then by place), so that many members of one shared
+// name cost a search each, not a pass over all who share it. One per loop of lookups;
+// lookups may run side by side.
+struct WrestlerLookup {
+  explicit WrestlerLookup(const Database& database) : db(database) {}
+  const Database& db;
+  std::once_flag sharedMade;
+  std::vector<uint32_t> shared;  // places in db.wrestlers, by name bytes then place
+};
+
 // The wrestler a tag-team member's name stands for, the one rule of every report,
 // export and check: a wrestler whose name equals `name` under the name order (letter
 // case of a-z aside); of several, the one spelled exactly so, else the first in report
 // order. Entries without a record are passed over; an empty name stands for nobody.
 // 0 when no wrestler has the name.
-int32_t FindWrestlerByName(const Database& db, std::string_view name);
+int32_t FindWrestlerByName(WrestlerLookup& lookup, std::string_view name);
 
 }  // namespace vex

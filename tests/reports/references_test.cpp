@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/name_order.h"
 #include "reports/report_fixture.h"
 
 namespace vex {
@@ -119,19 +121,21 @@ TEST(References, AMissingGroupFileIsADataError) {
 TEST(References, WrestlersAreFoundByNameUnderTheNameOrder) {
   ReferenceFixture fixture("0\r\n", "0\r\n");
   const Database db = LoadDatabase(fixture.dir.path());
-  EXPECT_EQ(FindWrestlerByName(db, "AMY"), 3);
-  EXPECT_EQ(FindWrestlerByName(db, "Cy"), 2);
-  EXPECT_EQ(FindWrestlerByName(db, "C"), 0);
-  EXPECT_EQ(FindWrestlerByName(db, "Zed"), 0);
-  EXPECT_EQ(FindWrestlerByName(db, ""), 0);
+  WrestlerLookup lookup(db);
+  EXPECT_EQ(FindWrestlerByName(lookup, "AMY"), 3);
+  EXPECT_EQ(FindWrestlerByName(lookup, "Cy"), 2);
+  EXPECT_EQ(FindWrestlerByName(lookup, "C"), 0);
+  EXPECT_EQ(FindWrestlerByName(lookup, "Zed"), 0);
+  EXPECT_EQ(FindWrestlerByName(lookup, ""), 0);
 }
 
-// Names the name order holds equal: the one spelled exactly so wins, else the first
-// in report order; a wrestler whose name is empty is nobody's member.
+// Names the name order holds equal: the one spelled exactly so wins (of two so spelled,
+// the first in report order), else the first in report order; a wrestler whose name is
+// empty is nobody's member. One lookup serves every name, as in a loop over the teams.
 TEST(References, AmongEqualNamesTheExactSpellingIsFound) {
   TempDir dir;
   ReportDatabase base;
-  base.wrestlers = {{{1, "Rex"}}, {{1, "REX"}}, {{1, ""}}, {{1, "rEx"}}};
+  base.wrestlers = {{{1, "Rex"}}, {{1, "REX"}}, {{1, ""}}, {{1, "rEx"}}, {{1, "REX"}}, {{1, "Bo"}}, {{1, "bo"}}};
   base.moves = {};
   base.managers = {};
   base.dives = {};
@@ -139,15 +143,23 @@ TEST(References, AmongEqualNamesTheExactSpellingIsFound) {
   dir.Write("data/teams.dat", "0\r\n");
   dir.Write("data/stables.dat", "0\r\n");
   const Database db = LoadDatabase(dir.path());
-  int32_t firstInOrder = 0;
-  for (int32_t k = db.wrestlers.count; k >= 1; --k) {
-    if (!db.wrestlers.names[static_cast<size_t>(k)].empty()) firstInOrder = db.wrestlers.recordOf[static_cast<size_t>(k)];
-  }
+  // The first wrestler in report order whose name passes `match`.
+  auto firstInOrder = [&](auto match) {
+    for (int32_t k = 1; k <= db.wrestlers.count; ++k) {
+      if (match(db.wrestlers.names[static_cast<size_t>(k)])) return db.wrestlers.recordOf[static_cast<size_t>(k)];
+    }
+    return 0;
+  };
+  const int32_t firstRex = firstInOrder([](std::string_view n) { return !n.empty() && CompareNames(n, "rex") == 0; });
+  const int32_t firstREX = firstInOrder([](std::string_view n) { return n == "REX"; });
+  const int32_t firstBo = firstInOrder([](std::string_view n) { return CompareNames(n, "bo") == 0; });
+  EXPECT_TRUE(firstREX == 2 || firstREX == 5);
+  WrestlerLookup lookup(db);
   const struct {
     const char* name;
     int32_t record;
-  } cases[] = {{"Rex", 1}, {"REX", 2}, {"rEx", 4}, {"rex", firstInOrder}, {"", 0}};
-  for (const auto& c : cases) EXPECT_EQ(FindWrestlerByName(db, c.name), c.record) << c.name;
+  } cases[] = {{"Rex", 1}, {"REX", firstREX}, {"rEx", 4}, {"rex", firstRex}, {"", 0}, {"bo", 7}, {"BO", firstBo}, {"re", 0}};
+  for (const auto& c : cases) EXPECT_EQ(FindWrestlerByName(lookup, c.name), c.record) << c.name;
 }
 
 }  // namespace
