@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
 #include "platform/loading_heap.h"
@@ -47,7 +48,7 @@ constexpr const char* kHelp =
     "  -C DIR, --directory=DIR\n"
     "               run in DIR as the current directory (OUTPUT is then relative\n"
     "               to DIR)\n"
-    "  --quick      Quick Reference: the names only (the stable report is always\n"
+    "  -q, --quick  Quick Reference: the names only (the stable report is always\n"
     "               full)\n"
     "  --utf8       convert the text from code page 437 to UTF-8\n"
     "  --lf         end lines with LF instead of CR LF\n"
@@ -59,9 +60,16 @@ constexpr const char* kHelp =
     "               there are any); OUTPUT defaults to standard output\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
+    "Long options may be shortened to a unique prefix (--qu); short ones bundled\n"
+    "(-qC DIR).\n"
     "\n"
     "Exit status: 0 when the report is written, 1 on a data or output error, 2 on a\n"
     "usage error.\n";
+
+constexpr vex::OptionSpec kOptions[] = {
+    {"directory", 'C', "a directory"}, {"format", 0, "text, json or html"}, {"quick", 'q', ""}, {"utf8", 0, ""},
+    {"lf", 0, ""}, {"cp437", 0, ""}, {"help", 'h', ""}, {"version", 0, ""},
+};
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "vexreport: %s\n%sTry 'vexreport --help' for more.\n", vex::EscapeControls(message).c_str(),
@@ -78,52 +86,26 @@ int Failure(const std::string& message) {
 
 int main(int argc, char** argv) {
   vex::SecureStandardStreams("vexreport");
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const vex::ParsedCommandLine line = vex::ParseCommandLine(kOptions, arguments);
+  if (!line.error.empty()) return UsageError(line.error);
   std::string directory;
   bool quick = false;
   vex::ReportFormat format;
   bool bytesOnTerminal = false;
   std::string exportFormat = "text";
-  std::vector<std::string> operands;
-  bool optionsDone = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (optionsDone || arg == "-" || arg.empty() || arg[0] != '-') {
-      operands.emplace_back(arg);
-    } else if (arg == "--") {
-      optionsDone = true;
-    } else if (arg.starts_with("--directory=")) {
-      directory = std::string(arg.substr(std::string_view("--directory=").size()));
-    } else if (arg.starts_with("--format=")) {
-      exportFormat = std::string(arg.substr(std::string_view("--format=").size()));
-    } else if (arg == "--format") {
-      if (i + 1 >= argc) return UsageError("option --format needs text, json or html");
-      exportFormat = argv[++i];
-    } else if (arg.starts_with("--") && arg.find('=') != std::string_view::npos) {
-      std::string name(arg.substr(0, arg.find('=')));
-      bool known = name == "--help" || name == "--version" || name == "--quick" || name == "--utf8" || name == "--lf" ||
-                   name == "--cp437";
-      return UsageError(known ? "option " + name + " takes no value" : "unknown option " + name);
-    } else if (arg == "--help" || arg == "-h") {
-      return vex::PrintOnStandardOutput("vexreport", std::string(kUsage) + kHelp);
-    } else if (arg == "--version") {
-      return vex::PrintOnStandardOutput("vexreport", "vexreport " VEX_VERSION "\n");
-    } else if (arg == "--quick") {
-      quick = true;
-    } else if (arg == "--utf8") {
-      format.utf8 = true;
-    } else if (arg == "--lf") {
-      format.lfLineEnds = true;
-    } else if (arg == "--cp437") {
-      bytesOnTerminal = true;
-    } else if (arg == "-C" || arg == "--directory") {
-      if (i + 1 >= argc) return UsageError("option " + std::string(arg) + " needs a directory");
-      directory = argv[++i];
-    } else if (arg.size() > 2 && arg.substr(0, 2) == "-C") {
-      directory = std::string(arg.substr(2));
-    } else {
-      return UsageError("unknown option " + std::string(arg));
-    }
+  for (const vex::ParsedOption& option : line.options) {
+    const std::string_view name = option.spec->longName;
+    if (name == "help") return vex::PrintOnStandardOutput("vexreport", std::string(kUsage) + kHelp);
+    if (name == "version") return vex::PrintOnStandardOutput("vexreport", "vexreport " VEX_VERSION "\n");
+    if (name == "directory") directory = option.value;
+    if (name == "format") exportFormat = option.value;
+    if (name == "quick") quick = true;
+    if (name == "utf8") format.utf8 = true;
+    if (name == "lf") format.lfLineEnds = true;
+    if (name == "cp437") bytesOnTerminal = true;
   }
+  std::vector<std::string> operands = line.operands;
   if (exportFormat != "text" && exportFormat != "json" && exportFormat != "html") {
     return UsageError("unknown format \"" + exportFormat + "\" (text, json or html)");
   }

@@ -442,7 +442,9 @@ class ThroughTheProgram(unittest.TestCase):
                 with ProgramSession(BIN, game.dir, "X", "reports") as p:
                     if case in FATAL:
                         err = p.finish(self, 1)
-                        self.assertEqual(err, "vexref: " + FATAL[case] + "\n")
+                        # Without data/vex.inf the message goes on to say where to start.
+                        self.assertEqual(err.splitlines(True)[0], "vexref: " + FATAL[case] + "\n")
+                        self.assertEqual(len(err.splitlines()) > 1, case == "missing-vex-inf", err)
                     else:
                         p.wait_for_menu()
                         p.tmux.send_keys("q")

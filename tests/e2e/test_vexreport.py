@@ -195,8 +195,9 @@ class VexReport(unittest.TestCase):
             self.assertIn(b"vexreport: " + text, result.stderr, args)
 
     def test_the_directory_option_in_each_form(self):
-        for args in (["-C", "game"], ["-Cgame"], ["--directory", "game"], ["--directory=game"]):
-            result = self.run_report(*args, "--quick", "moves", "-")
+        for args in (["-C", "game", "--quick"], ["-Cgame", "-q"], ["--directory", "game", "--qu"],
+                     ["--dir=game", "--quick"], ["-qC", "game"], ["-qCgame"]):
+            result = self.run_report(*args, "moves", "-")
             self.assertEqual(result.returncode, 0, (args, result.stderr))
             self.assertEqual(result.stdout, self.expected("moves-quick.txt"), args)
 
@@ -206,7 +207,10 @@ class VexReport(unittest.TestCase):
                            (["w", "out.txt"], b"unknown category"), (["--bogus", "moves", "out.txt"], b"unknown option --bogus"),
                            (["--bogus=1", "moves", "out.txt"], b"unknown option --bogus"),
                            (["--quick=yes", "moves", "out.txt"], b"option --quick takes no value"),
-                           (["-C"], b"option -C needs a directory"), (["--directory"], b"option --directory needs")]:
+                           (["-C"], b"option -C needs a directory"), (["--directory"], b"option --directory needs"),
+                           (["-qx", "moves", "out.txt"], b"unknown option -x"),
+                           (["--version", "extra"], b"option --version stands alone"),
+                           (["moves", "out.txt", "-h"], b"option --help stands alone")]:
             result = self.run_report(*args)
             self.assertEqual(result.returncode, 2, args)
             self.assertIn(b"usage: vexreport", result.stderr, args)

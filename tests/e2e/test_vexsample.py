@@ -51,8 +51,9 @@ class VexSample(unittest.TestCase):
         self.assertNotEqual(self.contents("c")["wrestlrs.dat"], first["wrestlrs.dat"])
 
     def test_counts_win_over_the_size_whatever_their_order(self):
-        result = self.run_sample("--wrestlers", "2", "--size", "large", "--moves", "0", "--managers", "1",
-                                 "--dives", "0", "--teams", "0", "--stables", "0", "d")
+        # Long options by their unique prefixes too.
+        result = self.run_sample("--wr", "2", "--si", "large", "--mo=0", "--man", "1",
+                                 "--d", "0", "--t", "0", "--st", "0", "d")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.contents("d")["vex.inf"], b"2\r\n0\r\n1\r\n")
 
@@ -84,7 +85,9 @@ class VexSample(unittest.TestCase):
                            (("--edge-cases=yes", "d"), "option --edge-cases takes no value"),
                            (("--seed=", "d"), 'bad seed ""'),
                            (("--seed",), "option --seed needs a value"), (("a", "b"), "more than one folder"),
-                           (("-x", "d"), "unknown option -x"), (("--",), "no folder given")]:
+                           (("-x", "d"), "unknown option -x"), (("--",), "no folder given"),
+                           (("--s", "1", "d"), "option --s is ambiguous (--seed, --size, --stables)"),
+                           (("--version", "d"), "option --version stands alone")]:
             result = self.run_sample(*args)
             self.assertEqual(result.returncode, 2, args)
             self.assertIn(text, result.stderr.decode(), args)
