@@ -23,12 +23,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: vexsample [--seed N] [--size small|large] [--edge-cases] [--wrestlers N]\n"
     "                 [--moves N] [--managers N] [--dives N] [--teams N]\n"
-    "                 [--stables N] [--] DIR\n";
+    "                 [--stables N] [-f|--force] [--] DIR\n";
 
 constexpr const char* kHelp =
     "Writes DIR/data/vex.inf and the six record files of an invented database,\n"
-    "replacing an earlier one there (its index files are removed). The same options\n"
-    "always give the same bytes.\n"
+    "replacing an earlier sample there (its index files are removed). The same\n"
+    "options always give the same bytes.\n"
     "\n"
     "  --size small|large  small (the default): 60 wrestlers, 80 moves, 12 managers,\n"
     "                      15 dives, 15 tag teams, 8 stables; large: 100,000\n"
@@ -42,6 +42,8 @@ constexpr const char* kHelp =
     "  --wrestlers N, --moves N, --managers N, --dives N, --teams N, --stables N\n"
     "                      the count of one category, 0 to 10,000,000; wins over\n"
     "                      --size\n"
+    "  -f, --force         replace a database in DIR that vexsample did not write\n"
+    "                      (a game's, or a sample changed since)\n"
     "  -h, --help          show this help and exit\n"
     "  --version           show the version and exit\n"
     "  --                  the end of the options: DIR may then begin with a dash\n"
@@ -49,12 +51,12 @@ constexpr const char* kHelp =
     "options may be shortened to a unique prefix (--edge).\n"
     "\n"
     "Exit status: 0 when the database is written, 1 when a file or folder cannot be\n"
-    "written, 2 on a usage error.\n";
+    "written or DIR holds a database vexsample did not write, 2 on a usage error.\n";
 
 constexpr vex::OptionSpec kOptions[] = {
     {"seed", 0, "a value"},     {"size", 0, "a value"},  {"edge-cases", 0, ""}, {"wrestlers", 0, "a value"},
     {"moves", 0, "a value"},    {"managers", 0, "a value"}, {"dives", 0, "a value"}, {"teams", 0, "a value"},
-    {"stables", 0, "a value"},  {"help", 'h', ""},       {"version", 0, ""},
+    {"stables", 0, "a value"},  {"force", 'f', ""},      {"help", 'h', ""},       {"version", 0, ""},
 };
 
 int Usage(const std::string& problem) {
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
   vex::SampleCounts overrides{-1, -1, -1, -1, -1, -1};
   uint64_t seed = 1;
   bool edgeCases = false;
+  bool force = false;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const vex::ParsedCommandLine line = vex::ParseCommandLine(kOptions, arguments);
   if (!line.error.empty()) return Usage(line.error);
@@ -92,6 +95,8 @@ int main(int argc, char** argv) {
     if (name == "version") return vex::PrintOnStandardOutput("vexsample", "vexsample " VEX_VERSION "\n");
     if (name == "edge-cases") {
       edgeCases = true;
+    } else if (name == "force") {
+      force = true;
     } else if (name == "size") {
       if (value == "small") {
         counts = vex::SmallSampleCounts();
@@ -128,6 +133,14 @@ int main(int argc, char** argv) {
   if (overrides.teams >= 0) counts.teams = overrides.teams;
   if (overrides.stables >= 0) counts.stables = overrides.stables;
   try {
+    // A game's database, or a sample edited since, is not replaced by mistake.
+    const std::string foreign = force ? std::string() : vex::FileNotWrittenBySample(dir);
+    if (!foreign.empty()) {
+      std::fprintf(stderr,
+                   "vexsample: %s: holds a database that vexsample did not write (%s); --force replaces it\n",
+                   vex::EscapeControls(dir).c_str(), vex::EscapeControls(foreign).c_str());
+      return 1;
+    }
     vex::WriteSampleDatabase(dir, counts, seed, edgeCases);
   } catch (const vex::OutputError& e) {
     std::fprintf(stderr, "vexsample: %s\n", vex::EscapeControls(e.what()).c_str());
