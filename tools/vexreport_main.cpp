@@ -4,13 +4,15 @@
 //   vexreport [-C DIR] --format json CATEGORY|all OUTPUT
 //   vexreport [-C DIR] --format html all FOLDER
 // Exit status: 0 done, 1 a data or output error (one line on stderr naming the file
-// and the problem), 2 a usage error.
+// and the problem), 2 a usage error. check: 0 no problem found, 1 problems found, 2
+// no check made (the reason on stderr).
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +66,9 @@ constexpr const char* kHelp =
     "(-qC DIR).\n"
     "\n"
     "Exit status: 0 when the report is written, 1 on a data or output error, 2 on a\n"
-    "usage error.\n";
+    "usage error. check: 0 when it finds no problem, 1 when it finds some, 2 when no\n"
+    "check could be made (a usage error, no database, an output that cannot be\n"
+    "written, not enough memory).\n";
 
 constexpr vex::OptionSpec kOptions[] = {
     {"directory", 'C', "a directory"}, {"format", 0, "text, json or html"}, {"quick", 'q', ""}, {"utf8", 0, ""},
@@ -77,9 +81,9 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-int Failure(const std::string& message) {
+int Failure(const std::string& message, int status) {
   std::fprintf(stderr, "vexreport: %s\n", vex::EscapeControls(message).c_str());
-  return 1;
+  return status;
 }
 
 }  // namespace
@@ -138,11 +142,27 @@ int main(int argc, char** argv) {
   // A person reads a terminal: raw cp437 would show as broken text, and a control
   // byte in a name would reach the terminal as a command.
   if (output == "-" && !bytesOnTerminal && isatty(STDOUT_FILENO)) format = vex::kTerminalReportFormat;
+  // A check that cannot be made at all is told apart from problems found (1).
+  const int failed = checking ? 2 : 1;
   // What went to a standard output closed at start-up would be lost without a word.
-  if (output == "-" && vex::StandardStreamWasClosed(1)) return Failure(std::string("standard output: ") + std::strerror(EBADF));
-  if (!directory.empty() && ::chdir(directory.c_str()) != 0) return Failure(directory + ": " + std::strerror(errno));
+  if (output == "-" && vex::StandardStreamWasClosed(1)) {
+    return Failure(std::string("standard output: ") + std::strerror(EBADF), failed);
+  }
+  if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+    return Failure(directory + ": " + std::strerror(errno), failed);
+  }
+  const std::string shownOutput = output == "-" ? std::string("standard output") : output;
+  // An OUTPUT that is a file of the database would be read and written over at once;
+  // asked again after the load, which writes the index files that were missing.
+  auto refuseDatabaseFile = [&output] {
+    if (output == "-") return;
+    if (const std::string refusal = vex::DatabaseFileRefusal(".", output); !refusal.empty()) {
+      throw vex::OutputError(refusal);
+    }
+  };
 
   try {
+    refuseDatabaseFile();
     if (checking) {
       // Most of a check is the load: the heap is set up for it as for a report's.
       vex::LoadingHeap heap;
@@ -154,6 +174,7 @@ int main(int argc, char** argv) {
       vex::LoadingHeap heap;
       return vex::LoadDatabase(".");
     }();
+    refuseDatabaseFile();
     if (exportFormat == "json") {
       vex::WriteJsonExport(db, operands[0], output);
     } else if (exportFormat == "html") {
@@ -162,14 +183,18 @@ int main(int argc, char** argv) {
       vex::WriteReport(*category, db, output, quick ? 0 : 1, format);
     }
   } catch (const vex::DataError& error) {
-    return Failure(error.what());
+    return Failure(error.what(), failed);
   } catch (const vex::OutputError& error) {
     // "-" is how the user asked for standard output; say so in the message.
     std::string message = error.what();
     if (output == "-" && message.rfind("-: ", 0) == 0) message = "standard output: " + message.substr(3);
-    return Failure(message);
+    return Failure(message, failed);
+  } catch (const std::bad_alloc&) {
+    // What reading a file costs is named by the file; this is what the output cost.
+    const char* made = checking ? "the findings" : exportFormat == "html" ? "the HTML site" : "the report";
+    return Failure(shownOutput + ": not enough memory to make " + made, failed);
   } catch (const std::exception& error) {
-    return Failure(error.what());
+    return Failure(error.what(), failed);
   }
   return 0;
 }

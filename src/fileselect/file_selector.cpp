@@ -64,6 +64,7 @@ struct Selector {
   int lastClickPane = -1;
   int lastClickEntry = 0;
   std::string result;  // the accepted path, empty until one is accepted
+  SaveRefusal refusal;
   bool closed = false;
   bool cancelled = false;
 };
@@ -200,6 +201,10 @@ std::string WhyNotCreatable(const std::string& path) {
 }
 
 void TryAccept(Selector& s, const std::string& path) {
+  if (const std::string refused = SaveMode(s) && s.refusal ? s.refusal(path) : std::string(); !refused.empty()) {
+    Message(s, refused);
+    return;
+  }
   const int kind = PathKind(path);
   if (kind == kPathDirectoryMissing) {
     Message(s, "Path " + path + " not found !");
@@ -511,8 +516,9 @@ struct ScrollBarGuard {
 
 }  // namespace
 
-std::string SelectFile(Ui& ui, const std::string& directory, int mode) {
+std::string SelectFile(Ui& ui, const std::string& directory, int mode, const SaveRefusal& refusal) {
   Selector s(ui, mode, SelectorDirectory(directory));
+  s.refusal = refusal;
   ScrollBarGuard guard{s};
   Open(s);
   while (!s.closed) {

@@ -315,6 +315,11 @@ class ThroughCheckAndExports(unittest.TestCase):
         json_out = os.path.join(game.tmp, "check.json")
         result = game.run_vexreport(["check", text_out])
         what = case + ", check"
+        if case == "missing-vex-inf":
+            # No database, no check: the reason on standard error, no list.
+            self.assertEqual((result.returncode, result.stderr.decode()), (2, "vexreport: " + FATAL[case] + "\n"), what)
+            self.assertFalse(os.path.exists(text_out), what)
+            return
         self.assertIn(result.returncode, (0, 1), "%s: status %d: %s" % (what, result.returncode, result.stderr))
         self.assertEqual(result.stderr, b"", what)
         lines = read(text_out).decode("utf-8").splitlines()

@@ -191,6 +191,27 @@ class MenuChoices(VexrefSession):
                                  "dives.txt"]))
 
 
+    def test_a_file_of_the_database_is_refused_and_the_selector_stays_open(self):
+        wrestlers = os.path.join(self.game, "data", "wrestlrs.dat")
+        before = read(wrestlers)
+        p, menu = self.start_menu()
+        os.symlink(wrestlers, os.path.join(self.reports, "link.txt"))
+        for name in ("../data/wrestlrs.dat", "link.txt"):
+            p.tmux.send_keys("w")
+            self.name_report(p, name)
+            p.wait_for("data/wrestlrs.dat is a file of the database being")  # "read" on the next line
+            self.assertNotIn("overwrite", p.tmux.capture().text())
+            p.tmux.send_keys("Enter")
+            screen = p.tmux.wait_until(lambda s: SAVE_FILE in s and "database being" not in s, WAIT,
+                                       "the selector again")
+            self.click_text(p, screen, "Cancel", 1)
+            p.wait_for_menu()
+        p.tmux.send_keys("q")
+        self.assertEqual(p.finish(self, 0), "")
+        self.assertEqual(read(wrestlers), before)
+        self.assertEqual(sorted(os.listdir(self.reports)), ["link.txt"])
+
+
 class SmallTerminal(VexrefSession):
     def test_eighty_by_twenty_four_leaves_the_title_out_and_works(self):
         p = self.start("X", "reports", rows=24)
