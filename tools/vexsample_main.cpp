@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,6 +145,11 @@ int main(int argc, char** argv) {
     vex::WriteSampleDatabase(dir, counts, seed, edgeCases);
   } catch (const vex::OutputError& e) {
     std::fprintf(stderr, "vexsample: %s\n", vex::EscapeControls(e.what()).c_str());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // Before a file is begun: the names of the database are made first.
+    std::fprintf(stderr, "vexsample: %s: not enough memory to write the sample database\n",
+                 vex::EscapeControls(dir).c_str());
     return 1;
   }
   return 0;

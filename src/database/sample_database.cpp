@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -636,36 +637,34 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
   // The mark follows each file as it is put in place, so a run cut short leaves
   // nothing the next one takes for a database of someone else's.
   std::map<std::string, std::string> sums = ReadSampleMark(folder);
-  auto marked = [&](const std::string& path) {
+  auto write = [&](const char* name, auto&& fill) {
+    const std::string path = ExistingOrNew(folder, name);
+    try {
+      fill(path);
+    } catch (const std::bad_alloc&) {
+      throw OutputError(path + ": not enough memory to write it");
+    }
     sums[BaseName(path)] = FileSum(path);
     WriteSampleMark(folder, sums);
   };
-  const std::string moves = ExistingOrNew(folder, "moves.dat");
-  std::vector<std::string> moveNames = WriteMoves(moves, counts, seed, edgeCases);
-  marked(moves);
-  const std::string wrestlers = ExistingOrNew(folder, "wrestlrs.dat");
-  std::vector<std::string> wrestlerNames = WriteWrestlers(wrestlers, counts, seed, moveNames, edgeCases);
-  marked(wrestlers);
+  std::vector<std::string> moveNames;
+  std::vector<std::string> wrestlerNames;
+  write("moves.dat", [&](const std::string& path) { moveNames = WriteMoves(path, counts, seed, edgeCases); });
+  write("wrestlrs.dat", [&](const std::string& path) {
+    wrestlerNames = WriteWrestlers(path, counts, seed, moveNames, edgeCases);
+  });
   moveNames = {};
-  const std::string managers = ExistingOrNew(folder, "managers.dat");
-  WriteManagers(managers, counts, seed, edgeCases);
-  marked(managers);
-  const std::string dives = ExistingOrNew(folder, "dives.dat");
-  WriteDives(dives, counts, seed, edgeCases);
-  marked(dives);
-  const std::string teams = ExistingOrNew(folder, "teams.dat");
-  WriteTeams(teams, counts, seed, wrestlerNames, edgeCases);
-  marked(teams);
-  const std::string stables = ExistingOrNew(folder, "stables.dat");
-  WriteStables(stables, counts, seed, edgeCases);
-  marked(stables);
-  const std::string infPath = ExistingOrNew(folder, "vex.inf");
-  RecordWriter inf(infPath);
-  inf.Number(static_cast<uint64_t>(counts.wrestlers));
-  inf.Number(static_cast<uint64_t>(counts.moves));
-  inf.Number(static_cast<uint64_t>(counts.managers));
-  inf.Commit();
-  marked(infPath);
+  write("managers.dat", [&](const std::string& path) { WriteManagers(path, counts, seed, edgeCases); });
+  write("dives.dat", [&](const std::string& path) { WriteDives(path, counts, seed, edgeCases); });
+  write("teams.dat", [&](const std::string& path) { WriteTeams(path, counts, seed, wrestlerNames, edgeCases); });
+  write("stables.dat", [&](const std::string& path) { WriteStables(path, counts, seed, edgeCases); });
+  write("vex.inf", [&](const std::string& path) {
+    RecordWriter inf(path);
+    inf.Number(static_cast<uint64_t>(counts.wrestlers));
+    inf.Number(static_cast<uint64_t>(counts.moves));
+    inf.Number(static_cast<uint64_t>(counts.managers));
+    inf.Commit();
+  });
 }
 
 std::string FileNotWrittenBySample(const std::string& dir) {

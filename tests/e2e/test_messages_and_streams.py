@@ -139,6 +139,17 @@ class MessagesAndStreams(SampleGameCase):
             self.assertEqual(result.stderr, b"vexreport: data/wrestlrs.dat: not enough memory\n")
             self.assertFalse(os.path.exists(os.path.join(self.game, "out.txt")))
 
+    def test_memory_running_out_in_vexsample_names_the_file(self):
+        if sanitized(os.path.join(BIN, "vexsample")):
+            self.skipTest("built with AddressSanitizer: no memory limit leaves it room")
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (64 << 20, 64 << 20))
+        result = self.run_program("vexsample", "--wrestlers", "10000000", "big", preexec_fn=limit)
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, b"vexsample: big/data/wrestlrs.dat: not enough memory to write it\n"))
+        self.assertFalse(os.path.exists(os.path.join(self.game, "big", "data", "vex.inf")))
+
     def test_memory_running_out_while_the_site_is_made_names_the_site(self):
         if sanitized(os.path.join(BIN, "vexreport")):
             self.skipTest("built with AddressSanitizer: no memory limit leaves it room")
