@@ -86,6 +86,14 @@ int Failure(const std::string& message, int status) {
   return status;
 }
 
+// An OUTPUT that is a file of the database would be read and written over at once.
+void RefuseDatabaseFile(const std::string& output) {
+  if (output == "-") return;
+  if (const std::string refusal = vex::DatabaseFileRefusal(".", output); !refusal.empty()) {
+    throw vex::OutputError(refusal);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,17 +160,9 @@ int main(int argc, char** argv) {
     return Failure(directory + ": " + std::strerror(errno), failed);
   }
   const std::string shownOutput = output == "-" ? std::string("standard output") : output;
-  // An OUTPUT that is a file of the database would be read and written over at once;
-  // asked again after the load, which writes the index files that were missing.
-  auto refuseDatabaseFile = [&output] {
-    if (output == "-") return;
-    if (const std::string refusal = vex::DatabaseFileRefusal(".", output); !refusal.empty()) {
-      throw vex::OutputError(refusal);
-    }
-  };
 
   try {
-    refuseDatabaseFile();
+    RefuseDatabaseFile(output);
     if (checking) {
       // Most of a check is the load: the heap is set up for it as for a report's.
       vex::LoadingHeap heap;
@@ -174,7 +174,8 @@ int main(int argc, char** argv) {
       vex::LoadingHeap heap;
       return vex::LoadDatabase(".");
     }();
-    refuseDatabaseFile();
+    // Asked again after the load, which writes the index files that were missing.
+    RefuseDatabaseFile(output);
     if (exportFormat == "json") {
       vex::WriteJsonExport(db, operands[0], output);
     } else if (exportFormat == "html") {
