@@ -192,8 +192,10 @@ int main(int argc, char** argv) {
     return Failure(message, failed);
   } catch (const std::bad_alloc&) {
     // What reading a file costs is named by the file; this is what the output cost.
-    const char* made = checking ? "the findings" : exportFormat == "html" ? "the HTML site" : "the report";
-    return Failure(shownOutput + ": not enough memory to make " + made, failed);
+    const char* task = checking                 ? "write the findings"
+                       : exportFormat == "html" ? "make the HTML site"
+                                                : "write the report";
+    return Failure(shownOutput + ": not enough memory to " + task, failed);
   } catch (const std::exception& error) {
     return Failure(error.what(), failed);
   }
