@@ -35,6 +35,13 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  if (a.empty() || b.empty() || ::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 FileIdentity IdentityOfOpenFile(int fd) {
   FileIdentity identity;
   struct stat st;

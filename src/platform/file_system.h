@@ -21,6 +21,10 @@ struct FileIdentity {
 // The identity of an open file; a size of -1 when it cannot be read.
 FileIdentity IdentityOfOpenFile(int fd);
 
+// True when both names lead, through any links, to one existing file (the same device
+// and inode), however each is spelled.
+bool SameFile(const std::string& a, const std::string& b);
+
 // Finds an existing file or directory by a case-insensitive match of each path
 // component below base ("data/wrestlrs.dat" finds "DATA/WRESTLRS.DAT"). An exact
 // match wins over other spellings. Returns the path as it exists on disk (base

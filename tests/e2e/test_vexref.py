@@ -11,6 +11,7 @@ missing database and SIGTERM, each leaving the terminal as it was.
 Run as: python3 test_vexref.py --bin BUILD/bin
 """
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -191,6 +192,27 @@ class MenuChoices(VexrefSession):
                                  "dives.txt"]))
 
 
+    def test_a_file_of_the_database_is_refused_and_the_selector_stays_open(self):
+        wrestlers = os.path.join(self.game, "data", "wrestlrs.dat")
+        before = read(wrestlers)
+        p, menu = self.start_menu()
+        os.symlink(wrestlers, os.path.join(self.reports, "link.txt"))
+        for name in ("../data/wrestlrs.dat", "link.txt"):
+            p.tmux.send_keys("w")
+            self.name_report(p, name)
+            p.wait_for("data/wrestlrs.dat is a file of the database being")  # "read" on the next line
+            self.assertNotIn("overwrite", p.tmux.capture().text())
+            p.tmux.send_keys("Enter")
+            screen = p.tmux.wait_until(lambda s: SAVE_FILE in s and "database being" not in s, WAIT,
+                                       "the selector again")
+            self.click_text(p, screen, "Cancel", 1)
+            p.wait_for_menu()
+        p.tmux.send_keys("q")
+        self.assertEqual(p.finish(self, 0), "")
+        self.assertEqual(read(wrestlers), before)
+        self.assertEqual(sorted(os.listdir(self.reports)), ["link.txt"])
+
+
 class TypedPaths(VexrefSession):
     def test_a_long_path_pasted_and_a_name_from_home_are_written_whole(self):
         home = os.path.join(self.tmp, "home", "me")
@@ -274,17 +296,24 @@ class PlainTerminals(VexrefSession):
 
 class Endings(VexrefSession):
     def test_refusal_without_a_blank_on_the_command_line(self):
-        for args in [[], ["X"]]:
-            result = subprocess.run([os.path.join(BIN, "vexref"), *args], cwd=self.game, capture_output=True,
+        # In the game's folder the refusal points to the help; elsewhere it also says
+        # where the program runs and how to get a database (DOS-cased names count).
+        dos = os.path.join(self.tmp, "dos")
+        shutil.copytree(os.path.join(self.game, "data"), os.path.join(dos, "DATA"))
+        os.rename(os.path.join(dos, "DATA", "vex.inf"), os.path.join(dos, "DATA", "VEX.INF"))
+        for args, cwd, where in [([], self.game, False), (["X"], dos, False), (["/path/to/game"], self.tmp, True)]:
+            result = subprocess.run([os.path.join(BIN, "vexref"), *args], cwd=cwd, capture_output=True,
                                     stdin=subprocess.DEVNULL, timeout=10)
             self.assertEqual(result.returncode, 1)
             self.assertEqual(result.stdout, (REFUSAL + "\n").encode())
-            self.assertEqual(result.stderr, b"")
+            self.assertTrue(result.stderr.startswith(b"Try 'vexref --help'.\n"), result.stderr)
+            self.assertEqual(b"game's folder" in result.stderr and b"'vexsample DIR'" in result.stderr, where,
+                             (args, result.stderr))
         # In a terminal: written where the cursor is, on the screen as it was.
         p = self.start("X")
         screen = p.wait_for("DONE")
         self.assertEqual(screen.row(1).rstrip(), REFUSAL)
-        self.assertEqual(p.finish(self, 1), "")
+        self.assertEqual(p.finish(self, 1), "Try 'vexref --help'.\n")
         self.assertFalse(os.path.exists(self.reports))
         self.assertFalse(os.path.exists(os.path.join(self.game, "data", "wrestlrs.idx")))
 
@@ -292,7 +321,9 @@ class Endings(VexrefSession):
         empty = os.path.join(self.tmp, "empty")
         os.makedirs(empty)
         p = self.start("X", "reports", cwd=empty)
-        self.assertEqual(p.finish(self, 1), "vexref: data/vex.inf: file not found\n")
+        said = p.finish(self, 1)
+        self.assertTrue(said.startswith("vexref: data/vex.inf: file not found\nvexref: this folder holds no data/vex.inf."), said)
+        self.assertIn("'vexsample DIR'", said)
         self.assertEqual(os.listdir(empty), [])  # no report directory left behind
 
     def test_help_and_version_alone_on_the_line(self):
@@ -304,10 +335,13 @@ class Endings(VexrefSession):
         self.assertIn(b"usage: vexref WORD REPORTDIR", result.stdout)
         for line in result.stdout.decode().splitlines():
             self.assertLessEqual(len(line), 80, line)  # read on a terminal of 80 columns
-        result = run("--version")
-        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"vexref 1.0.0\n", b""))
+        for args in [["-h"], ["--he"]]:
+            self.assertEqual(run(*args).stdout, result.stdout, args)
+        for args in [["--version"], ["--vers"]]:
+            result = run(*args)
+            self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"vexref 1.0.0\n", b""))
         # Any other word alone is refused; with a blank, --help is a launcher's first word.
-        for args in [["-h"], ["--helpme"], ["--version=1"]]:
+        for args in [["-x"], ["--helpme"], ["--version=1"], ["-hh"]]:
             result = run(*args)
             self.assertEqual((result.returncode, result.stdout), (1, (REFUSAL + "\n").encode()), args)
         self.assertEqual(os.listdir(self.tmp), ["game"])
