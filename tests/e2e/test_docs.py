@@ -99,6 +99,11 @@ def a_folder_locked(game):
     os.chmod(os.path.join(game, "reports", "locked"), 0o555)
 
 
+def moves_edited_by_hand(game):
+    with open(os.path.join(game, "data", "moves.dat"), "ab") as f:
+        f.write(b"\r\n")
+
+
 def escape_in_the_wrestler_count(game):
     with open(os.path.join(game, "data", "vex.inf"), "wb") as f:
         f.write(b"\x1b]0;x\x07,80,12\r\n")
@@ -163,7 +168,7 @@ class NotMessage:
 MESSAGES = {
     # vexref's command line and terminal
     "Sorry... you can't run this from the command line.": Run("vexref", (), stream="stdout"),
-    "Try 'vexref --help'.": Run("vexref", (), pending=True),
+    "Try 'vexref --help'.": Run("vexref", ()),
     "vexref: this terminal (TERM=dumb) cannot show the screen": Run("vexref", ("X", "reports"), env={"TERM": "dumb"}),
     # vexref's screens
     "Browse the reference ?": OnScreen(save_report("w.txt")),
@@ -198,12 +203,21 @@ MESSAGES = {
     "data/wrestlrs.dat: not enough memory": InProgram("vexreport", (": not enough memory",)),
     # writing files
     "data/wrestlrs.dat is a file of the database being read":
-        Run("vexreport", ("wrestlers", "data/wrestlrs.dat"), pending=True),
+        Run("vexreport", ("wrestlers", "data/wrestlrs.dat")),
     "no program reads this pipe": Run("vexreport", ("wrestlers", "out.fifo"), fixture=a_pipe_no_program_reads),
     "Too many levels of symbolic links": Run("vexreport", ("wrestlers", "loop"), fixture=a_link_loop),
     "File name too long": Run("vexreport", ("wrestlers", "n" * 300)),
     "\u27e8OUTPUT\u27e9: the copy in /tmp: No space left on device": InProgram("vexreport", ("the copy in ",)),
     "standard output: Bad file descriptor": Run("vexreport", ("wrestlers", "-"), close_stdout=True),
+    "site: not enough memory to make the HTML site":
+        InProgram("vexreport", (": not enough memory to ", "make the HTML site")),
+    "all.json: not enough memory to make the JSON export":
+        InProgram("vexreport", (": not enough memory to make the JSON export",)),
+    # vexsample
+    "\u27e8DIR\u27e9: holds a database that vexsample did not write (\u27e8data/moves.dat\u27e9); --force replaces it":
+        Run("vexsample", (".",), fixture=moves_edited_by_hand),
+    "\u27e8DIR\u27e9/data/wrestlrs.dat: not enough memory to write it":
+        InProgram("vexsample", (": not enough memory to write it",)),
     # check and the site
     "no problems found": Run("vexreport", ("check",), stream="stdout", status=0),
     "1 problem found": Run("vexreport", ("check",), stream="stdout", fixture=setup_move_beyond_the_list),
@@ -320,7 +334,8 @@ class QuotedMessages(unittest.TestCase):
         def check(quote, case):
             for fragment in case.fragments or tuple(docs_text.fixed_parts(quote)):
                 self.assertIn(fragment, quote)
-                self.assertIn(fragment.encode("utf-8"), binaries[case.program], "not in %s" % case.program)
+                self.assertTrue(fragment.encode("utf-8") in binaries[case.program],
+                                "%r is not in %s" % (fragment, case.program))
         self.for_each(InProgram, check)
 
     def test_a_changed_message_is_noticed(self):
