@@ -9,12 +9,14 @@ folder's place whole, and a folder that is not a site is refused as it is.
 Run as: python3 test_html_site.py --bin BUILD/bin (skipped when chromium is missing)
 """
 import concurrent.futures
+import hashlib
 import html.parser
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -196,6 +198,33 @@ class SiteInPlace(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.site)),
                          sorted(["index.html"] + ["%s1.html" % kind for kind in "wmgdts"]))
         self.assertEqual(sorted(os.listdir(self.tmp)), ["game10", "game4500", "site"])
+
+    def pages(self):
+        """Each page's name and a digest of its bytes."""
+        pages = {}
+        for name in os.listdir(self.site):
+            with open(os.path.join(self.site, name), "rb") as f:
+                pages[name] = hashlib.sha256(f.read()).hexdigest()[:12]
+        return pages
+
+    def test_a_kill_at_any_moment_leaves_the_old_site_or_the_new_and_the_next_export_cleans_up(self):
+        self.assertEqual(self.export(10).returncode, 0)
+        small = self.pages()
+        self.assertEqual(self.export(4500).returncode, 0)
+        large = self.pages()
+        game = os.path.join(self.tmp, "game10")
+        for delay in (0, 0.002, 0.01, 0.03, 0.06, 0.1):
+            with self.subTest(delay=delay):
+                export = subprocess.Popen([os.path.join(BIN, "vexreport"), "-C", game, "--format", "html", "all",
+                                           self.site], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(delay)
+                export.kill()
+                export.wait()
+                self.assertIn(self.pages(), (large, small))
+                # The next export beside it, once the killed one is gone, removes what that one left.
+                self.assertEqual(self.export(4500).returncode, 0)
+                self.assertEqual(self.pages(), large)
+                self.assertEqual(sorted(os.listdir(self.tmp)), ["game10", "game4500", "site"])
 
     def test_a_folder_with_a_file_of_its_own_or_a_planted_link_is_refused_untouched(self):
         victim = os.path.join(self.tmp, "victim")
