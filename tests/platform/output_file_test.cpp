@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -25,6 +26,9 @@
 
 #include "platform/errors.h"
 #include "platform/file_release.h"
+#include "platform/file_system.h"
+#include "platform/hidden_names.h"
+#include "platform/process_info.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -300,6 +304,75 @@ TEST(OutputFile, FollowsSymbolicLinks) {
   EXPECT_STREQ(got, "piped");
   ::close(ends[0]);
   ::close(ends[1]);
+}
+
+// A name the program chose is never followed: what has that name is replaced, a link
+// itself and not what it leads to.
+TEST(OutputFile, AChosenNameReplacesALinkOrPipeOfThatNameAndNeverWritesThroughIt) {
+  TempDir dir;
+  dir.Write("victim", "mine");
+  ::mkdir((dir / "site").c_str(), 0755);
+  ::mkdir((dir / "site/folder").c_str(), 0755);
+  ASSERT_EQ(::symlink("../victim", (dir / "site/to-victim").c_str()), 0);
+  ASSERT_EQ(::symlink("../created", (dir / "site/dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("to-victim", (dir / "site/chain").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "site/pipe").c_str(), 0644), 0);
+  dir.Write("site/plain", "old");
+  ::chmod((dir / "site/plain").c_str(), 0640);
+  const int folder = OpenFolderForFiles(AT_FDCWD, dir / "site");
+  ASSERT_GE(folder, 0);
+  const mode_t fresh = 0666 & ~CurrentUmask();
+  struct Case {
+    const char* name;
+    mode_t mode;  // of the file written
+  } cases[] = {{"to-victim", fresh}, {"dangling", fresh}, {"chain", fresh}, {"pipe", fresh}, {"plain", 0640}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputFile out(folder, c.name, "shown/" + std::string(c.name));
+    out.Write(std::string("page ") + c.name);
+    out.Commit();
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "site/" + c.name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(dir.Read("site/" + std::string(c.name)), std::string("page ") + c.name);
+  }
+  EXPECT_EQ(dir.Read("victim"), "mine");
+  EXPECT_FALSE(std::filesystem::exists(dir / "created"));
+  try {
+    OutputFile out(folder, "folder", "shown/folder");
+    FAIL() << "a folder was taken";
+  } catch (const OutputError& e) {
+    EXPECT_STREQ(e.what(), "shown/folder: is a directory");
+  }
+  EXPECT_TRUE(HiddenFiles(dir / "site").empty());
+  ::close(folder);
+}
+
+// The hidden names of temporary files can be foreseen; a link planted at one is never
+// written through: that name is passed over.
+TEST(OutputFile, ALinkPlantedAtTheNextHiddenNameIsPassedOver) {
+  TempDir dir;
+  dir.Write("victim", "mine");
+  dir.Write("report.txt", "old");  // replaced: a hidden name is taken on the way
+  const std::string next = NextHiddenName();
+  const std::string prefix = next.substr(0, next.rfind('-') + 1);
+  const unsigned counter = static_cast<unsigned>(std::stoul(next.substr(prefix.size())));
+  for (unsigned n = counter + 1; n <= counter + 20; ++n) {
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / (prefix + std::to_string(n))).c_str()), 0);
+  }
+  for (const bool chosen : {false, true}) {
+    const int folder = OpenFolderForFiles(AT_FDCWD, dir.path());
+    {
+      std::unique_ptr<OutputFile> out = chosen ? std::make_unique<OutputFile>(folder, "report.txt", "report.txt")
+                                               : std::make_unique<OutputFile>(dir / "report.txt");
+      out->Write(chosen ? "chosen" : "named");
+      out->Commit();
+    }
+    ::close(folder);
+    EXPECT_EQ(dir.Read("report.txt"), chosen ? "chosen" : "named");
+    EXPECT_EQ(dir.Read("victim"), "mine");
+  }
 }
 
 
