@@ -71,9 +71,14 @@ tsan:
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
 	  ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|^e2e[.]'
 
-# A Debian package of the Release programs, their man pages, README and LICENSE, in build/package.
+# A Debian package of the Release programs, their man pages, bash completion and documents,
+# in build/package; compiled with Debian's hardening flags (fortified calls, relocations
+# read-only and bound at start), and stripped as Debian strips.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
-	$(CMAKE) -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
+	$(CMAKE) -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" -DCMAKE_STRIP=$(CURDIR)/cmake/package-strip.sh
 	$(CMAKE) --build build/package -j $(JOBS)
 	cd build/package && cpack -G DEB
 
