@@ -71,7 +71,7 @@ for program in vexreport vexsample vexref; do
   COMPREPLY=()
   "_$program"
   for option in $named; do
-    printf '%s\n' "${COMPREPLY[@]}" | grep -qx -- "$option" || { echo "FAIL: $program: $option not completed"; ((++failures)); }
+    [[ " ${COMPREPLY[*]} " == *" $option "* ]] || { echo "FAIL: $program: $option not completed"; ((++failures)); }
   done
 done
 
