@@ -104,6 +104,12 @@ def moves_edited_by_hand(game):
         f.write(b"\r\n")
 
 
+def a_folder_with_notes(game):
+    os.mkdir(os.path.join(game, "site"))
+    with open(os.path.join(game, "site", "notes.txt"), "w") as f:
+        f.write("mine\n")
+
+
 def escape_in_the_wrestler_count(game):
     with open(os.path.join(game, "data", "vex.inf"), "wb") as f:
         f.write(b"\x1b]0;x\x07,80,12\r\n")
@@ -218,6 +224,8 @@ MESSAGES = {
         Run("vexsample", (".",), fixture=moves_edited_by_hand),
     "\u27e8DIR\u27e9/data/wrestlrs.dat: not enough memory to write it":
         InProgram("vexsample", (": not enough memory to write it",)),
+    "\u27e8FOLDER\u27e9: holds notes.txt, which is not a page of a site: left as it is":
+        Run("vexreport", ("--format", "html", "all", "site"), fixture=a_folder_with_notes),
     # check and the site
     "no problems found": Run("vexreport", ("check",), stream="stdout", status=0),
     "1 problem found": Run("vexreport", ("check",), stream="stdout", fixture=setup_move_beyond_the_list),
