@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/escape_controls.h"
+#include "platform/signal_handlers.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal_console.h"
 #include "shell/startup.h"
@@ -33,6 +34,7 @@ constexpr const char* kHelp =
 int main(int argc, char** argv) {
   using namespace vex;
   SecureStandardStreams("vexref");
+  IgnoreFileSizeSignal();  // a write past ulimit -f fails with "File too large"
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string commandTail = CommandTail(arguments);
   // A launcher always passes two words, so a lone --help or --version is a person asking.

@@ -19,6 +19,7 @@
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
 #include "platform/loading_heap.h"
+#include "platform/signal_handlers.h"
 #include "platform/standard_streams.h"
 #include "reports/database_check.h"
 #include "reports/html_site.h"
@@ -78,6 +79,7 @@ int Failure(const std::string& message) {
 
 int main(int argc, char** argv) {
   vex::SecureStandardStreams("vexreport");
+  vex::IgnoreFileSizeSignal();  // a write past ulimit -f fails with "File too large"
   std::string directory;
   bool quick = false;
   vex::ReportFormat format;
