@@ -124,7 +124,12 @@ bool RestoreBeforeEnd(int, siginfo_t*, void*) {
 bool OnStop(int sig, siginfo_t* info, void*) {
   // The suspend key: taken by the console, or sent by the terminal itself (which
   // sends its signals while the program is busy).
+#if defined(SI_KERNEL)
   const bool fromKey = session.suspendKey.exchange(0) != 0 || (info != nullptr && info->si_code == SI_KERNEL);
+#else
+  (void)info;
+  const bool fromKey = session.suspendKey.exchange(0) != 0;
+#endif
   int continuesBefore = session.continues.load();
   RestoreNow();
   RaiseWithDefaultAction(sig);  // stops here; SIGCONT sets the terminal up again
