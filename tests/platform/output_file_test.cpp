@@ -289,8 +289,12 @@ TEST(OutputFile, ASignalDuringAnInPlaceRewriteWaitsUntilTheFileIsWhole) {
         writer.join();
         ::_exit(0);
       }
-      long long written = 0;
-      while ((written = BytesWrittenBy(child)) >= 0 && written < kSize + kSize / 2) std::this_thread::yield();
+      bool ended = false;
+      while (BytesWrittenBy(child) < kSize + kSize / 2) {
+        if ((ended = ::waitpid(child, &status, WNOHANG) == child)) break;
+        std::this_thread::yield();
+      }
+      ASSERT_FALSE(ended) << "the writer ended before the rewrite, status " << status;
       ::kill(child, SIGSTOP);
       ::waitpid(child, &status, WUNTRACED);
       writtenAtSignal = BytesWrittenBy(child);
