@@ -128,7 +128,6 @@ void IgnoreFileSizeSignal() {
   sigaction(SIGXFSZ, &action, nullptr);
 }
 
-
 HeldSignals::HeldSignals() {
   std::lock_guard<std::mutex> lock(registering);
   // The handler goes on every covered signal not ignored, once: it acts as the action
