@@ -10,6 +10,7 @@
 #include "platform/command_line.h"
 #include "platform/escape_controls.h"
 #include "platform/file_system.h"
+#include "platform/signal_handlers.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal_console.h"
 #include "shell/startup.h"
@@ -47,6 +48,7 @@ void SayWhereToStart() {
 int main(int argc, char** argv) {
   using namespace vex;
   SecureStandardStreams("vexref");
+  IgnoreFileSizeSignal();  // a write past ulimit -f fails with "File too large"
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string commandTail = CommandTail(arguments);
   // A launcher always passes two words, so a lone option is a person asking.

@@ -22,6 +22,7 @@
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
 #include "platform/loading_heap.h"
+#include "platform/signal_handlers.h"
 #include "platform/standard_streams.h"
 #include "reports/database_check.h"
 #include "reports/html_site.h"
@@ -98,6 +99,7 @@ void RefuseDatabaseFile(const std::string& output) {
 
 int main(int argc, char** argv) {
   vex::SecureStandardStreams("vexreport");
+  vex::IgnoreFileSizeSignal();  // a write past ulimit -f fails with "File too large"
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const vex::ParsedCommandLine line = vex::ParseCommandLine(kOptions, arguments);
   if (!line.error.empty()) return UsageError(line.error);

@@ -13,6 +13,7 @@
 #include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
+#include "platform/signal_handlers.h"
 #include "platform/standard_streams.h"
 
 #ifndef VEX_VERSION
@@ -81,6 +82,7 @@ bool ParseCount(const char* text, uint64_t limit, uint64_t& value) {
 
 int main(int argc, char** argv) {
   vex::SecureStandardStreams("vexsample");
+  vex::IgnoreFileSizeSignal();  // a write past ulimit -f fails with "File too large"
   vex::SampleCounts counts = vex::SmallSampleCounts();
   vex::SampleCounts overrides{-1, -1, -1, -1, -1, -1};
   uint64_t seed = 1;

@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/hidden_names.h"
 #include "platform/process_info.h"
+#include "platform/signal_handlers.h"
 
 namespace vex {
 
@@ -259,17 +260,22 @@ void OutputFile::RewriteTarget() {
   // old file as it was.
   if (size > 0 && !ReserveRoom(targetFd_, size)) Fail();
   std::string chunk(1 << 20, '\0');
-  for (off_t done = 0; done < size;) {
-    ssize_t got = ::read(fd_, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;
-      Fail();
+  {
+    // From the first byte over the old text to the last, a signal would leave the
+    // file part new, part old: it waits until the file is whole.
+    HeldSignals held;
+    for (off_t done = 0; done < size;) {
+      ssize_t got = ::read(fd_, chunk.data(), chunk.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        if (got == 0) errno = EIO;
+        Fail();
+      }
+      if (!WriteAllTo(targetFd_, chunk.data(), static_cast<size_t>(got))) Fail();
+      done += got;
     }
-    if (!WriteAllTo(targetFd_, chunk.data(), static_cast<size_t>(got))) Fail();
-    done += got;
+    if (::ftruncate(targetFd_, size) != 0) Fail();
   }
-  if (::ftruncate(targetFd_, size) != 0) Fail();
   ::close(fd_);
   fd_ = -1;
   int closed = ::close(targetFd_);

@@ -69,9 +69,12 @@ RunOutcome RunProgram(Console& console, const std::string& root, const std::stri
     Ui ui(console);
     StartInterface(ui);
     DrawWorkScreen(ui);
-    PresentScreen(ui);  // the title shows while the lists load
-    // Loading makes and frees large tables: the heap is set up for that while it lasts.
     Database db = [&] {
+      // Nothing reads keys until the menu, so Ctrl+C and Ctrl+Z act through the
+      // terminal meanwhile: from before the title shows, the sign that the load began.
+      BusyConsole busy(console);
+      PresentScreen(ui);  // the title shows while the lists load
+      // Loading makes and frees large tables: the heap is set up for that while it lasts.
       LoadingHeap heap;
       return LoadDatabase(root);
     }();

@@ -15,6 +15,7 @@ Run as: python3 test_docs.py --bin BUILD/bin
 """
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -115,6 +116,14 @@ def escape_in_the_wrestler_count(game):
         f.write(b"\x1b]0;x\x07,80,12\r\n")
 
 
+def prepare_child(case):
+    """In the child before it runs the program: a closed standard output, a size limit."""
+    if case.close_stdout:
+        os.close(1)
+    if case.file_size_limit:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (case.file_size_limit, case.file_size_limit))
+
+
 # --- the table -----------------------------------------------------------------------------
 
 @dataclass
@@ -130,6 +139,7 @@ class Run:
     numbers_vary: bool = False  # the quote's numbers are an example
     close_stdout: bool = False
     as_user: bool = False
+    file_size_limit: int = 0  # bytes a file may grow to (ulimit -f), SIGXFSZ left as it is
     pending: bool = False  # the programs do not print it yet
 
 
@@ -184,6 +194,8 @@ MESSAGES = {
     "\u27e8path\u27e9 cannot be created: permission denied":
         OnScreen(save_report("locked/out.txt"), fixture=a_folder_locked, as_user=True),
     "Cannot handle window.": InProgram("vexref"),
+    # (test_faults runs vexref under a file size limit; the reason is the system's wording)
+    "Cannot write \u27e8path\u27e9: File too large": InProgram("vexref", ("Cannot write ",)),
     "HOME is not set: ~/x.txt names no folder.": InProgram("vexref", ("HOME is not set: ", " names no folder.")),
     "Folder \u27e8path\u27e9 cannot be read: permission denied": InProgram("vexref", ("Folder ", " cannot be read: ")),
     "Cannot read FILE: it became shorter while it was shown":
@@ -222,6 +234,9 @@ MESSAGES = {
     # vexsample
     "\u27e8DIR\u27e9: holds a database that vexsample did not write (\u27e8data/moves.dat\u27e9); --force replaces it":
         Run("vexsample", (".",), fixture=moves_edited_by_hand),
+    "\u27e8DIR\u27e9/data/moves.dat: File too large": Run("vexsample", ("--force", "big"), file_size_limit=4096),
+    "\u27e8OUTPUT\u27e9: File too large": Run("vexreport", ("wrestlers", "w.txt"), file_size_limit=4096),
+    "File too large": Run("vexreport", ("wrestlers", "w.txt"), file_size_limit=4096),
     "\u27e8DIR\u27e9/data/wrestlrs.dat: not enough memory to write it":
         InProgram("vexsample", (": not enough memory to write it",)),
     "\u27e8FOLDER\u27e9: holds notes.txt, which is not a page of a site: left as it is":
@@ -294,7 +309,7 @@ class QuotedMessages(unittest.TestCase):
         try:
             result = subprocess.run(command, cwd=game, env=env, stdin=subprocess.DEVNULL,
                                     stdout=None if case.close_stdout else subprocess.PIPE, stderr=subprocess.PIPE,
-                                    preexec_fn=(lambda: os.close(1)) if case.close_stdout else None, timeout=120)
+                                    preexec_fn=lambda: prepare_child(case), timeout=120)
         finally:
             if os.path.isdir(os.path.join(game, "data")):
                 os.chmod(os.path.join(game, "data"), 0o755)  # so that the copy can go

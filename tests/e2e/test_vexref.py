@@ -19,8 +19,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from suite_main import bin_folder  # noqa: E402
-from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, WAIT,  # noqa: E402
+from program_session import (BROWSER_HEADER, MENU, QUESTION, SAVE_FILE, WAIT,  # noqa: E402
                              ProgramSession, SampleGameCase, read)
+from tmux_harness import Tmux  # noqa: E402
 
 BIN = None
 TITLE = "VEX 7 Database Cross-Reference Utility 1.0"
@@ -358,6 +359,16 @@ class Endings(VexrefSession):
             shown = "dumb" if term == "dumb" else ""
             self.assertEqual(result.stderr.decode(), "vexref: this terminal (TERM=%s) cannot show the screen\n" % shown)
 
+    def test_ctrl_c_while_the_database_loads_ends_the_program(self):
+        # Counts at the limit make a load of many seconds out of a small database.
+        with open(os.path.join(self.game, "data", "vex.inf"), "wb") as f:
+            f.write(b"10000000\r\n" * 3)
+        p = self.start("X", "reports")
+        p.wait_for(TITLE)  # shown as the load begins
+        p.tmux.send_keys("C-c")
+        self.assertEqual(p.finish(self, 128 + signal.SIGINT), "")
+        self.assertFalse(os.path.exists(self.reports))
+
     def test_sigterm_at_the_menu_restores_the_terminal(self):
         p, _ = self.start_menu()
         # The signal goes to the program itself, not to the shell around it.
@@ -365,6 +376,41 @@ class Endings(VexrefSession):
         p.signal(signal.SIGTERM)
         self.assertEqual(p.finish(self, 128 + signal.SIGTERM), "")
 
+
+
+class Suspension(VexrefSession):
+    def test_ctrl_z_in_a_field_suspends_and_fg_brings_the_screen_back_as_it_was(self):
+        # From a shell with job control, as a user starts it: Ctrl+Z gives the shell
+        # the terminal back, fg brings the program back.
+        t = Tmux(["bash", "--norc", "--noprofile", "-i"], cwd=self.game, env={"PS1": "shell$ "})
+        self.addCleanup(t.close)
+        t.wait_for_text("shell$", WAIT)
+        t.send_text("%s X reports" % os.path.join(BIN, "vexref"))
+        t.send_keys("Enter")
+        t.wait_for_text(MENU, WAIT)
+        t.send_keys("w")
+        t.wait_for_text(SAVE_FILE, WAIT)
+        t.send_keys("f")
+        t.send_text("half")
+        before = t.wait_until(lambda s: "half\u2588" in s.row(5), WAIT, "the typed text in the field")
+        t.send_keys("C-z")
+        t.wait_until(lambda s: "Stopped" in s.text(), WAIT, "the shell's word that the job stopped")
+        self.assertEqual(t.display("#{alternate_on} #{mouse_any_flag}"), "0 0")
+        t.send_text("fg")
+        t.send_keys("Enter")
+        after = t.wait_until(lambda s: cells(s) == cells(before), WAIT, "the screen as it was")
+        self.assertIn("half\u2588", after.row(5))  # nothing inserted
+        t.send_keys("Enter")  # the name as typed
+        t.wait_for_text(QUESTION, WAIT)
+        t.send_keys("n")
+        t.wait_until(lambda s: MENU in s and QUESTION not in s, WAIT, "the menu")
+        t.send_keys("q")
+        t.wait_for_text("shell$", WAIT)
+        t.send_text("echo status=$?")
+        t.send_keys("Enter")
+        t.wait_for_text("status=0", WAIT)
+        self.assertEqual(os.listdir(self.reports), ["half"])
+        self.assertEqual(t.display("#{alternate_on} #{mouse_any_flag}"), "0 0")
 
 if __name__ == "__main__":
     BIN = SampleGameCase.BIN = bin_folder("vexref", "vexreport", "vexsample")

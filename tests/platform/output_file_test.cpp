@@ -249,6 +249,70 @@ TEST(OutputFile, InAFolderThatTakesNoFileKeepsTheOldFileUntilTheCopyIsComplete) 
   EXPECT_TRUE(dir.Read("other-name.txt") == std::string(5000, 'n'));
 }
 
+// Bytes the process has passed to write() so far (all its threads).
+long long BytesWrittenBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return -1;
+}
+
+// A signal sent while a file is rewritten in place waits until the file is whole, and
+// then ends the program as it asks. The rewrite runs on a thread of its own, so the
+// signal sent to the process reaches another thread than the one writing.
+TEST(OutputFile, ASignalDuringAnInPlaceRewriteWaitsUntilTheFileIsWhole) {
+  constexpr long long kSize = 32 << 20;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    dir.Write("sub/w.txt", std::string(kSize, 'o'));
+    ::chmod((dir / "sub/w.txt").c_str(), 0666);
+    ::chmod((dir / "sub").c_str(), 0555);
+    ::chmod(dir.path().c_str(), 0777);
+    long long writtenAtSignal = 0;
+    int status = 0;
+    // The copy in the temporary folder takes kSize bytes of writes, the rewrite as
+    // many again: halfway through the rewrite, the child is stopped and sent the
+    // signal. Should the rewrite have ended before the stop, it is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+        std::thread writer([&] {
+          try {
+            OutputFile out(dir / "sub/w.txt");
+            out.Write(std::string(kSize, 'n'));
+            out.Commit();
+          } catch (const OutputError&) {
+            ::_exit(2);
+          }
+        });
+        writer.join();
+        ::_exit(0);
+      }
+      bool ended = false;
+      while (BytesWrittenBy(child) < kSize + kSize / 2) {
+        if ((ended = ::waitpid(child, &status, WNOHANG) == child)) break;
+        std::this_thread::yield();
+      }
+      ASSERT_FALSE(ended) << "the writer ended before the rewrite, status " << status;
+      ::kill(child, SIGSTOP);
+      ::waitpid(child, &status, WUNTRACED);
+      writtenAtSignal = BytesWrittenBy(child);
+      ::kill(child, sig);
+      ::kill(child, SIGCONT);
+      ::waitpid(child, &status, 0);
+      if (writtenAtSignal < 2 * kSize) break;
+    }
+    EXPECT_LT(writtenAtSignal, 2 * kSize) << "the signal came after the rewrite each time";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(dir.Read("sub/w.txt") == std::string(kSize, 'n'));  // (not shown: 32 MB)
+  }
+}
+
 // Links are followed to the file they lead to, which is replaced or (a dangling link)
 // created; a link that leads nowhere a file can be is refused with the system's
 // reason and left as it was.
