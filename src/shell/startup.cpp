@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <new>
 #include <string_view>
 
 #include "database/database.h"
@@ -89,6 +90,11 @@ RunOutcome RunProgram(Console& console, const std::string& root, const std::stri
   } catch (const DataError& e) {
     outcome.status = 1;
     outcome.error = "vexref: " + EscapeControls(e.what());
+  } catch (const std::bad_alloc&) {
+    // The load, the reports and the browser name their file; what is left is the
+    // screen and its dialogs, which hold no file.
+    outcome.status = 1;
+    outcome.error = "vexref: not enough memory";
   } catch (const std::exception& e) {
     outcome.status = 1;
     outcome.error = "vexref: " + EscapeControls(e.what());
