@@ -4,7 +4,7 @@ CMAKE ?= cmake
 # cmake --build runs make again below this one; its "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all test test-portable bench demo fuzz fuzz-ci package clean tsan
+.PHONY: all test test-portable bench demo fuzz fuzz-ci package clean tsan skipped-suites
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
@@ -16,6 +16,7 @@ test:
 	$(CMAKE) --build build/asan -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) skipped-suites BUILD=build/asan
 	@if [ -n "$$CI" ]; then $(MAKE) fuzz-ci; fi
 
 # The same tests on the build that keeps to the plain POSIX forms of the Linux-only calls.
@@ -24,6 +25,17 @@ test-portable:
 	$(CMAKE) --build build/portable -j $(JOBS)
 	cd build/portable && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) skipped-suites BUILD=build/portable
+
+# The suites that the configure step of BUILD left out for want of their tools, one line
+# each with the command that installs them, as the last lines of a test run; CI runs
+# every suite, so there a suite left out fails the run.
+BUILD ?= build/asan
+skipped-suites:
+	@if [ -s $(BUILD)/skipped-suites.txt ]; then \
+	  cat $(BUILD)/skipped-suites.txt; \
+	  if [ -n "$$CI" ]; then echo "make: CI runs every suite: the tools of those above are missing (bash .ci/deps --all)" >&2; exit 1; fi; \
+	fi
 
 bench:
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF -DVEX_BENCH=ON
@@ -59,9 +71,14 @@ tsan:
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
 	  ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|^e2e[.]'
 
-# A Debian package of the Release programs, their man pages, README and LICENSE, in build/package.
+# A Debian package of the Release programs, their man pages, bash completion and documents,
+# in build/package; compiled with Debian's hardening flags (fortified calls, relocations
+# read-only and bound at start), and stripped as Debian strips.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
-	$(CMAKE) -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
+	$(CMAKE) -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" -DCMAKE_STRIP=$(CURDIR)/cmake/package-strip.sh
 	$(CMAKE) --build build/package -j $(JOBS)
 	cd build/package && cpack -G DEB
 

@@ -14,7 +14,10 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/terminal_console.h"
 #include "toolkit/kit.h"
@@ -85,20 +88,23 @@ void DrawChart(Screen& screen) {
 }
 
 int Run(int argc, char** argv) {
+  static constexpr OptionSpec kOptions[] = {
+      {"colours", 0, ""}, {"spin", 0, ""}, {"log", 0, "a file"}, {"pid", 0, "a file"}};
   bool colours = false, spin = false;
   std::string logPath, pidPath;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--colours") {
-      colours = true;
-    } else if (arg == "--spin") {
-      spin = true;
-    } else if ((arg == "--log" || arg == "--pid") && i + 1 < argc) {
-      (arg == "--log" ? logPath : pidPath) = argv[++i];
-    } else {
-      std::cerr << "usage: vexkeys [--colours] [--log FILE] [--pid FILE] [--spin]\n";
-      return 2;
-    }
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const ParsedCommandLine given = ParseCommandLine(kOptions, arguments);
+  if (!given.error.empty() || !given.operands.empty()) {
+    if (!given.error.empty()) std::cerr << "vexkeys: " << given.error << "\n";
+    std::cerr << "usage: vexkeys [--colours] [--log FILE] [--pid FILE] [--spin]\n";
+    return 2;
+  }
+  for (const ParsedOption& option : given.options) {
+    const std::string_view name = option.spec->longName;
+    if (name == "colours") colours = true;
+    if (name == "spin") spin = true;
+    if (name == "log") logPath = option.value;
+    if (name == "pid") pidPath = option.value;
   }
   std::ofstream log;
   if (!logPath.empty()) {

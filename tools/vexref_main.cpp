@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/escape_controls.h"
+#include "platform/file_system.h"
+#include "platform/signal_handlers.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal_console.h"
 #include "shell/startup.h"
@@ -20,7 +23,7 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: vexref WORD REPORTDIR\n"
-    "       vexref --help | --version\n"
+    "       vexref -h | --help | --version\n"
     "Run in the game's directory (the folder that holds data/vex.inf). Choose a\n"
     "category in the menu to write its cross-reference report into REPORTDIR, then\n"
     "read it. WORD is not looked at (a launcher passes it); REPORTDIR is all the\n"
@@ -28,20 +31,41 @@ constexpr const char* kHelp =
     "exist.\n"
     "See man vexref for the keys.\n";
 
+constexpr vex::OptionSpec kOptions[] = {{"help", 'h', ""}, {"version", 0, ""}};
+
+// Said whenever the program will not run here, so a newcomer knows where it runs.
+void SayWhereToStart() {
+  if (!vex::FindPathIgnoringCase(".", "data/vex.inf").empty()) return;
+  std::fputs(
+      "vexref: this folder holds no data/vex.inf. Start vexref in the game's folder\n"
+      "(the one that holds data/vex.inf); 'vexsample DIR' writes a sample database\n"
+      "into DIR.\n",
+      stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vex;
   SecureStandardStreams("vexref");
+  IgnoreFileSizeSignal();  // a write past ulimit -f fails with "File too large"
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string commandTail = CommandTail(arguments);
-  // A launcher always passes two words, so a lone --help or --version is a person asking.
-  if (commandTail == "--help") return PrintOnStandardOutput("vexref", kHelp);
-  if (commandTail == "--version") return PrintOnStandardOutput("vexref", "vexref " VEX_VERSION "\n");
+  // A launcher always passes two words, so a lone option is a person asking.
+  if (arguments.size() == 1) {
+    const ParsedCommandLine line = ParseCommandLine(kOptions, arguments);
+    if (line.error.empty() && line.options.size() == 1) {
+      if (line.options[0].spec->longName == "help") return PrintOnStandardOutput("vexref", kHelp);
+      return PrintOnStandardOutput("vexref", "vexref " VEX_VERSION "\n");
+    }
+  }
   auto reportDirectory = ReportDirectoryOf(commandTail);
   if (!reportDirectory) {
     // Refused before the terminal is touched and before any file is made.
     std::printf("%s\n", kRefusalText);
+    std::fflush(stdout);
+    std::fputs("Try 'vexref --help'.\n", stderr);
+    SayWhereToStart();
     return 1;
   }
 
@@ -57,5 +81,6 @@ int main(int argc, char** argv) {
   console->Restore();
   if (!outcome.output.empty()) std::printf("%s\n", outcome.output.c_str());
   if (!outcome.error.empty()) std::fprintf(stderr, "%s\n", outcome.error.c_str());
+  if (outcome.status != 0) SayWhereToStart();
   return outcome.status;
 }

@@ -4,21 +4,25 @@
 //   vexreport [-C DIR] --format json CATEGORY|all OUTPUT
 //   vexreport [-C DIR] --format html all FOLDER
 // Exit status: 0 done, 1 a data or output error (one line on stderr naming the file
-// and the problem), 2 a usage error.
+// and the problem), 2 a usage error. check: 0 no problem found, 1 problems found, 2
+// no check made (the reason on stderr).
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "database/database.h"
+#include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
 #include "platform/loading_heap.h"
+#include "platform/signal_handlers.h"
 #include "platform/standard_streams.h"
 #include "reports/database_check.h"
 #include "reports/html_site.h"
@@ -47,7 +51,7 @@ constexpr const char* kHelp =
     "  -C DIR, --directory=DIR\n"
     "               run in DIR as the current directory (OUTPUT is then relative\n"
     "               to DIR)\n"
-    "  --quick      Quick Reference: the names only (the stable report is always\n"
+    "  -q, --quick  Quick Reference: the names only (the stable report is always\n"
     "               full)\n"
     "  --utf8       convert the text from code page 437 to UTF-8\n"
     "  --lf         end lines with LF instead of CR LF\n"
@@ -59,9 +63,18 @@ constexpr const char* kHelp =
     "               there are any); OUTPUT defaults to standard output\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
+    "Long options may be shortened to a unique prefix (--qu); short ones bundled\n"
+    "(-qC DIR).\n"
     "\n"
     "Exit status: 0 when the report is written, 1 on a data or output error, 2 on a\n"
-    "usage error.\n";
+    "usage error. check: 0 when it finds no problem, 1 when it finds some, 2 when no\n"
+    "check could be made (a usage error, no database, an output that cannot be\n"
+    "written, not enough memory).\n";
+
+constexpr vex::OptionSpec kOptions[] = {
+    {"directory", 'C', "a directory"}, {"format", 0, "text, json or html"}, {"quick", 'q', ""}, {"utf8", 0, ""},
+    {"lf", 0, ""}, {"cp437", 0, ""}, {"help", 'h', ""}, {"version", 0, ""},
+};
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "vexreport: %s\n%sTry 'vexreport --help' for more.\n", vex::EscapeControls(message).c_str(),
@@ -69,61 +82,44 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-int Failure(const std::string& message) {
+int Failure(const std::string& message, int status) {
   std::fprintf(stderr, "vexreport: %s\n", vex::EscapeControls(message).c_str());
-  return 1;
+  return status;
+}
+
+// An OUTPUT that is a file of the database would be read and written over at once.
+void RefuseDatabaseFile(const std::string& output) {
+  if (output == "-") return;
+  if (const std::string refusal = vex::DatabaseFileRefusal(".", output); !refusal.empty()) {
+    throw vex::OutputError(refusal);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   vex::SecureStandardStreams("vexreport");
+  vex::IgnoreFileSizeSignal();  // a write past ulimit -f fails with "File too large"
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const vex::ParsedCommandLine line = vex::ParseCommandLine(kOptions, arguments);
+  if (!line.error.empty()) return UsageError(line.error);
   std::string directory;
   bool quick = false;
   vex::ReportFormat format;
   bool bytesOnTerminal = false;
   std::string exportFormat = "text";
-  std::vector<std::string> operands;
-  bool optionsDone = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (optionsDone || arg == "-" || arg.empty() || arg[0] != '-') {
-      operands.emplace_back(arg);
-    } else if (arg == "--") {
-      optionsDone = true;
-    } else if (arg.starts_with("--directory=")) {
-      directory = std::string(arg.substr(std::string_view("--directory=").size()));
-    } else if (arg.starts_with("--format=")) {
-      exportFormat = std::string(arg.substr(std::string_view("--format=").size()));
-    } else if (arg == "--format") {
-      if (i + 1 >= argc) return UsageError("option --format needs text, json or html");
-      exportFormat = argv[++i];
-    } else if (arg.starts_with("--") && arg.find('=') != std::string_view::npos) {
-      std::string name(arg.substr(0, arg.find('=')));
-      bool known = name == "--help" || name == "--version" || name == "--quick" || name == "--utf8" || name == "--lf" ||
-                   name == "--cp437";
-      return UsageError(known ? "option " + name + " takes no value" : "unknown option " + name);
-    } else if (arg == "--help" || arg == "-h") {
-      return vex::PrintOnStandardOutput("vexreport", std::string(kUsage) + kHelp);
-    } else if (arg == "--version") {
-      return vex::PrintOnStandardOutput("vexreport", "vexreport " VEX_VERSION "\n");
-    } else if (arg == "--quick") {
-      quick = true;
-    } else if (arg == "--utf8") {
-      format.utf8 = true;
-    } else if (arg == "--lf") {
-      format.lfLineEnds = true;
-    } else if (arg == "--cp437") {
-      bytesOnTerminal = true;
-    } else if (arg == "-C" || arg == "--directory") {
-      if (i + 1 >= argc) return UsageError("option " + std::string(arg) + " needs a directory");
-      directory = argv[++i];
-    } else if (arg.size() > 2 && arg.substr(0, 2) == "-C") {
-      directory = std::string(arg.substr(2));
-    } else {
-      return UsageError("unknown option " + std::string(arg));
-    }
+  for (const vex::ParsedOption& option : line.options) {
+    const std::string_view name = option.spec->longName;
+    if (name == "help") return vex::PrintOnStandardOutput("vexreport", std::string(kUsage) + kHelp);
+    if (name == "version") return vex::PrintOnStandardOutput("vexreport", "vexreport " VEX_VERSION "\n");
+    if (name == "directory") directory = option.value;
+    if (name == "format") exportFormat = option.value;
+    if (name == "quick") quick = true;
+    if (name == "utf8") format.utf8 = true;
+    if (name == "lf") format.lfLineEnds = true;
+    if (name == "cp437") bytesOnTerminal = true;
   }
+  std::vector<std::string> operands = line.operands;
   if (exportFormat != "text" && exportFormat != "json" && exportFormat != "html") {
     return UsageError("unknown format \"" + exportFormat + "\" (text, json or html)");
   }
@@ -156,11 +152,19 @@ int main(int argc, char** argv) {
   // A person reads a terminal: raw cp437 would show as broken text, and a control
   // byte in a name would reach the terminal as a command.
   if (output == "-" && !bytesOnTerminal && isatty(STDOUT_FILENO)) format = vex::kTerminalReportFormat;
+  // A check that cannot be made at all is told apart from problems found (1).
+  const int failed = checking ? 2 : 1;
   // What went to a standard output closed at start-up would be lost without a word.
-  if (output == "-" && vex::StandardStreamWasClosed(1)) return Failure(std::string("standard output: ") + std::strerror(EBADF));
-  if (!directory.empty() && ::chdir(directory.c_str()) != 0) return Failure(directory + ": " + std::strerror(errno));
+  if (output == "-" && vex::StandardStreamWasClosed(1)) {
+    return Failure(std::string("standard output: ") + std::strerror(EBADF), failed);
+  }
+  if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+    return Failure(directory + ": " + std::strerror(errno), failed);
+  }
+  const std::string shownOutput = output == "-" ? std::string("standard output") : output;
 
   try {
+    RefuseDatabaseFile(output);
     if (checking) {
       // Most of a check is the load: the heap is set up for it as for a report's.
       vex::LoadingHeap heap;
@@ -172,6 +176,8 @@ int main(int argc, char** argv) {
       vex::LoadingHeap heap;
       return vex::LoadDatabase(".");
     }();
+    // Asked again after the load, which writes the index files that were missing.
+    RefuseDatabaseFile(output);
     if (exportFormat == "json") {
       vex::WriteJsonExport(db, operands[0], output);
     } else if (exportFormat == "html") {
@@ -180,14 +186,20 @@ int main(int argc, char** argv) {
       vex::WriteReport(*category, db, output, quick ? 0 : 1, format);
     }
   } catch (const vex::DataError& error) {
-    return Failure(error.what());
+    return Failure(error.what(), failed);
   } catch (const vex::OutputError& error) {
     // "-" is how the user asked for standard output; say so in the message.
     std::string message = error.what();
     if (output == "-" && message.rfind("-: ", 0) == 0) message = "standard output: " + message.substr(3);
-    return Failure(message);
+    return Failure(message, failed);
+  } catch (const std::bad_alloc&) {
+    // What reading a file costs is named by the file; this is what the output cost.
+    const char* task = checking                 ? "write the findings"
+                       : exportFormat == "html" ? "make the HTML site"
+                                                : "write the report";
+    return Failure(shownOutput + ": not enough memory to " + task, failed);
   } catch (const std::exception& error) {
-    return Failure(error.what());
+    return Failure(error.what(), failed);
   }
   return 0;
 }

@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/sample_database.h"
+#include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/escape_controls.h"
+#include "platform/signal_handlers.h"
 #include "platform/standard_streams.h"
 
 #ifndef VEX_VERSION
@@ -21,12 +25,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: vexsample [--seed N] [--size small|large] [--edge-cases] [--wrestlers N]\n"
     "                 [--moves N] [--managers N] [--dives N] [--teams N]\n"
-    "                 [--stables N] [--] DIR\n";
+    "                 [--stables N] [-f|--force] [--] DIR\n";
 
 constexpr const char* kHelp =
     "Writes DIR/data/vex.inf and the six record files of an invented database,\n"
-    "replacing an earlier one there (its index files are removed). The same options\n"
-    "always give the same bytes.\n"
+    "replacing an earlier sample there (its index files are removed). The same\n"
+    "options always give the same bytes.\n"
     "\n"
     "  --size small|large  small (the default): 60 wrestlers, 80 moves, 12 managers,\n"
     "                      15 dives, 15 tag teams, 8 stables; large: 100,000\n"
@@ -40,13 +44,22 @@ constexpr const char* kHelp =
     "  --wrestlers N, --moves N, --managers N, --dives N, --teams N, --stables N\n"
     "                      the count of one category, 0 to 10,000,000; wins over\n"
     "                      --size\n"
+    "  -f, --force         replace a database in DIR that vexsample did not write\n"
+    "                      (a game's, or a sample changed since)\n"
     "  -h, --help          show this help and exit\n"
     "  --version           show the version and exit\n"
     "  --                  the end of the options: DIR may then begin with a dash\n"
-    "Options that take a value accept --option VALUE and --option=VALUE.\n"
+    "Options that take a value accept --option VALUE and --option=VALUE; long\n"
+    "options may be shortened to a unique prefix (--edge).\n"
     "\n"
     "Exit status: 0 when the database is written, 1 when a file or folder cannot be\n"
-    "written, 2 on a usage error.\n";
+    "written or DIR holds a database vexsample did not write, 2 on a usage error.\n";
+
+constexpr vex::OptionSpec kOptions[] = {
+    {"seed", 0, "a value"},     {"size", 0, "a value"},  {"edge-cases", 0, ""}, {"wrestlers", 0, "a value"},
+    {"moves", 0, "a value"},    {"managers", 0, "a value"}, {"dives", 0, "a value"}, {"teams", 0, "a value"},
+    {"stables", 0, "a value"},  {"force", 'f', ""},      {"help", 'h', ""},       {"version", 0, ""},
+};
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "vexsample: %s\n%sTry 'vexsample --help' for more.\n", vex::EscapeControls(problem).c_str(), kUsage);
@@ -69,49 +82,25 @@ bool ParseCount(const char* text, uint64_t limit, uint64_t& value) {
 
 int main(int argc, char** argv) {
   vex::SecureStandardStreams("vexsample");
+  vex::IgnoreFileSizeSignal();  // a write past ulimit -f fails with "File too large"
   vex::SampleCounts counts = vex::SmallSampleCounts();
   vex::SampleCounts overrides{-1, -1, -1, -1, -1, -1};
   uint64_t seed = 1;
   bool edgeCases = false;
-  std::string dir;
-  bool haveDir = false;
-  bool optionsEnded = false;  // after "--" every argument is a folder name
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      if (haveDir) return Usage("more than one folder given");
-      dir = argv[i];
-      haveDir = true;
-      continue;
-    }
-    // --name=value or --name value.
-    std::string name(arg.substr(0, arg.find('=')));
-    const bool inlineValue = name.size() < arg.size();
-    std::string inlineText = inlineValue ? std::string(arg.substr(name.size() + 1)) : std::string();
-    if (name == "--help" || name == "-h" || name == "--version" || name == "--edge-cases") {
-      if (inlineValue) return Usage("option " + name + " takes no value");
-      if (name == "--version") return vex::PrintOnStandardOutput("vexsample", "vexsample " VEX_VERSION "\n");
-      if (name == "--edge-cases") {
-        edgeCases = true;
-        continue;
-      }
-      return vex::PrintOnStandardOutput("vexsample", std::string(kUsage) + kHelp);
-    }
-    int64_t* target = nullptr;
-    if (name == "--wrestlers") target = &overrides.wrestlers;
-    if (name == "--moves") target = &overrides.moves;
-    if (name == "--managers") target = &overrides.managers;
-    if (name == "--dives") target = &overrides.dives;
-    if (name == "--teams") target = &overrides.teams;
-    if (name == "--stables") target = &overrides.stables;
-    if (!target && name != "--size" && name != "--seed") return Usage("unknown option " + name);
-    if (!inlineValue && i + 1 >= argc) return Usage("option " + name + " needs a value");
-    const std::string value = inlineValue ? inlineText : std::string(argv[++i]);
-    if (name == "--size") {
+  bool force = false;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const vex::ParsedCommandLine line = vex::ParseCommandLine(kOptions, arguments);
+  if (!line.error.empty()) return Usage(line.error);
+  for (const vex::ParsedOption& option : line.options) {
+    const std::string_view name = option.spec->longName;
+    const std::string& value = option.value;
+    if (name == "help") return vex::PrintOnStandardOutput("vexsample", std::string(kUsage) + kHelp);
+    if (name == "version") return vex::PrintOnStandardOutput("vexsample", "vexsample " VEX_VERSION "\n");
+    if (name == "edge-cases") {
+      edgeCases = true;
+    } else if (name == "force") {
+      force = true;
+    } else if (name == "size") {
       if (value == "small") {
         counts = vex::SmallSampleCounts();
       } else if (value == "large") {
@@ -119,17 +108,26 @@ int main(int argc, char** argv) {
       } else {
         return Usage("unknown size \"" + value + "\" (small or large)");
       }
-    } else if (name == "--seed") {
+    } else if (name == "seed") {
       if (!ParseCount(value.c_str(), UINT64_MAX, seed)) return Usage("bad seed \"" + value + "\"");
     } else {
+      int64_t* target = name == "wrestlers" ? &overrides.wrestlers
+                        : name == "moves"   ? &overrides.moves
+                        : name == "managers" ? &overrides.managers
+                        : name == "dives"   ? &overrides.dives
+                        : name == "teams"   ? &overrides.teams
+                                            : &overrides.stables;
       uint64_t number = 0;
       if (!ParseCount(value.c_str(), vex::kMaxSampleCount, number)) {
-        return Usage(name + ": \"" + value + "\" is not a count from 0 to " + std::to_string(vex::kMaxSampleCount));
+        return Usage("--" + std::string(name) + ": \"" + value + "\" is not a count from 0 to " +
+                     std::to_string(vex::kMaxSampleCount));
       }
       *target = static_cast<int64_t>(number);
     }
   }
-  if (!haveDir || dir.empty()) return Usage("no folder given");
+  if (line.operands.size() > 1) return Usage("more than one folder given");
+  if (line.operands.empty() || line.operands[0].empty()) return Usage("no folder given");
+  const std::string& dir = line.operands[0];
   // Explicit counts win over the size, whatever their order on the line.
   if (overrides.wrestlers >= 0) counts.wrestlers = overrides.wrestlers;
   if (overrides.moves >= 0) counts.moves = overrides.moves;
@@ -138,9 +136,22 @@ int main(int argc, char** argv) {
   if (overrides.teams >= 0) counts.teams = overrides.teams;
   if (overrides.stables >= 0) counts.stables = overrides.stables;
   try {
+    // A game's database, or a sample edited since, is not replaced by mistake.
+    const std::string foreign = force ? std::string() : vex::FileNotWrittenBySample(dir);
+    if (!foreign.empty()) {
+      std::fprintf(stderr,
+                   "vexsample: %s: holds a database that vexsample did not write (%s); --force replaces it\n",
+                   vex::EscapeControls(dir).c_str(), vex::EscapeControls(foreign).c_str());
+      return 1;
+    }
     vex::WriteSampleDatabase(dir, counts, seed, edgeCases);
   } catch (const vex::OutputError& e) {
     std::fprintf(stderr, "vexsample: %s\n", vex::EscapeControls(e.what()).c_str());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // Before a file is begun: the names of the database are made first.
+    std::fprintf(stderr, "vexsample: %s: not enough memory to write the sample database\n",
+                 vex::EscapeControls(dir).c_str());
     return 1;
   }
   return 0;

@@ -117,4 +117,18 @@ std::string_view MoveName(const Database& db, int64_t recordNumber) { return Nam
 std::string_view DiveName(const Database& db, int64_t recordNumber) { return NameOf(db.dives, recordNumber); }
 std::string_view ManagerName(const Database& db, int64_t recordNumber) { return NameOf(db.managers, recordNumber); }
 
+MemoryShortage MemoryShortageInDataFile(const std::string& root, std::string_view fileName) {
+  const std::string wanted = "data/" + std::string(fileName);
+  const std::string found = FindPathIgnoringCase(root, wanted);
+  return MemoryShortageIn(found.empty() ? wanted : ShownName(root, found));
+}
+
+std::string DatabaseFileRefusal(const std::string& root, const std::string& output) {
+  for (std::string_view name : kDatabaseFileNames) {
+    const std::string path = FindPathIgnoringCase(root, "data/" + std::string(name));
+    if (SameFile(path, output)) return ShownName(root, path) + " is a file of the database being read";
+  }
+  return {};
+}
+
 }  // namespace vex

@@ -1,10 +1,12 @@
 #pragma once
 // The loaded database: the counts and the four name lists, built once at start-up.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "database/name_list.h"
+#include "platform/errors.h"
 
 namespace vex {
 
@@ -40,5 +42,20 @@ std::string_view ManagerName(const Database& db, int64_t recordNumber);
 // "data/<name>: file not found" when it is missing, or "data/<name>: <system reason>"
 // when the folder cannot be looked into ("data" unreadable, a plain file, a link loop).
 std::string FindDataFile(const std::string& root, const std::string& fileName);
+
+// The error of memory running out while data/<fileName> was read, the file named as
+// found on disk (looked up only then, so the reading costs no lookup of its own).
+MemoryShortage MemoryShortageInDataFile(const std::string& root, std::string_view fileName);
+
+// Every file of a database, below root/data: what a report, a check or an export
+// may read.
+inline constexpr std::array<std::string_view, 11> kDatabaseFileNames = {
+    "vex.inf",      "wrestlrs.dat", "wrestlrs.idx", "moves.dat", "moves.idx",  "managers.dat",
+    "managers.idx", "dives.dat",    "dives.idx",    "teams.dat", "stables.dat"};
+
+// When output is one of the database's files by any path or link (the same device and
+// inode), the refusal to write it: "data/wrestlrs.dat is a file of the database being
+// read" (the file as the database names it); else an empty text.
+std::string DatabaseFileRefusal(const std::string& root, const std::string& output);
 
 }  // namespace vex

@@ -1,6 +1,10 @@
 #include "database/record_index.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -33,27 +37,27 @@ std::string IndexNameLike(const std::string& recordName, const char* indexName) 
   return result;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The index file's text, written a batch at a time: " <digits> " CR LF per record.
 class IndexWriter {
  public:
+  // The index's name is the program's choice: a link of that name (one planted in a
+  // database handed on) is replaced, never written through.
   explicit IndexWriter(const std::string& path) {
     if (path.empty()) return;
     try {
-      out_.emplace(path);
+      folder_ = OpenFolderForFiles(AT_FDCWD, FolderOf(path));
+      if (folder_ < 0) throw OutputError(path + ": " + std::strerror(errno));
+      out_.emplace(folder_, BaseNameOf(path), path);
     } catch (const OutputError& e) {
       failure_ = e.what();
     }
     batch_.reset(new char[kBatch + kLine]);
+  }
+  IndexWriter(const IndexWriter&) = delete;
+  IndexWriter& operator=(const IndexWriter&) = delete;
+  ~IndexWriter() {
+    out_.reset();  // before its folder is closed
+    if (folder_ >= 0) ::close(folder_);
   }
   void Add(int64_t offset) {
     if (!out_) return;
@@ -91,6 +95,7 @@ class IndexWriter {
     }
     used_ = 0;
   }
+  int folder_ = -1;
   std::optional<OutputFile> out_;
   std::string failure_;
   std::unique_ptr<char[]> batch_;
@@ -577,7 +582,7 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
                   shown, &mapped);
     }
   } else {
-    indexPath = DirectoryOf(path) + "/" + IndexNameLike(BaseNameOf(path), file.indexFile);
+    indexPath = FolderOf(path) + "/" + IndexNameLike(BaseNameOf(path), file.indexFile);
     try {
       ScanForList(text, file.linesPerRecord, indexPath, offsets, maxRecords, namesToRead, file.stripArticle, packer,
                   shown, &mapped);

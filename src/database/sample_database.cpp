@@ -1,12 +1,16 @@
 #include "database/sample_database.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <new>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -546,6 +550,71 @@ std::string ExistingOrNew(const std::string& folder, const std::string& name) {
   return found.empty() ? folder + "/" + name : found;
 }
 
+// What tells a database this program wrote from one it did not: beside the files, a
+// list of each one's size and content hash as written. A file still holding exactly
+// those bytes is a sample's; a game's database, or a sample edited since, is not. The
+// counts and the seed are not enough to tell, since the files cannot be made again
+// without knowing them.
+constexpr const char* kSampleMark = "vexsample.sum";
+constexpr std::array<const char*, 7> kSampleFiles = {"moves.dat",   "wrestlrs.dat", "managers.dat", "dives.dat",
+                                                     "teams.dat",   "stables.dat",  "vex.inf"};
+
+// "SIZE HASH" of a file (64-bit FNV-1a of its bytes); empty when it cannot be read.
+std::string FileSum(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  std::string chunk(1 << 16, '\0');
+  uint64_t hash = 14695981039346656037ULL;
+  uint64_t size = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return {};
+    }
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      hash = (hash ^ static_cast<unsigned char>(chunk[static_cast<size_t>(i)])) * 1099511628211ULL;
+    }
+    size += static_cast<uint64_t>(got);
+  }
+  ::close(fd);
+  char text[48];
+  std::snprintf(text, sizeof text, "%llu %016llx", static_cast<unsigned long long>(size),
+                static_cast<unsigned long long>(hash));
+  return text;
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The mark's lines are "NAME SIZE HASH"; a mark that cannot be read holds nothing.
+std::map<std::string, std::string> ReadSampleMark(const std::string& folder) {
+  std::map<std::string, std::string> sums;
+  const int fd = ::open((folder + "/" + kSampleMark).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return sums;
+  std::string text;
+  const bool read = ReadAllFrom(fd, text);
+  ::close(fd);
+  if (!read) return sums;
+  size_t at = text.find('\n') + 1;  // after the line that says what the file is
+  while (at > 0 && at < text.size()) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    const size_t blank = line.find(' ');
+    if (blank != std::string::npos) sums[line.substr(0, blank)] = line.substr(blank + 1);
+    at = end == std::string::npos ? 0 : end + 1;
+  }
+  return sums;
+}
+
+void WriteSampleMark(const std::string& folder, const std::map<std::string, std::string>& sums) {
+  OutputFile mark(folder + "/" + kSampleMark);
+  mark.Write("vexsample wrote these files, and replaces them while they hold these bytes.\n");
+  for (const auto& [name, sum] : sums) mark.Write(name + " " + sum + "\n");
+  mark.Commit();
+}
+
 }  // namespace
 
 SampleCounts SmallSampleCounts() { return {60, 80, 12, 15, 15, 8}; }
@@ -565,19 +634,51 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
     std::string old = FindPathIgnoringCase(folder, index);
     if (!old.empty() && ::unlink(old.c_str()) != 0) throw OutputError(old + ": " + std::strerror(errno));
   }
-  std::vector<std::string> moveNames = WriteMoves(ExistingOrNew(folder, "moves.dat"), counts, seed, edgeCases);
-  std::vector<std::string> wrestlerNames =
-      WriteWrestlers(ExistingOrNew(folder, "wrestlrs.dat"), counts, seed, moveNames, edgeCases);
+  // The mark follows each file as it is put in place, so a run cut short leaves
+  // nothing the next one takes for a database of someone else's.
+  std::map<std::string, std::string> sums = ReadSampleMark(folder);
+  auto write = [&](const char* name, auto&& fill) {
+    const std::string path = ExistingOrNew(folder, name);
+    try {
+      fill(path);
+    } catch (const std::bad_alloc&) {
+      throw OutputError(path + ": not enough memory to write it");
+    }
+    sums[BaseName(path)] = FileSum(path);
+    WriteSampleMark(folder, sums);
+  };
+  std::vector<std::string> moveNames;
+  std::vector<std::string> wrestlerNames;
+  write("moves.dat", [&](const std::string& path) { moveNames = WriteMoves(path, counts, seed, edgeCases); });
+  write("wrestlrs.dat", [&](const std::string& path) {
+    wrestlerNames = WriteWrestlers(path, counts, seed, moveNames, edgeCases);
+  });
   moveNames = {};
-  WriteManagers(ExistingOrNew(folder, "managers.dat"), counts, seed, edgeCases);
-  WriteDives(ExistingOrNew(folder, "dives.dat"), counts, seed, edgeCases);
-  WriteTeams(ExistingOrNew(folder, "teams.dat"), counts, seed, wrestlerNames, edgeCases);
-  WriteStables(ExistingOrNew(folder, "stables.dat"), counts, seed, edgeCases);
-  RecordWriter inf(ExistingOrNew(folder, "vex.inf"));
-  inf.Number(static_cast<uint64_t>(counts.wrestlers));
-  inf.Number(static_cast<uint64_t>(counts.moves));
-  inf.Number(static_cast<uint64_t>(counts.managers));
-  inf.Commit();
+  write("managers.dat", [&](const std::string& path) { WriteManagers(path, counts, seed, edgeCases); });
+  write("dives.dat", [&](const std::string& path) { WriteDives(path, counts, seed, edgeCases); });
+  write("teams.dat", [&](const std::string& path) { WriteTeams(path, counts, seed, wrestlerNames, edgeCases); });
+  write("stables.dat", [&](const std::string& path) { WriteStables(path, counts, seed, edgeCases); });
+  write("vex.inf", [&](const std::string& path) {
+    RecordWriter inf(path);
+    inf.Number(static_cast<uint64_t>(counts.wrestlers));
+    inf.Number(static_cast<uint64_t>(counts.moves));
+    inf.Number(static_cast<uint64_t>(counts.managers));
+    inf.Commit();
+  });
+}
+
+std::string FileNotWrittenBySample(const std::string& dir) {
+  const std::string root = dir.empty() ? "." : dir;
+  const std::string folder = FindPathIgnoringCase(root, "data");
+  if (folder.empty()) return {};
+  const std::map<std::string, std::string> sums = ReadSampleMark(folder);
+  for (const char* name : kSampleFiles) {
+    const std::string path = FindPathIgnoringCase(folder, name);
+    if (path.empty()) continue;
+    auto sum = sums.find(BaseName(path));
+    if (sum == sums.end() || sum->second != FileSum(path)) return ShownName(root, path);
+  }
+  return {};
 }
 
 }  // namespace vex

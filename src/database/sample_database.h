@@ -32,7 +32,13 @@ inline constexpr int64_t kMaxSampleCount = kMostRecords;
 
 // Writes dir/data/vex.inf and the six record files (CR LF line ends), creating the
 // folders as needed and removing index files left from an earlier database there.
+// Beside them goes data/vexsample.sum, the size and hash of each file as written.
 // Throws OutputError naming the file that could not be written.
 void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed, bool edgeCases);
+
+// The first database file below dir/data (names matched in any letter case) that
+// does not hold the bytes this program wrote there, as "data/NAME"; empty when there
+// is none (no database, or one that is all a sample's), so it may be replaced.
+std::string FileNotWrittenBySample(const std::string& dir);
 
 }  // namespace vex

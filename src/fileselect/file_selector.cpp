@@ -65,6 +65,7 @@ struct Selector {
   int lastClickPane = -1;
   int lastClickEntry = 0;
   std::string result;  // the accepted path, empty until one is accepted
+  SaveRefusal refusal;
   bool closed = false;
   bool cancelled = false;
   // The directory last scanned, and whether the user has been told it cannot be read:
@@ -212,6 +213,10 @@ void TellIfUnreadable(Selector& s) {
 }
 
 void TryAccept(Selector& s, const std::string& path) {
+  if (const std::string refused = SaveMode(s) && s.refusal ? s.refusal(path) : std::string(); !refused.empty()) {
+    Message(s, refused);
+    return;
+  }
   const int kind = PathKind(path);
   if (kind == kPathDirectoryMissing) {
     Message(s, "Path " + path + " not found !");
@@ -530,8 +535,9 @@ struct ScrollBarGuard {
 
 }  // namespace
 
-std::string SelectFile(Ui& ui, const std::string& directory, int mode) {
+std::string SelectFile(Ui& ui, const std::string& directory, int mode, const SaveRefusal& refusal) {
   Selector s(ui, mode, SelectorDirectory(directory));
+  s.refusal = refusal;
   ScrollBarGuard guard{s};
   Open(s);
   TellIfUnreadable(s);

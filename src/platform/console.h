@@ -54,6 +54,22 @@ class Console {
   virtual int64_t NowMs() = 0;
   // Leaves the terminal as it was found (idempotent; the headless console does nothing).
   virtual void Restore() {}
+  // Busy: the program works without reading input (a load) until it is no longer
+  // busy, and the terminal's interrupt key ends it meanwhile, its suspend key
+  // suspends it. Keys typed meanwhile wait.
+  virtual void SetBusy(bool) {}
+};
+
+// Keeps the console busy while it lives.
+class BusyConsole {
+ public:
+  explicit BusyConsole(Console& console) : console_(console) { console_.SetBusy(true); }
+  ~BusyConsole() { console_.SetBusy(false); }
+  BusyConsole(const BusyConsole&) = delete;
+  BusyConsole& operator=(const BusyConsole&) = delete;
+
+ private:
+  Console& console_;
 };
 
 }  // namespace vex

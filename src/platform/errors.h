@@ -19,7 +19,13 @@ struct OutputError : std::runtime_error {
 // Memory ran out while a file was read (a line of hundreds of megabytes read whole,
 // say): "<shownAs>: not enough memory", so the user learns which file was too much
 // instead of the program ending.
-inline DataError MemoryShortageIn(const std::string& shownAs) { return DataError(shownAs + ": not enough memory"); }
+// Its own type, so a check does not take it for a fault of the database.
+struct MemoryShortage : DataError {
+  using DataError::DataError;
+};
+inline MemoryShortage MemoryShortageIn(const std::string& shownAs) {
+  return MemoryShortage(shownAs + ": not enough memory");
+}
 
 // The program must end now with the given status after the terminal is
 // restored (the fatal "Cannot handle window.", Ctrl+C in the file selector).

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +36,13 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 }  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  if (a.empty() || b.empty() || ::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 FileIdentity IdentityOfOpenFile(int fd) {
   FileIdentity identity;
@@ -133,6 +142,72 @@ bool ReadAllFrom(int fd, std::string& out) {
     if (got == 0) return true;
     out.append(chunk, static_cast<size_t>(got));
   }
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FollowLinksToWrite(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+  }
+  if (errno != ENOENT) throw OutputError(path + ": " + std::strerror(errno));
+  // A link that leads to something without a path (/dev/stdout to a pipe) is written
+  // through as it is.
+  if (::stat(path.c_str(), &st) == 0) return path;
+  // Something on the way is missing: follow the links one by one to the name to create.
+  std::string current = path;
+  for (int hops = 0;; ++hops) {
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    if (hops == 40) throw OutputError(path + ": " + std::strerror(ELOOP));
+    char target[PATH_MAX];
+    ssize_t got = ::readlink(current.c_str(), target, sizeof target);
+    if (got < 0) throw OutputError(path + ": " + std::strerror(errno));
+    std::string next(target, static_cast<size_t>(got));
+    if (next.empty()) throw OutputError(path + ": " + std::strerror(ENOENT));
+    current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
+    if (current.size() >= PATH_MAX) throw OutputError(path + ": " + std::strerror(ENAMETOOLONG));
+  }
+}
+
+int OpenFolderForFiles(int base, const std::string& path) {
+#if defined(O_PATH) && !defined(VEX_PORTABLE)
+  return ::openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+  return ::openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+}
+
+bool ForEachEntry(int base, const std::string& path, bool followLink,
+                  const std::function<bool(int folder, const char* name)>& each) {
+  const int folder = ::openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+  if (folder < 0) return false;
+  DIR* dir = ::fdopendir(folder);
+  if (!dir) {
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return false;
+  }
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (!each(folder, entry->d_name)) break;
+  }
+  ::closedir(dir);
+  return true;
 }
 
 void MakeFolder(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 // File-system probes shared by the database, the help viewer and the shell.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vex {
@@ -20,6 +21,10 @@ struct FileIdentity {
 
 // The identity of an open file; a size of -1 when it cannot be read.
 FileIdentity IdentityOfOpenFile(int fd);
+
+// True when both names lead, through any links, to one existing file (the same device
+// and inode), however each is spelled.
+bool SameFile(const std::string& a, const std::string& b);
 
 // Finds an existing file or directory by a case-insensitive match of each path
 // component below base ("data/wrestlrs.dat" finds "DATA/WRESTLRS.DAT"). An exact
@@ -47,6 +52,29 @@ int OpenRegularFile(const std::string& path, const std::string& shownAs, int64_t
 // Appends everything left to read from fd to out (a read interrupted by a signal is
 // retried). False with errno set when a read fails.
 bool ReadAllFrom(int fd, std::string& out);
+
+// The folder of a path ("." for a bare name, "/" for a name in the root) and its last
+// component.
+std::string FolderOf(const std::string& path);
+std::string BaseNameOf(const std::string& path);
+
+// What a write to `path` replaces: the path itself, or where its symbolic links lead (a
+// dangling link leads to the file it names, which is created). Throws OutputError with
+// the system's reason for a link loop or a link whose target cannot be a path.
+std::string FollowLinksToWrite(const std::string& path);
+
+// A descriptor (close-on-exec) of the folder `path` (relative to the folder descriptor
+// `base`, or AT_FDCWD), for files made in it by name: on Linux one that needs no leave
+// to read the folder, as a path would not. -1 with errno set.
+int OpenFolderForFiles(int base, const std::string& path);
+
+// Calls each(folder, name) for every entry of the folder `path` (relative to the folder
+// descriptor `base`; "." and ".." left out) until it returns false. `folder` is a
+// descriptor of the folder, for the entry's name. A link at the end of the path is
+// followed only when `followLink` is true. False, with errno set, when the folder
+// cannot be opened.
+bool ForEachEntry(int base, const std::string& path, bool followLink,
+                  const std::function<bool(int folder, const char* name)>& each);
 
 // Makes the folder unless it is there already. Throws OutputError naming it when it
 // cannot be made or the name holds something else ("PATH: not a folder").

@@ -1,27 +1,21 @@
 #include "platform/output_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <utility>
 
 #include "platform/errors.h"
 #include "platform/file_release.h"
 #include "platform/file_system.h"
+#include "platform/hidden_names.h"
 #include "platform/process_info.h"
+#include "platform/signal_handlers.h"
 
 namespace vex {
 
@@ -34,7 +28,6 @@ std::string Reason(int error) { return std::strerror(error); }
 namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
-constexpr char kHiddenPrefix[] = ".vex-tmp-";
 
 bool WriteAllTo(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -49,140 +42,19 @@ bool WriteAllTo(int fd, const char* data, size_t size) {
   return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// --- hidden temporary files
-//
-// A temporary file that needs a name beside its target (where the file system keeps no
-// unnamed files, and for the moment between naming a complete file and renaming it over
-// the target) is called ".vex-tmp-PID-START-HOST-N": the writer's process id and start
-// time (clock ticks after boot, so a reused process id is told apart), and a mark of the
-// machine's boot and process-id namespace, without which those numbers mean nothing. A
-// program killed at that moment leaves such a file; the next write into the folder
-// removes the ones whose writer is gone.
-
-// ".vex-tmp-PID-START-HOST-" for this process.
-std::string HiddenPrefix() {
-  const long long pid = ::getpid();
-  return kHiddenPrefix + std::to_string(pid) + "-" + std::to_string(ProcessStartTime(pid)) + "-" + HostMark() + "-";
-}
-
-// Whether the hidden file `name` in the folder was left by a writer that is gone. A name
-// not of this form, or a writer that cannot be looked up, is never judged gone.
-bool WriterGone(int folder, const char* name) {
-  long long pid = 0;
-  unsigned long long start = 0;
-  const char* end = name + std::strlen(name);
-  const char* p = name + sizeof kHiddenPrefix - 1;
-  auto [afterPid, e1] = std::from_chars(p, end, pid);
-  if (e1 != std::errc() || afterPid == end || *afterPid != '-' || pid <= 0) return false;
-  auto [afterStart, e2] = std::from_chars(afterPid + 1, end, start);
-  if (e2 != std::errc() || afterStart == end || *afterStart != '-') return false;
-  const char* host = afterStart + 1;
-  const char* hostEnd = std::find(host, end, '-');
-  if (hostEnd == end) return false;
-  if (std::string_view(host, static_cast<size_t>(hostEnd - host)) == HostMark() && HostMark() != "0") {
-    return ProcessEnded(pid, start);
-  }
-  // Written on another boot, another machine or in another process-id namespace: gone
-  // only when the file was last written before this machine started.
-  struct stat st;
-  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  const long long boot = BootTime();
-  return boot > 0 && static_cast<long long>(st.st_mtime) < boot;
-}
-
-// Removes the hidden temporary files in the folder whose writers are gone; false when
-// the folder cannot be read.
-bool RemoveLeftovers(const std::string& directory) {
-  DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return false;
-  const int folder = ::dirfd(dir);
-  while (dirent* entry = ::readdir(dir)) {
-    if (std::strncmp(entry->d_name, kHiddenPrefix, sizeof kHiddenPrefix - 1) != 0) continue;
-    struct stat st;
-    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (WriterGone(folder, entry->d_name)) ::unlinkat(folder, entry->d_name, 0);
-  }
-  ::closedir(dir);
-  return true;
-}
-
-// The folders this process has looked through for leftovers, by device and inode (a
-// folder has many paths). Reading a folder of 100,000 files takes tens of
-// milliseconds, and a site's pages or a session's saves go to one folder again and
-// again: once per process finds what writers that died before it left behind, and
-// the leftovers of one that dies later are found by the next process.
-struct LookedThrough {
-  static constexpr size_t kMost = 4096;  // beyond: forgotten, and looked through again
-  std::mutex mutex;
-  std::set<std::pair<dev_t, ino_t>> folders;
-};
-
-LookedThrough& FoldersLookedThrough() {
-  static LookedThrough* const looked = [] {
-    auto* made = new LookedThrough;  // lives as long as the process, as its threads may write to the end
-    // A child made by fork is a process of its own: it looks through every folder again.
-    ::pthread_atfork([] { FoldersLookedThrough().mutex.lock(); }, [] { FoldersLookedThrough().mutex.unlock(); },
-                     [] {
-                       FoldersLookedThrough().folders.clear();
-                       FoldersLookedThrough().mutex.unlock();
-                     });
-    return made;
-  }();
-  return *looked;
-}
-
-// RemoveLeftovers, the first time this process writes into the folder. A folder that
-// could not be read is tried again by the next write.
-void RemoveLeftoversOnce(const std::string& directory) {
-  struct stat st;
-  if (::stat(directory.c_str(), &st) != 0) return;
-  const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
-  LookedThrough& looked = FoldersLookedThrough();
-  {
-    std::lock_guard lock(looked.mutex);
-    if (looked.folders.size() >= LookedThrough::kMost) looked.folders.clear();
-    if (!looked.folders.insert(key).second) return;
-  }
-  if (!RemoveLeftovers(directory)) {
-    std::lock_guard lock(looked.mutex);
-    looked.folders.erase(key);
-  }
-}
-
-// Makes a file of a new hidden name in `directory` through make(path), which creates
-// it and fails with EEXIST when the name is taken. Returns the path, or an empty string
-// (errno set).
-template <typename Make>
-std::string MakeHiddenFile(const std::string& directory, Make make) {
-  static std::atomic<unsigned> counter{0};
-  const std::string prefix = directory + "/" + HiddenPrefix();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = prefix + std::to_string(++counter);
-    if (make(path)) return path;
-    if (errno != EEXIST) return std::string();
-  }
-  return std::string();
-}
-
 // Files without a name are a Linux feature; the portable build names every temporary
 // file from the start.
 #if defined(O_TMPFILE) && !defined(VEX_PORTABLE)
 #define VEX_UNNAMED_FILES 1
 #endif
 
-// A file in `directory` with no name yet: if the program dies before the commit, the
-// file system drops it and nothing is left behind. -1 where the file system cannot
-// make one, or where it could not be named later (no /proc to link it through).
-int OpenUnnamedFile(const std::string& directory) {
+// A file in the folder `directory` (relative to `base`) with no name yet: if the program
+// dies before the commit, the file system drops it and nothing is left behind. -1 where
+// the file system cannot make one, or where it could not be named later (no /proc to
+// link it through).
+int OpenUnnamedFile(int base, const std::string& directory) {
 #if defined(VEX_UNNAMED_FILES)
-  int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  int fd = ::openat(base, directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   struct stat st;
   const std::string named = DescriptorPath(fd);
@@ -192,6 +64,7 @@ int OpenUnnamedFile(const std::string& directory) {
   }
   return fd;
 #else
+  (void)base;
   (void)directory;
   return -1;
 #endif
@@ -205,12 +78,12 @@ int OpenScratchFile(const std::string& directory) {
   fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
 #endif
-  std::string path = MakeHiddenFile(directory, [&fd](const std::string& name) {
-    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const std::string name = MakeHiddenName([&](const std::string& hidden) {
+    fd = ::open((directory + "/" + hidden).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     return fd >= 0;
   });
-  if (path.empty()) return -1;
-  ::unlink(path.c_str());
+  if (name.empty()) return -1;
+  ::unlink((directory + "/" + name).c_str());
   return fd;
 }
 
@@ -237,36 +110,6 @@ std::string SystemTemporaryFolder() {
   return folder && *folder ? folder : "/tmp";
 }
 
-// The file a write to `path` replaces: the path itself, or where its symbolic links lead
-// (a dangling link leads to the file it names, which is created). Throws OutputError
-// with the system's reason for a link loop or a link whose target cannot be a path.
-std::string FollowLinks(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-  }
-  if (errno != ENOENT) throw OutputError(path + ": " + Reason(errno));
-  // A link that leads to something without a path (/dev/stdout to a pipe) is written
-  // through as it is.
-  if (::stat(path.c_str(), &st) == 0) return path;
-  // Something on the way is missing: follow the links one by one to the name to create.
-  std::string current = path;
-  for (int hops = 0;; ++hops) {
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    if (hops == 40) throw OutputError(path + ": " + Reason(ELOOP));
-    char target[PATH_MAX];
-    ssize_t got = ::readlink(current.c_str(), target, sizeof target);
-    if (got < 0) throw OutputError(path + ": " + Reason(errno));
-    std::string next(target, static_cast<size_t>(got));
-    if (next.empty()) throw OutputError(path + ": " + Reason(ENOENT));
-    current = next.front() == '/' ? next : DirectoryOf(current) + "/" + next;
-    if (current.size() >= PATH_MAX) throw OutputError(path + ": " + Reason(ENAMETOOLONG));
-  }
-}
-
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -277,39 +120,14 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   }
   if (path_.empty()) throw OutputError(": empty file name");
   // Links are followed: the file they lead to is replaced, the links stay.
-  finalPath_ = FollowLinks(path_);
+  folder_ = AT_FDCWD;
+  finalPath_ = FollowLinksToWrite(path_);
   struct stat st;
   replaces_ = ::stat(finalPath_.c_str(), &st) == 0;
   if (replaces_ && S_ISDIR(st.st_mode)) throw OutputError(path_ + ": is a directory");
   if (replaces_ && ::access(finalPath_.c_str(), W_OK) != 0) throw OutputError(path_ + ": " + Reason(errno));
   if (!replaces_ || S_ISREG(st.st_mode)) {
-    const std::string directory = DirectoryOf(finalPath_);
-    int fd = OpenUnnamedFile(directory);
-    unnamed_ = fd >= 0;
-    if (!unnamed_) {
-      tempPath_ = MakeHiddenFile(directory, [&fd](const std::string& name) {
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        return fd >= 0;
-      });
-    }
-    if (fd >= 0) {
-      ::fchmod(fd, replaces_ ? st.st_mode & 07777 : 0666 & ~CurrentUmask());
-      fd_ = fd;
-      buffer_.reserve(kBufferSize);
-      RemoveLeftoversOnce(directory);
-      return;
-    }
-    if (!replaces_) throw OutputError(path_ + ": " + Reason(errno));
-    // An existing writable file in a folder that takes no new file: the whole text goes
-    // to a copy in the system's temporary folder first, and only a complete copy is
-    // written over the file (Commit), so a failure on the way leaves it as it was.
-    targetFd_ = ::open(finalPath_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (targetFd_ < 0) throw OutputError(path_ + ": " + Reason(errno));
-    const std::string scratch = SystemTemporaryFolder();
-    stage_ = "the copy in " + scratch;
-    fd_ = OpenScratchFile(scratch);
-    if (fd_ < 0) Fail();
-    buffer_.reserve(kBufferSize);
+    OpenBeside(replaces_ ? static_cast<int>(st.st_mode) : -1, replaces_);
     return;
   }
   // Not blocking while opening: a named pipe with no reader would wait for one for
@@ -324,11 +142,61 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   buffer_.reserve(kBufferSize);
 }
 
+OutputFile::OutputFile(int folder, std::string name, std::string shownAs)
+    : path_(std::move(shownAs)), folder_(folder), follows_(false), finalPath_(std::move(name)) {
+  if (finalPath_.empty() || finalPath_.find('/') != std::string::npos) throw OutputError(path_ + ": not a file name");
+  struct stat st;
+  const bool exists = ::fstatat(folder_, finalPath_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && S_ISDIR(st.st_mode)) throw OutputError(path_ + ": is a directory");
+  // A link, a pipe or a device of that name is replaced as if no file were there.
+  replaces_ = exists && S_ISREG(st.st_mode);
+  if (replaces_ && ::faccessat(folder_, finalPath_.c_str(), W_OK, 0) != 0) {
+    throw OutputError(path_ + ": " + Reason(errno));
+  }
+  OpenBeside(replaces_ ? static_cast<int>(st.st_mode) : -1, replaces_);
+}
+
+std::string OutputFile::Beside(const std::string& name) const {
+  return follows_ ? FolderOf(finalPath_) + "/" + name : name;
+}
+
+void OutputFile::OpenBeside(int targetMode, bool regular) {
+  const std::string here = follows_ ? FolderOf(finalPath_) : std::string(".");
+  int fd = OpenUnnamedFile(folder_, here);
+  unnamed_ = fd >= 0;
+  if (!unnamed_) {
+    // O_EXCL: a link planted at the name is never followed; the next name is taken.
+    const std::string hidden = MakeHiddenName([&](const std::string& name) {
+      fd = ::openat(folder_, Beside(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      return fd >= 0;
+    });
+    if (!hidden.empty()) tempPath_ = Beside(hidden);
+  }
+  if (fd >= 0) {
+    ::fchmod(fd, targetMode >= 0 ? static_cast<mode_t>(targetMode) & 07777 : 0666 & ~CurrentUmask());
+    fd_ = fd;
+    buffer_.reserve(kBufferSize);
+    RemoveLeftoversOnce(folder_, here);
+    return;
+  }
+  if (!regular) throw OutputError(path_ + ": " + Reason(errno));
+  // An existing writable file in a folder that takes no new file: the whole text goes
+  // to a copy in the system's temporary folder first, and only a complete copy is
+  // written over the file (Commit), so a failure on the way leaves it as it was.
+  targetFd_ = ::openat(folder_, finalPath_.c_str(), O_WRONLY | O_CLOEXEC | (follows_ ? 0 : O_NOFOLLOW));
+  if (targetFd_ < 0) throw OutputError(path_ + ": " + Reason(errno));
+  const std::string scratch = SystemTemporaryFolder();
+  stage_ = "the copy in " + scratch;
+  fd_ = OpenScratchFile(scratch);
+  if (fd_ < 0) Fail();
+  buffer_.reserve(kBufferSize);
+}
+
 OutputFile::~OutputFile() {
   if (committed_) return;
   if (fd_ >= 0 && ownsFd_) ::close(fd_);
   if (targetFd_ >= 0) ::close(targetFd_);
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  if (!tempPath_.empty()) ::unlinkat(folder_, tempPath_.c_str(), 0);
 }
 
 void OutputFile::Fail() {
@@ -338,7 +206,7 @@ void OutputFile::Fail() {
   fd_ = -1;
   if (targetFd_ >= 0) ::close(targetFd_);
   targetFd_ = -1;
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  if (!tempPath_.empty()) ::unlinkat(folder_, tempPath_.c_str(), 0);
   tempPath_.clear();
   committed_ = true;  // nothing left to clean up
   throw OutputError(message);
@@ -392,17 +260,22 @@ void OutputFile::RewriteTarget() {
   // old file as it was.
   if (size > 0 && !ReserveRoom(targetFd_, size)) Fail();
   std::string chunk(1 << 20, '\0');
-  for (off_t done = 0; done < size;) {
-    ssize_t got = ::read(fd_, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;
-      Fail();
+  {
+    // From the first byte over the old text to the last, a signal would leave the
+    // file part new, part old: it waits until the file is whole.
+    HeldSignals held;
+    for (off_t done = 0; done < size;) {
+      ssize_t got = ::read(fd_, chunk.data(), chunk.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        if (got == 0) errno = EIO;
+        Fail();
+      }
+      if (!WriteAllTo(targetFd_, chunk.data(), static_cast<size_t>(got))) Fail();
+      done += got;
     }
-    if (!WriteAllTo(targetFd_, chunk.data(), static_cast<size_t>(got))) Fail();
-    done += got;
+    if (::ftruncate(targetFd_, size) != 0) Fail();
   }
-  if (::ftruncate(targetFd_, size) != 0) Fail();
   ::close(fd_);
   fd_ = -1;
   int closed = ::close(targetFd_);
@@ -423,7 +296,7 @@ void OutputFile::Commit() {
     // that replaces a file gets a hidden name first and is renamed over the old one.
     const std::string from = DescriptorPath(fd_);
     if (!replaces_ &&
-        ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, finalPath_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        ::linkat(AT_FDCWD, from.c_str(), folder_, finalPath_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       int closed = ::close(fd_);
       fd_ = -1;
       if (closed != 0) {
@@ -439,10 +312,11 @@ void OutputFile::Commit() {
 #if defined(VEX_UNNAMED_FILES)
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-    tempPath_ = MakeHiddenFile(DirectoryOf(finalPath_), [&from](const std::string& name) {
-      return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    const std::string hidden = MakeHiddenName([&](const std::string& name) {
+      return ::linkat(AT_FDCWD, from.c_str(), folder_, Beside(name).c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
-    if (tempPath_.empty()) Fail();
+    if (hidden.empty()) Fail();
+    tempPath_ = Beside(hidden);
   }
   if (ownsFd_) {
     if (::close(fd_) != 0) {
@@ -456,12 +330,15 @@ void OutputFile::Commit() {
     // be freed comes after the new file has its name, not while the hidden one exists;
     // then a thread of its own lets go of it, so that the writer does not wait for
     // that either.
+    // Only a file that is replaced is held (not a link, pipe or device of a chosen name).
+    const int nofollow = follows_ ? 0 : O_NOFOLLOW;
 #if defined(O_PATH) && !defined(VEX_PORTABLE)
-    int old = ::open(finalPath_.c_str(), O_PATH | O_CLOEXEC);
+    int old = replaces_ ? ::openat(folder_, finalPath_.c_str(), O_PATH | O_CLOEXEC | nofollow) : -1;
 #else
-    int old = ::open(finalPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // may be refused: then not held
+    // May be refused: then not held.
+    int old = replaces_ ? ::openat(folder_, finalPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | nofollow) : -1;
 #endif
-    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+    if (::renameat(folder_, tempPath_.c_str(), folder_, finalPath_.c_str()) != 0) {
       if (old >= 0) ::close(old);
       Fail();
     }

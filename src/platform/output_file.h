@@ -29,6 +29,13 @@ namespace vex {
 class OutputFile {
  public:
   explicit OutputFile(std::string path);  // throws OutputError when it cannot be created
+  // A file whose name the program chose (a page of a site, an index file) in the open
+  // folder `folder`, which stays open while the file is written: the name is looked up
+  // in that folder alone and never followed. What has that name, a symbolic link, a
+  // pipe or a device, is replaced by the file (a link itself, not what it leads to); a
+  // folder of that name, or a file the user may not write, is refused. shownAs names the
+  // file in messages.
+  OutputFile(int folder, std::string name, std::string shownAs);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();  // without Commit: the temporary file is removed, the target untouched
@@ -43,8 +50,14 @@ class OutputFile {
   void Flush();
   void Written(size_t bytes);  // counts bytes that reached the file
   void RewriteTarget();
+  // Opens the file that is written beside the target, or the target itself when the
+  // folder takes no new file; regular: what has the name is a regular file.
+  void OpenBeside(int targetMode, bool regular);
+  std::string Beside(const std::string& name) const;  // a name in the target's folder, relative to folder_
   [[noreturn]] void Fail();  // closes and removes what this file made, then throws
-  std::string path_;
+  std::string path_;       // the name in messages
+  int folder_ = -1;        // what finalPath_ and tempPath_ are relative to (AT_FDCWD for a path)
+  bool follows_ = true;    // symbolic links at finalPath_ are followed (the user's own file)
   std::string finalPath_;  // where the temporary file goes on Commit (symbolic links resolved)
   std::string tempPath_;   // empty when writing in place or while the file has no name
   bool unnamed_ = false;   // the file has no name until Commit (nothing is left if the program dies)

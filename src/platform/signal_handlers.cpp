@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <mutex>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace vex {
 
@@ -24,7 +25,12 @@ struct SignalTable {
 SignalTable tables[NSIG];
 std::mutex registering;
 
-static_assert(std::atomic<SignalHook>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+// Holds under way, and the signals that came meanwhile.
+std::atomic<int> holds{0};
+std::atomic<bool> held[NSIG]{};
+
+static_assert(std::atomic<SignalHook>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free,
               "hooks are read inside signal handlers");
 
 bool IsIgnored(const struct sigaction& action) {
@@ -34,6 +40,14 @@ bool IsIgnored(const struct sigaction& action) {
 // The signals whose default action leaves the program running (SIGCONT continues it
 // before any handler runs).
 bool DefaultDoesNothing(int sig) { return sig == SIGCHLD || sig == SIGCONT || sig == SIGURG || sig == SIGWINCH; }
+
+// The signals a hold covers: those that can be caught and whose action, as things
+// stand, ends or stops the program. The ones the C library keeps for itself (between
+// SIGSYS and SIGRTMIN) are left alone.
+bool HoldCovers(int sig) {
+  if (sig == SIGKILL || sig == SIGSTOP || DefaultDoesNothing(sig)) return false;
+  return sig < SIGRTMIN ? sig <= SIGSYS : sig <= SIGRTMAX;
+}
 
 // Hands the signal on as it would have been handled without the hooks.
 void PassOn(int sig, siginfo_t* info, void* context, const struct sigaction& previous) {
@@ -49,9 +63,22 @@ void PassOn(int sig, siginfo_t* info, void* context, const struct sigaction& pre
   if (!DefaultDoesNothing(sig)) RaiseWithDefaultAction(sig);
 }
 
+// Whether a signal that came during a hold waits for its end: not a fault (the
+// instruction would only fault again), nor abort(), which ends the program by other
+// means when its signal comes back.
+bool Holdable(int sig, const siginfo_t* info) {
+  if (RaisedByFault(sig, info)) return false;
+  return !(sig == SIGABRT && info != nullptr && info->si_code <= 0 && info->si_pid == ::getpid());
+}
+
 void Dispatch(int sig, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   SignalTable& table = tables[sig];
+  if (holds.load() > 0 && HoldCovers(sig) && Holdable(sig, info)) {
+    held[sig].store(true);
+    errno = savedErrno;
+    return;
+  }
   if (RaisedByFault(sig, info) || !IsIgnored(table.previous)) {
     bool dealt = false;
     for (int stage = 0; stage < kStages && !dealt; ++stage) {
@@ -90,6 +117,38 @@ void AddSignalHook(int sig, SignalStage stage, SignalHook hook) {
   sigaction(sig, nullptr, &table.previous);
   Install(sig);
   table.installed = true;
+}
+
+void IgnoreFileSizeSignal() {
+  std::lock_guard<std::mutex> lock(registering);
+  if (tables[SIGXFSZ].installed) throw std::logic_error("SIGXFSZ is handled already");
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
+HeldSignals::HeldSignals() {
+  std::lock_guard<std::mutex> lock(registering);
+  // The handler goes on every covered signal not ignored, once: it acts as the action
+  // it replaces whenever no hold is under way.
+  for (int sig = 1; sig < NSIG; ++sig) {
+    SignalTable& table = tables[sig];
+    if (table.installed || !HoldCovers(sig)) continue;
+    if (sigaction(sig, nullptr, &table.previous) != 0 || IsIgnored(table.previous)) continue;
+    Install(sig);
+    table.installed = true;
+  }
+  holds.fetch_add(1);
+}
+
+HeldSignals::~HeldSignals() {
+  if (holds.fetch_sub(1) != 1) return;
+  // Sent again now, each takes its course; one that comes back during a hold begun
+  // meanwhile waits for that one.
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (held[sig].exchange(false)) ::raise(sig);
+  }
 }
 
 void UseSignalStack() {

@@ -14,6 +14,9 @@
 //
 // Hooks run inside the handler: they may make async-signal-safe calls and use
 // lock-free atomics only. The handler puts errno back after them.
+//
+// While signals are held (HeldSignals), a signal sent to the program, whichever thread
+// it reaches, is only noted; it acts, hooks and all, once the last hold ends.
 #include <signal.h>
 
 namespace vex {
@@ -41,6 +44,26 @@ void UseSignalStack();
 // Whether sig was raised by the instruction that faulted (a read of a page that is
 // gone, a division by zero) rather than sent (kill, raise, the terminal's hang-up).
 bool RaisedByFault(int sig, const siginfo_t* info);
+
+// Ignores SIGXFSZ, so that a write past the file size limit (ulimit -f) fails with
+// EFBIG and takes the program's error path instead of ending it without a word. Each
+// program calls it first, before any hook is added (a hook keeps it ignored);
+// throws std::logic_error after.
+void IgnoreFileSizeSignal();
+
+// Holds back, while it lives, every signal that can be caught and would end or stop
+// the program, process-wide (a signal sent to the process may reach any thread): for
+// work that must not be left half done, such as a file rewritten in place. A held
+// signal acts when the last hold ends (from any thread); the program then ends or
+// stops as that signal asks. Faults raised by an instruction (a read of a page that
+// is gone) and abort() act at once; SIGKILL and SIGSTOP cannot be held. Holds nest.
+class HeldSignals {
+ public:
+  HeldSignals();
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+};
 
 // Carries out sig's default action now (ending or stopping the program) and, when
 // the program goes on (continued after a stop), puts the handler back. Safe in a hook.

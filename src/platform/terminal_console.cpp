@@ -421,6 +421,11 @@ TerminalConsole::TerminalConsole() {
       ChooseColourMode(term, std::getenv("COLORTERM"), std::getenv("VEXREF_COLORS"), std::getenv("NO_COLOR"));
   render_.utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   decoder_.escapeDelayMs = EscapeDelayFrom(std::getenv("ESCDELAY"));
+  // Raw mode sends no signals for keys, so the suspend key is the console's to act
+  // on. A changed one (stty susp) is honoured where it is a control character: a
+  // printable one would leave a letter that cannot be typed.
+  const cc_t suspend = saved.c_cc[VSUSP];
+  if (suspend >= 1 && suspend < 32) suspendKey_.assign(1, static_cast<char>(suspend));
   cc_t erase = saved.c_cc[VERASE];
   decoder_.eraseChar = (erase == 8 || erase == 127) ? erase : 127;
 
@@ -542,6 +547,10 @@ void TerminalConsole::Accept(DecodedInput& decoded) {
   bool fits = ScreenFits(render_);
   for (InputEvent& event : decoded.events) {
     if (event.kind == InputEvent::Kind::Key) {
+      if (!suspendKey_.empty() && event.key == suspendKey_) {
+        Suspend();
+        continue;
+      }
       if (fits) {
         queue_.push_back(std::move(event));
       } else if (event.key == "q" || event.key == "Q" || event.key == "\x03") {
@@ -564,6 +573,12 @@ void TerminalConsole::Accept(DecodedInput& decoded) {
     }
   }
   if (decoded.refused > 0 && fits) Beep();
+}
+
+void TerminalConsole::Suspend() {
+  SuspendTerminalSession();
+  // Back: the terminal was set up again and is drawn in full before anything else.
+  HandleSignals();
 }
 
 std::optional<InputEvent> TerminalConsole::Poll(int timeoutMs) {
@@ -619,6 +634,10 @@ void TerminalConsole::Beep() {
 }
 
 int64_t TerminalConsole::NowMs() { return MonotonicMs(); }
+
+void TerminalConsole::SetBusy(bool busy) {
+  if (!restored_) SetTerminalKeySignals(busy);
+}
 
 void TerminalConsole::Restore() {
   if (restored_) return;

@@ -9,7 +9,10 @@
 // (never the terminal's default colours). A larger terminal shows the screen
 // centred; one of 24 rows shows rows 1 to 24 (row 25 holds only the title
 // line); a smaller one shows a notice to enlarge it, which q (status 0) and
-// Ctrl+C (status 130) leave, and other input is ignored until it fits. Where the
+// Ctrl+C (status 130) leave, and other input is ignored until it fits. The
+// terminal's suspend key (VSUSP, normally Ctrl+Z, in any of the forms a key
+// protocol sends it) suspends the program in every screen and never reaches it;
+// `stty susp undef` leaves the key to the program. Where the
 // locale is not UTF-8 only ASCII and the terminal's line-drawing set are sent. Poll sleeps in poll() on the terminal and the self-pipe of
 // terminal_restore.h, so an idle program does not wake at all.
 #include <array>
@@ -111,12 +114,16 @@ class TerminalConsole : public Console {
   // Leaves the terminal as it was found. Afterwards Present does nothing and Poll
   // returns nothing at once.
   void Restore() override;
+  // The terminal sends the signals of its interrupt and suspend keys while busy: no
+  // Poll reads them then.
+  void SetBusy(bool busy) override;
 
   ColourMode colourMode() const { return render_.mode; }
 
  private:
   void ReadAvailable();
   void Accept(DecodedInput& decoded);
+  void Suspend();
   void HandleSignals();
   void UpdateSize();
   void Draw();
@@ -133,6 +140,7 @@ class TerminalConsole : public Console {
   bool havePresented_ = false;
   bool noticeShown_ = false;
   BellLimit bell_;
+  std::string suspendKey_;  // the key string of the terminal's suspend character; empty: none
   std::string out_;
   TerminalRestoreGuard guard_;
 };

@@ -27,6 +27,8 @@ struct Session {
   int fd = -1;
   termios saved{};
   termios raw{};
+  termios rawWithKeySignals{};  // raw, but the interrupt, quit and suspend keys send signals
+  std::atomic<int> keySignals{0};  // which of the two is in use
   char setup[kSequenceCapacity];
   size_t setupLength = 0;
   char restore[kSequenceCapacity];
@@ -38,6 +40,7 @@ struct Session {
   std::atomic<int> resized{0};
   std::atomic<int> redraw{0};
   std::atomic<int> continues{0};  // SIGCONTs seen, so a stop can tell whether it stopped
+  std::atomic<int> suspendKey{0};  // the coming SIGTSTP is the suspend key's
   int wakeRead = -1;
   int wakeWrite = -1;
 };
@@ -107,7 +110,7 @@ void EnterNow() {
     // the key-protocol stack stays balanced, then set up afresh.
     WriteAllRaw(session.fd, session.restore, session.restoreLength);
   }
-  tcsetattr(session.fd, TCSANOW, &session.raw);
+  tcsetattr(session.fd, TCSANOW, session.keySignals.load() != 0 ? &session.rawWithKeySignals : &session.raw);
   WriteAllRaw(session.fd, session.setup, session.setupLength);
 }
 
@@ -118,15 +121,32 @@ bool RestoreBeforeEnd(int, siginfo_t*, void*) {
   return false;
 }
 
-bool OnStop(int sig, siginfo_t*, void*) {
+bool OnStop(int sig, siginfo_t* info, void*) {
+  // The suspend key: taken by the console, or sent by the terminal itself (which
+  // sends its signals while the program is busy).
+#if defined(SI_KERNEL)
+  const bool fromKey = session.suspendKey.exchange(0) != 0 || (info != nullptr && info->si_code == SI_KERNEL);
+#else
+  (void)info;
+  const bool fromKey = session.suspendKey.exchange(0) != 0;
+#endif
   int continuesBefore = session.continues.load();
   RestoreNow();
   RaiseWithDefaultAction(sig);  // stops here; SIGCONT sets the terminal up again
   // The system ignores this stop in a process group no shell could continue (a
   // program started by a script), which would leave the program running with the
-  // terminal restored under it. Only a kill sends this signal (the terminal's own
-  // suspend key is a key here), so the sender can continue it: stop for certain.
-  if (session.continues.load() == continuesBefore && session.active.load() != 0) raise(SIGSTOP);
+  // terminal restored under it.
+  if (session.continues.load() == continuesBefore && session.active.load() != 0) {
+    if (fromKey) {
+      // Nobody could continue a stop: the program goes on, as it was.
+      EnterNow();
+      session.redraw.store(1);
+      Wake();
+    } else {
+      // A kill sent this one, so its sender can continue the program: stop for certain.
+      raise(SIGSTOP);
+    }
+  }
   return true;
 }
 
@@ -212,6 +232,9 @@ void BeginTerminalSession(const TerminalSessionSetup& setup) {
   session.fd = setup.fd;
   session.saved = setup.saved;
   session.raw = setup.raw;
+  session.rawWithKeySignals = setup.raw;
+  session.rawWithKeySignals.c_lflag |= ISIG;
+  session.keySignals.store(0);
   CopySequence(setup.setup, session.setup, session.setupLength);
   CopySequence(setup.restore, session.restore, session.restoreLength);
   InstallOnce();
@@ -263,6 +286,19 @@ int64_t MonotonicMs() {
 }
 
 int TerminalWakeFd() { return session.wakeRead; }
+
+void SetTerminalKeySignals(bool on) {
+  session.keySignals.store(on ? 1 : 0);
+  // A stop and continue meanwhile sets up the same settings.
+  if (session.entered.load() == 1) tcsetattr(session.fd, TCSANOW, on ? &session.rawWithKeySignals : &session.raw);
+}
+
+void SuspendTerminalSession() {
+  if (session.active.load() == 0) return;
+  session.suspendKey.store(1);
+  // To the group, as the terminal sends it.
+  ::kill(0, SIGTSTP);
+}
 
 TerminalSignals TakeTerminalSignals() {
   if (session.wakeRead >= 0) {

@@ -10,8 +10,8 @@
 // rescue the program (a read of a mapped file cut short goes on), and the signal
 // then takes the action it had before: by default the process ends as that signal
 // ends it, so a parent sees status 128 + signal. SIGTSTP restores before the
-// program stops (it stops even where the system would ignore the stop); SIGCONT
-// sets the terminal up again and asks for a redraw. SIGWINCH asks for one too.
+// program stops (a stop sent by kill stops even where the system would ignore it);
+// SIGCONT sets the terminal up again and asks for a redraw. SIGWINCH asks for one too.
 // Handlers and the console meet through a self-pipe, so a console sleeping in
 // poll() wakes at once.
 //
@@ -62,6 +62,22 @@ int64_t MonotonicMs();
 
 // The read end of the self-pipe the handlers write to; -1 before the first session.
 int TerminalWakeFd();
+
+// Whether the terminal's interrupt, quit and suspend keys send their signals, as
+// they do outside raw mode: for work that reads no input meanwhile (a load), so that
+// Ctrl+C still ends the program (status 130, the terminal restored by the hooks)
+// and Ctrl+Z suspends it. Off (as the session starts), they are keys like the others.
+// Kept across a stop and continue.
+void SetTerminalKeySignals(bool on);
+
+// Suspends the program as the terminal's suspend key does where the terminal sends
+// signals: SIGTSTP to the whole process group (a script that started the program
+// stops with it, so the shell gets the terminal back). The terminal is restored
+// before the stop, set up again on SIGCONT, and a redraw is asked for. Where no
+// shell could continue the program (an orphaned process group, whose stop the
+// system drops) it goes on at once, set up again and redrawn, rather than stop for
+// good. For the console, which takes the key itself.
+void SuspendTerminalSession();
 
 // What the handlers asked for since the last call; drains the self-pipe.
 struct TerminalSignals {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <new>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -51,9 +52,8 @@ enum FileRank : int {
   kOtherFile,
 };
 
-constexpr std::array<std::string_view, kOtherFile> kRankedNames = {
-    "vex.inf",      "wrestlrs.dat", "wrestlrs.idx", "moves.dat", "moves.idx",  "managers.dat",
-    "managers.idx", "dives.dat",    "dives.idx",    "teams.dat", "stables.dat"};
+constexpr const auto& kRankedNames = kDatabaseFileNames;
+static_assert(kRankedNames.size() == kOtherFile);
 
 // The rank of a file by its name (letter case aside: the files are found so).
 int RankOf(std::string_view file) {
@@ -587,26 +587,42 @@ Findings CheckLoaded(const Database& db) {
   t.moves = {&db.moves, "move", ShownName(db.root, db.moveFile)};
   t.managers = {&db.managers, "manager", ShownName(db.root, db.managerFile)};
   t.dives = {&db.dives, "dive", ShownName(db.root, db.diveFile)};
-  CheckIndexedFile(out, db, t, kWrestlerKind, db.wrestlers, db.wrestlerFile, db.wrestlerCount);
-  CheckIndexedFile(out, db, t, kMoveKind, db.moves, db.moveFile, db.moveCount);
-  CheckIndexedFile(out, db, t, kManagerKind, db.managers, db.managerFile, db.managerCount);
-  CheckIndexedFile(out, db, t, kDiveKind, db.dives, db.diveFile, db.dives.count);
-  CheckTeams(out, db, t);
-  CheckStables(out, db, t);
+  // Memory running out is no finding: the check stops, naming the file it was reading.
+  auto reading = [&db](std::string_view file, auto&& check) {
+    try {
+      check();
+    } catch (const std::bad_alloc&) {
+      throw MemoryShortageInDataFile(db.root, file);
+    }
+  };
+  reading("wrestlrs.dat", [&] { CheckIndexedFile(out, db, t, kWrestlerKind, db.wrestlers, db.wrestlerFile, db.wrestlerCount); });
+  reading("moves.dat", [&] { CheckIndexedFile(out, db, t, kMoveKind, db.moves, db.moveFile, db.moveCount); });
+  reading("managers.dat", [&] { CheckIndexedFile(out, db, t, kManagerKind, db.managers, db.managerFile, db.managerCount); });
+  reading("dives.dat", [&] { CheckIndexedFile(out, db, t, kDiveKind, db.dives, db.diveFile, db.dives.count); });
+  reading("teams.dat", [&] { CheckTeams(out, db, t); });
+  reading("stables.dat", [&] { CheckStables(out, db, t); });
   return out;
 }
 
 }  // namespace
 
 int RunDatabaseCheck(const std::string& root, const std::string& output, FindingsFormat format) {
+  // Without data/vex.inf there is no database, and no check can be made.
+  FindDataFile(root, "vex.inf");
   Findings findings;
   try {
     // Loaded as the reports load it (a missing index file is written on the way):
     // what the loader cannot read is the one finding, since nothing else can be read.
     const Database db = LoadDatabase(root);
     findings = CheckLoaded(db);
+  } catch (const MemoryShortage&) {
+    throw;
   } catch (const DataError& error) {
     AddMessage(findings, error.what());
+  }
+  // Checked after the load, which may write a missing index file the output names.
+  if (output != "-") {
+    if (const std::string refusal = DatabaseFileRefusal(root, output); !refusal.empty()) throw OutputError(refusal);
   }
   std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
     return a.rank != b.rank ? a.rank < b.rank : a.record < b.record;

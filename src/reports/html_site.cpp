@@ -23,6 +23,7 @@
 #include "platform/file_window.h"
 #include "platform/output_file.h"
 #include "platform/parallel_parts.h"
+#include "platform/staged_folder.h"
 #include "reports/report_common.h"
 #include "reports/packed_wrestlers.h"
 #include "reports/references.h"
@@ -114,7 +115,8 @@ size_t BucketOf(std::string_view name) {
 
 struct Site {
   const Database& db;
-  std::string folder;
+  std::string folder;  // the folder as the user named it, for messages
+  int pages = -1;      // the folder the pages are made in (put in its place when complete)
   std::array<int64_t, kKinds> counts{};
   // For each kind and bucket, the position (1-based, in report order) of the first
   // entry whose name falls in it; 0 when none does.
@@ -193,7 +195,8 @@ constexpr size_t kPageFlush = size_t{256} << 10;
 // The buffer is the thread's, kept from page to page: a new one for each would be
 // grown and given back to the system each time.
 struct Page {
-  Page(const std::string& path, std::string& buffer) : file(path), out(buffer) {
+  Page(const Site& site, const std::string& name, std::string& buffer)
+      : file(site.pages, name, site.folder + "/" + name), out(buffer) {
     out.clear();
     out.reserve(kPageFlush + (kPageFlush >> 2));
   }
@@ -637,15 +640,15 @@ RecordReader& ReaderFor(Readers& readers, const Database& db, size_t kind) {
   return **slot;
 }
 
-std::string PagePath(const Site& site, size_t kind, int64_t page) {
+std::string PageName(size_t kind, int64_t page) {
   std::string name;
   AppendPageName(name, kind, page);
-  return site.folder + "/" + name;
+  return name;
 }
 
 // Writes one page; a wrestler page gathers what its wrestlers name into uses.
 void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t page, WrestlerUses* uses) {
-  Page out(PagePath(site, kind, page), readers.buffer);
+  Page out(site, PageName(kind, page), readers.buffer);
   std::string title(kKindInfo[kind].title);
   if (PagesOf(site, kind) > 1) title.append(" ").append(std::to_string(page));
   BeginDocument(out.out, title);
@@ -706,7 +709,7 @@ void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t 
 
 void WriteIndexPage(const Site& site) {
   std::string buffer;
-  Page page(site.folder + "/index.html", buffer);
+  Page page(site, "index.html", buffer);
   std::string& out = page.out;
   BeginDocument(out, "Database reference");
   out.append("<h1>Database reference</h1>\n<ul>\n");
@@ -794,6 +797,22 @@ void WritePages(const Site& site, const std::vector<PageJob>& jobs, UsesOfPages&
   });
 }
 
+// Whether a file of this name is one the site is made of ("index.html", "w12.html"):
+// a folder holding only such files is a site of an earlier export, of this version
+// or an older one, and may be replaced.
+bool IsSitePage(std::string_view name) {
+  if (name == "index.html") return true;
+  if (!name.ends_with(".html") || name.size() < 7) return false;
+  bool kind = false;
+  for (const KindInfo& info : kKindInfo) kind |= name.substr(0, 1) == info.prefix;
+  const std::string_view number = name.substr(1, name.size() - 6);
+  if (!kind || number.front() == '0') return false;
+  for (char c : number) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 // The entries of a batch of wrestler records: whole pages.
 int64_t WholePages(int64_t entries) {
   constexpr int64_t kPage = static_cast<int64_t>(kHtmlEntriesPerPage);
@@ -803,7 +822,7 @@ int64_t WholePages(int64_t entries) {
 }  // namespace
 
 void WriteHtmlSite(const Database& db, const std::string& folder, const PackingLimits& limits) {
-  Site site{db, folder, {}, {}, {}, {}};
+  Site site{db, folder, -1, {}, {}, {}, {}};
   site.counts = {db.wrestlers.count, db.moves.count, db.managers.count, db.dives.count, 0, 0};
   const int64_t n = std::max<int64_t>(db.wrestlers.count, 0);
   // The wrestler records are read front to back and packed, for the wrestler pages
@@ -838,7 +857,10 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
     site.links[kind] = BuildLinks(site, kind);
     FindBuckets(site, kind);
   });
-  MakeFolder(folder);
+  // Made beside the folder and put in its place whole: an export that fails or is
+  // killed leaves the old site as it was, and one that ends leaves none of its pages.
+  StagedFolder made(folder, IsSitePage, "which is not a page of a site: left as it is");
+  site.pages = made.fd();
 
   // The wrestler pages batch by batch, the team and stable pages (which need nothing
   // of what the wrestlers name) with the first; then, with what the wrestlers name,
@@ -895,6 +917,7 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
   }
   WritePages(site, jobs, uses);
   WriteIndexPage(site);
+  made.Commit();
 
   const std::string* shortfalls[] = {&db.wrestlers.shortfall, &db.moves.shortfall,         &db.managers.shortfall,
                                      &db.dives.shortfall,     &site.refs.teamShortfall, &site.refs.stableShortfall};

@@ -3,9 +3,7 @@
 #include <array>
 #include <new>
 
-#include "database/record_index.h"
 #include "platform/errors.h"
-#include "platform/file_system.h"
 
 #include "reports/dive_report.h"
 #include "reports/manager_report.h"
@@ -43,11 +41,8 @@ void WriteReport(const ReportCategory& category, const Database& db, const std::
   try {
     category.write(db, path, detail, format);
   } catch (const std::bad_alloc&) {
-    // The output file went with the unwinding. The record file is named as found on
-    // disk, looked up only now, so a report costs no lookup of its own.
-    const std::string wanted = "data/" + std::string(category.recordFile);
-    const std::string found = FindPathIgnoringCase(db.root, wanted);
-    throw MemoryShortageIn(found.empty() ? wanted : ShownName(db.root, found));
+    // The output file went with the unwinding.
+    throw MemoryShortageInDataFile(db.root, category.recordFile);
   }
 }
 

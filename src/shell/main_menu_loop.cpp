@@ -44,7 +44,9 @@ void RunMainMenuLoop(Ui& ui, const Database& db, const std::string& reportDirect
     std::string key = ui.toolkit.dialogResults[0];
     if (key == "q") break;
 
-    std::string outputFile = SelectFile(ui, reportDirectory, 1);
+    // A report over a file the database reads would destroy it.
+    std::string outputFile =
+        SelectFile(ui, reportDirectory, 1, [&db](const std::string& path) { return DatabaseFileRefusal(db.root, path); });
     if (outputFile.empty()) continue;
 
     std::string message;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <new>
 #include <string_view>
 
 #include "database/database.h"
@@ -69,9 +70,12 @@ RunOutcome RunProgram(Console& console, const std::string& root, const std::stri
     Ui ui(console);
     StartInterface(ui);
     DrawWorkScreen(ui);
-    PresentScreen(ui);  // the title shows while the lists load
-    // Loading makes and frees large tables: the heap is set up for that while it lasts.
     Database db = [&] {
+      // Nothing reads keys until the menu, so Ctrl+C and Ctrl+Z act through the
+      // terminal meanwhile: from before the title shows, the sign that the load began.
+      BusyConsole busy(console);
+      PresentScreen(ui);  // the title shows while the lists load
+      // Loading makes and frees large tables: the heap is set up for that while it lasts.
       LoadingHeap heap;
       return LoadDatabase(root);
     }();
@@ -86,6 +90,11 @@ RunOutcome RunProgram(Console& console, const std::string& root, const std::stri
   } catch (const DataError& e) {
     outcome.status = 1;
     outcome.error = "vexref: " + EscapeControls(e.what());
+  } catch (const std::bad_alloc&) {
+    // The load, the reports and the browser name their file; what is left is the
+    // screen and its dialogs, which hold no file.
+    outcome.status = 1;
+    outcome.error = "vexref: not enough memory";
   } catch (const std::exception& e) {
     outcome.status = 1;
     outcome.error = "vexref: " + EscapeControls(e.what());

@@ -120,6 +120,21 @@ TEST(LoadDatabase, AnIndexThatCannotBeRightIsRebuiltInMemoryAndLeftOnDisk) {
   }
 }
 
+// A database handed on may hold a link where an index file goes: the index written
+// replaces the link and never creates what it leads to.
+TEST(LoadDatabase, AnIndexIsNeverWrittenThroughALinkOfItsName) {
+  TempDir dir;
+  TempDir elsewhere;
+  SmallDatabase().WriteTo(dir);
+  std::filesystem::remove(dir / "data/wrestlrs.idx");
+  std::filesystem::create_symlink(elsewhere / "planted.idx", dir / "data/wrestlrs.idx");
+  Database db = LoadDatabase(dir.path());
+  EXPECT_EQ(WrestlerName(db, 1), "Rex Rey");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "planted.idx"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "data/wrestlrs.idx"));
+  EXPECT_EQ(dir.Read("data/wrestlrs.idx").substr(0, 5), " 3 \r\n");
+}
+
 TEST(LoadDatabase, FindsFilesInAnyCaseAndWritesTheIndexInTheCaseOfItsRecordFile) {
   TempDir dir;
   SmallDatabase().WriteTo(dir);

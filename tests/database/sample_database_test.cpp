@@ -53,8 +53,9 @@ TEST(SampleDatabase, TheSameSeedGivesTheSameBytes) {
   WriteSampleDatabase(a.path(), SmallSampleCounts(), 7, true);
   WriteSampleDatabase(b.path(), SmallSampleCounts(), 7, true);
   WriteSampleDatabase(c.path(), SmallSampleCounts(), 8, true);
-  EXPECT_EQ(FolderFiles(a / "data"), (std::vector<std::string>{"dives.dat", "managers.dat", "moves.dat",
-                                                                "stables.dat", "teams.dat", "vex.inf", "wrestlrs.dat"}));
+  EXPECT_EQ(FolderFiles(a / "data"),
+            (std::vector<std::string>{"dives.dat", "managers.dat", "moves.dat", "stables.dat", "teams.dat", "vex.inf",
+                                      "vexsample.sum", "wrestlrs.dat"}));
   for (const std::string& file : FolderFiles(a / "data")) {
     EXPECT_EQ(a.Read("data/" + file), b.Read("data/" + file)) << file;
   }

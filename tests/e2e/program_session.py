@@ -43,9 +43,11 @@ PASTE_PROBE = "xyz"
 # its pid and execs the program, so the pid is the program's own), records the
 # status, standard error and the settings after, then reads one line, so that a
 # paste shows whether bracketed paste was turned off again, and stays so the pane
-# can be read. sh itself never touches the terminal's modes.
+# can be read. sh itself never touches the terminal's modes. Like an interactive
+# shell, it outlives a Ctrl+C that the terminal sends as SIGINT to the program (the
+# trap is a handler, not an ignore, so the program starts with SIGINT as usual).
 _INNER = 'echo $$ > "$VEX_STATE/pid"; exec "$0" "$@"'
-_SCRIPT = ('stty -a > "$VEX_STATE/before"; sh -c \'%s\' "$0" "$@" 2> "$VEX_STATE/err"; '
+_SCRIPT = ('trap : INT; stty -a > "$VEX_STATE/before"; sh -c \'%s\' "$0" "$@" 2> "$VEX_STATE/err"; '
            'echo $? > "$VEX_STATE/status"; stty -a > "$VEX_STATE/after"; : > "$VEX_STATE/done"; echo DONE; '
            'IFS= read -r line; printf "%%s" "$line" > "$VEX_STATE/pasted"; : > "$VEX_STATE/pasted.done"; '
            'sleep 60') % _INNER

@@ -15,6 +15,7 @@ Run as: python3 test_docs.py --bin BUILD/bin
 """
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -99,9 +100,28 @@ def a_folder_locked(game):
     os.chmod(os.path.join(game, "reports", "locked"), 0o555)
 
 
+def moves_edited_by_hand(game):
+    with open(os.path.join(game, "data", "moves.dat"), "ab") as f:
+        f.write(b"\r\n")
+
+
+def a_folder_with_notes(game):
+    os.mkdir(os.path.join(game, "site"))
+    with open(os.path.join(game, "site", "notes.txt"), "w") as f:
+        f.write("mine\n")
+
+
 def escape_in_the_wrestler_count(game):
     with open(os.path.join(game, "data", "vex.inf"), "wb") as f:
         f.write(b"\x1b]0;x\x07,80,12\r\n")
+
+
+def prepare_child(case):
+    """In the child before it runs the program: a closed standard output, a size limit."""
+    if case.close_stdout:
+        os.close(1)
+    if case.file_size_limit:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (case.file_size_limit, case.file_size_limit))
 
 
 # --- the table -----------------------------------------------------------------------------
@@ -119,6 +139,7 @@ class Run:
     numbers_vary: bool = False  # the quote's numbers are an example
     close_stdout: bool = False
     as_user: bool = False
+    file_size_limit: int = 0  # bytes a file may grow to (ulimit -f), SIGXFSZ left as it is
     pending: bool = False  # the programs do not print it yet
 
 
@@ -163,7 +184,7 @@ class NotMessage:
 MESSAGES = {
     # vexref's command line and terminal
     "Sorry... you can't run this from the command line.": Run("vexref", (), stream="stdout"),
-    "Try 'vexref --help'.": Run("vexref", (), pending=True),
+    "Try 'vexref --help'.": Run("vexref", ()),
     "vexref: this terminal (TERM=dumb) cannot show the screen": Run("vexref", ("X", "reports"), env={"TERM": "dumb"}),
     # vexref's screens
     "Browse the reference ?": OnScreen(save_report("w.txt")),
@@ -173,6 +194,8 @@ MESSAGES = {
     "\u27e8path\u27e9 cannot be created: permission denied":
         OnScreen(save_report("locked/out.txt"), fixture=a_folder_locked, as_user=True),
     "Cannot handle window.": InProgram("vexref"),
+    # (test_faults runs vexref under a file size limit; the reason is the system's wording)
+    "Cannot write \u27e8path\u27e9: File too large": InProgram("vexref", ("Cannot write ",)),
     "HOME is not set: ~/x.txt names no folder.": InProgram("vexref", ("HOME is not set: ", " names no folder.")),
     "Folder \u27e8path\u27e9 cannot be read: permission denied": InProgram("vexref", ("Folder ", " cannot be read: ")),
     "Cannot read FILE: it became shorter while it was shown":
@@ -198,12 +221,25 @@ MESSAGES = {
     "data/wrestlrs.dat: not enough memory": InProgram("vexreport", (": not enough memory",)),
     # writing files
     "data/wrestlrs.dat is a file of the database being read":
-        Run("vexreport", ("wrestlers", "data/wrestlrs.dat"), pending=True),
+        Run("vexreport", ("wrestlers", "data/wrestlrs.dat")),
     "no program reads this pipe": Run("vexreport", ("wrestlers", "out.fifo"), fixture=a_pipe_no_program_reads),
     "Too many levels of symbolic links": Run("vexreport", ("wrestlers", "loop"), fixture=a_link_loop),
     "File name too long": Run("vexreport", ("wrestlers", "n" * 300)),
     "\u27e8OUTPUT\u27e9: the copy in /tmp: No space left on device": InProgram("vexreport", ("the copy in ",)),
     "standard output: Bad file descriptor": Run("vexreport", ("wrestlers", "-"), close_stdout=True),
+    "site: not enough memory to make the HTML site":
+        InProgram("vexreport", (": not enough memory to ", "make the HTML site")),
+    "all.json: not enough memory to make the JSON export":
+        InProgram("vexreport", (": not enough memory to make the JSON export",)),
+    # vexsample
+    "\u27e8DIR\u27e9: holds a database that vexsample did not write (\u27e8data/moves.dat\u27e9); --force replaces it":
+        Run("vexsample", (".",), fixture=moves_edited_by_hand),
+    "\u27e8DIR\u27e9/data/moves.dat: File too large": Run("vexsample", ("--force", "big"), file_size_limit=4096),
+    "\u27e8OUTPUT\u27e9: File too large": Run("vexreport", ("wrestlers", "w.txt"), file_size_limit=4096),
+    "\u27e8DIR\u27e9/data/wrestlrs.dat: not enough memory to write it":
+        InProgram("vexsample", (": not enough memory to write it",)),
+    "\u27e8FOLDER\u27e9: holds notes.txt, which is not a page of a site: left as it is":
+        Run("vexreport", ("--format", "html", "all", "site"), fixture=a_folder_with_notes),
     # check and the site
     "no problems found": Run("vexreport", ("check",), stream="stdout", status=0),
     "1 problem found": Run("vexreport", ("check",), stream="stdout", fixture=setup_move_beyond_the_list),
@@ -272,7 +308,7 @@ class QuotedMessages(unittest.TestCase):
         try:
             result = subprocess.run(command, cwd=game, env=env, stdin=subprocess.DEVNULL,
                                     stdout=None if case.close_stdout else subprocess.PIPE, stderr=subprocess.PIPE,
-                                    preexec_fn=(lambda: os.close(1)) if case.close_stdout else None, timeout=120)
+                                    preexec_fn=lambda: prepare_child(case), timeout=120)
         finally:
             if os.path.isdir(os.path.join(game, "data")):
                 os.chmod(os.path.join(game, "data"), 0o755)  # so that the copy can go
@@ -320,7 +356,8 @@ class QuotedMessages(unittest.TestCase):
         def check(quote, case):
             for fragment in case.fragments or tuple(docs_text.fixed_parts(quote)):
                 self.assertIn(fragment, quote)
-                self.assertIn(fragment.encode("utf-8"), binaries[case.program], "not in %s" % case.program)
+                self.assertTrue(fragment.encode("utf-8") in binaries[case.program],
+                                "%r is not in %s" % (fragment, case.program))
         self.for_each(InProgram, check)
 
     def test_a_changed_message_is_noticed(self):

@@ -290,6 +290,42 @@ class Faults(SampleGameCase):
         self.assertEqual(os.listdir(locked), ["secret.txt"])
         self.assertEqual(temporary_files(self.game), [])
 
+    # --- a file size limit ------------------------------------------------------------
+    # SIGXFSZ as the programs find it (its default ends them without a word): each takes
+    # the write past the limit as the failure it is.
+    def test_a_file_size_limit_fails_the_write_with_a_message(self):
+        limit = len(self.wrestler_report) // 2
+
+        def file_size_limit():
+            import resource
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        def run(program, *args):
+            return subprocess.run([os.path.join(BIN, program), *args], cwd=self.game, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=120, preexec_fn=file_size_limit)
+
+        os.makedirs(self.reports)
+        old = os.path.join(self.reports, "old.txt")
+        with open(old, "wb") as f:
+            f.write(b"the old report\r\n")
+        for target in ("reports/new.txt", "reports/old.txt"):
+            self.assert_one_line(run("vexreport", "wrestlers", target), target + ": File too large")
+        self.assertEqual(read(old), b"the old report\r\n")
+        self.assertEqual(all_files(self.reports), ["old.txt"])
+        sample = os.path.join(self.tmp, "sample")
+        result = run("vexsample", "--size", "large", sample)
+        self.assert_one_line(result, sample + "/data/", ": File too large")
+
+        p = self.start("X", "reports", through=["prlimit", "--fsize=%d" % limit, "--"])
+        p.wait_for_menu()
+        p.tmux.send_keys("w")
+        self.name_report(p, "new.txt")
+        self.assertIn("File too large", self.dismiss_message(p, "Cannot write"))
+        p.wait_for_menu()
+        p.tmux.send_keys("q")
+        self.assertEqual(p.finish(self, 0), "")
+        self.assertEqual(all_files(self.reports), ["old.txt"])
+
     # --- a file rewritten in place ----------------------------------------------------
     @unittest.skipUnless(permissions_apply(), "permission bits cannot be made to apply here (root without setpriv)")
     def test_file_in_a_folder_that_takes_no_file_stays_whole_when_the_write_fails(self):
@@ -305,7 +341,6 @@ class Faults(SampleGameCase):
 
         def file_size_limit():
             import resource
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a write past it fails instead of ending the program
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
         command = as_user_command([os.path.join(BIN, "vexreport"), "wrestlers", target])

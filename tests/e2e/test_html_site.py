@@ -3,17 +3,20 @@
 chromium renders every page of a site with several pages per category; every link
 of every rendered page must lead to a page of the site and, when it names an anchor,
 to the entry of that anchor, whose heading is the link's text. A name holding markup,
-quotes and a control byte must arrive as text.
+quotes and a control byte must arrive as text. Without a browser: a site takes its
+folder's place whole, and a folder that is not a site is refused as it is.
 
 Run as: python3 test_html_site.py --bin BUILD/bin (skipped when chromium is missing)
 """
 import concurrent.futures
+import hashlib
 import html.parser
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -167,6 +170,80 @@ class HtmlSite(unittest.TestCase):
         # Without scripts the DOM is the page as written: its links are the same.
         self.assertEqual(Page(self.source("m2.html")).links, self.pages["m2.html"].links)
 
+
+
+class SiteInPlace(unittest.TestCase):
+    """The site takes FOLDER's place whole, and a folder that is not a site is left
+    alone (no browser needed)."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="vexhtml-place.")
+        self.site = os.path.join(self.tmp, "site")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def export(self, wrestlers):
+        game = os.path.join(self.tmp, "game%d" % wrestlers)
+        if not os.path.exists(game):
+            subprocess.run([os.path.join(BIN, "vexsample"), "--wrestlers", str(wrestlers), "--moves", "20", game],
+                           check=True, stdout=subprocess.DEVNULL, timeout=120)
+        return subprocess.run([os.path.join(BIN, "vexreport"), "-C", game, "--format", "html", "all", self.site],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+
+    def test_a_small_site_over_a_large_one_leaves_only_its_own_pages(self):
+        self.assertEqual(self.export(4500).returncode, 0)
+        self.assertIn("w3.html", os.listdir(self.site))
+        self.assertEqual(self.export(10).returncode, 0)
+        self.assertEqual(sorted(os.listdir(self.site)),
+                         sorted(["index.html"] + ["%s1.html" % kind for kind in "wmgdts"]))
+        self.assertEqual(sorted(os.listdir(self.tmp)), ["game10", "game4500", "site"])
+
+    def pages(self):
+        """Each page's name and a digest of its bytes."""
+        pages = {}
+        for name in os.listdir(self.site):
+            with open(os.path.join(self.site, name), "rb") as f:
+                pages[name] = hashlib.sha256(f.read()).hexdigest()[:12]
+        return pages
+
+    def test_a_kill_at_any_moment_leaves_the_old_site_or_the_new_and_the_next_export_cleans_up(self):
+        self.assertEqual(self.export(10).returncode, 0)
+        small = self.pages()
+        self.assertEqual(self.export(4500).returncode, 0)
+        large = self.pages()
+        game = os.path.join(self.tmp, "game10")
+        for delay in (0, 0.002, 0.01, 0.03, 0.06, 0.1):
+            with self.subTest(delay=delay):
+                export = subprocess.Popen([os.path.join(BIN, "vexreport"), "-C", game, "--format", "html", "all",
+                                           self.site], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(delay)
+                export.kill()
+                export.wait()
+                self.assertIn(self.pages(), (large, small))
+                # The next export beside it, once the killed one is gone, removes what that one left.
+                self.assertEqual(self.export(4500).returncode, 0)
+                self.assertEqual(self.pages(), large)
+                self.assertEqual(sorted(os.listdir(self.tmp)), ["game10", "game4500", "site"])
+
+    def test_a_folder_with_a_file_of_its_own_or_a_planted_link_is_refused_untouched(self):
+        victim = os.path.join(self.tmp, "victim")
+        with open(victim, "w") as f:
+            f.write("mine")
+        for name, plant in [("notes.txt", lambda path: open(path, "w").close()),
+                            ("w1.html", lambda path: os.symlink(victim, path))]:
+            with self.subTest(name):
+                shutil.rmtree(self.site, ignore_errors=True)
+                os.mkdir(self.site)
+                plant(os.path.join(self.site, name))
+                result = self.export(10)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode(),
+                                 "vexreport: %s: holds %s, which is not a page of a site: left as it is\n"
+                                 % (self.site, name))
+                self.assertEqual(os.listdir(self.site), [name])
+                with open(victim) as f:
+                    self.assertEqual(f.read(), "mine")
 
 if __name__ == "__main__":
     if BROWSER is None:

@@ -131,10 +131,35 @@ class MessagesAndStreams(SampleGameCase):
 
         def limit():
             resource.setrlimit(resource.RLIMIT_AS, (128 << 20, 128 << 20))
-        result = self.run_program("vexreport", "wrestlers", "out.txt", preexec_fn=limit)
-        self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertEqual(result.stderr, b"vexreport: data/wrestlrs.dat: not enough memory\n")
-        self.assertFalse(os.path.exists(os.path.join(self.game, "out.txt")))
+        # For check it is no problem of the database but a check not made (status 2).
+        for args, status in [(["wrestlers", "out.txt"], 1), (["--format", "html", "all", "out.txt"], 1),
+                             (["check", "out.txt"], 2)]:
+            result = self.run_program("vexreport", *args, preexec_fn=limit)
+            self.assertEqual(result.returncode, status, (args, result.stderr))
+            self.assertEqual(result.stderr, b"vexreport: data/wrestlrs.dat: not enough memory\n")
+            self.assertFalse(os.path.exists(os.path.join(self.game, "out.txt")))
+
+    def test_memory_running_out_in_vexsample_names_the_file(self):
+        if sanitized(os.path.join(BIN, "vexsample")):
+            self.skipTest("built with AddressSanitizer: no memory limit leaves it room")
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (64 << 20, 64 << 20))
+        result = self.run_program("vexsample", "--wrestlers", "10000000", "big", preexec_fn=limit)
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, b"vexsample: big/data/wrestlrs.dat: not enough memory to write it\n"))
+        self.assertFalse(os.path.exists(os.path.join(self.game, "big", "data", "vex.inf")))
+
+    def test_memory_running_out_while_the_site_is_made_names_the_site(self):
+        if sanitized(os.path.join(BIN, "vexreport")):
+            self.skipTest("built with AddressSanitizer: no memory limit leaves it room")
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (24 << 20, 24 << 20))
+        # The small database loads in that much; the site's pages do not fit.
+        result = self.run_program("vexreport", "--format", "html", "all", "site", preexec_fn=limit)
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, b"vexreport: site: not enough memory to make the HTML site\n"))
 
 
 if __name__ == "__main__":

@@ -23,7 +23,8 @@ TERMS = ["xterm-256color", "tmux-256color", "screen-256color", "linux"]
 
 # (tmux key name, decoded key string) for every key of the key table. Ctrl+H is
 # left out: terminals send it as the byte 8, which is Ctrl+Backspace wherever
-# Backspace sends 127.
+# Backspace sends 127; so is Ctrl+Z, the terminal's suspend key, which the console
+# takes for itself.
 KEY_NAMES = [
     ("Enter", "13"), ("C-j", "10"), ("Tab", "9"), ("BTab", "0,15"), ("BSpace", "8"),
     ("Escape", "27"), ("C-c", "3"),
@@ -34,7 +35,7 @@ KEY_NAMES = [
     ("C-IC", "0,146"), ("C-DC", "0,147"),
     ("S-Up", "0,72"), ("S-Left", "0,75"),
 ] + [("F%d" % n, "0,%d" % (58 + n)) for n in range(1, 11)] + [("F11", "0,133"), ("F12", "0,134")] \
-  + [("C-" + c, str(ord(c) - 96)) for c in "abcdefgiklmnopqrstuvwxyz"] \
+  + [("C-" + c, str(ord(c) - 96)) for c in "abcdefgiklmnopqrstuvwxy"] \
   + [("M-" + c, "0,%d" % (16 + i)) for i, c in enumerate("qwertyuiop")] \
   + [("M-" + c, "0,%d" % (30 + i)) for i, c in enumerate("asdfghjkl")] \
   + [("M-" + c, "0,%d" % (44 + i)) for i, c in enumerate("zxcvbnm")] \

@@ -315,6 +315,11 @@ class ThroughCheckAndExports(unittest.TestCase):
         json_out = os.path.join(game.tmp, "check.json")
         result = game.run_vexreport(["check", text_out])
         what = case + ", check"
+        if case == "missing-vex-inf":
+            # No database, no check: the reason on standard error, no list.
+            self.assertEqual((result.returncode, result.stderr.decode()), (2, "vexreport: " + FATAL[case] + "\n"), what)
+            self.assertFalse(os.path.exists(text_out), what)
+            return
         self.assertIn(result.returncode, (0, 1), "%s: status %d: %s" % (what, result.returncode, result.stderr))
         self.assertEqual(result.stderr, b"", what)
         lines = read(text_out).decode("utf-8").splitlines()
@@ -442,7 +447,9 @@ class ThroughTheProgram(unittest.TestCase):
                 with ProgramSession(BIN, game.dir, "X", "reports") as p:
                     if case in FATAL:
                         err = p.finish(self, 1)
-                        self.assertEqual(err, "vexref: " + FATAL[case] + "\n")
+                        # Without data/vex.inf the message goes on to say where to start.
+                        self.assertEqual(err.splitlines(True)[0], "vexref: " + FATAL[case] + "\n")
+                        self.assertEqual(len(err.splitlines()) > 1, case == "missing-vex-inf", err)
                     else:
                         p.wait_for_menu()
                         p.tmux.send_keys("q")

@@ -11,6 +11,7 @@ missing database and SIGTERM, each leaving the terminal as it was.
 Run as: python3 test_vexref.py --bin BUILD/bin
 """
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -18,8 +19,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from suite_main import bin_folder  # noqa: E402
-from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, WAIT,  # noqa: E402
+from program_session import (BROWSER_HEADER, MENU, QUESTION, SAVE_FILE, WAIT,  # noqa: E402
                              ProgramSession, SampleGameCase, read)
+from tmux_harness import Tmux  # noqa: E402
 
 BIN = None
 TITLE = "VEX 7 Database Cross-Reference Utility 1.0"
@@ -191,6 +193,27 @@ class MenuChoices(VexrefSession):
                                  "dives.txt"]))
 
 
+    def test_a_file_of_the_database_is_refused_and_the_selector_stays_open(self):
+        wrestlers = os.path.join(self.game, "data", "wrestlrs.dat")
+        before = read(wrestlers)
+        p, menu = self.start_menu()
+        os.symlink(wrestlers, os.path.join(self.reports, "link.txt"))
+        for name in ("../data/wrestlrs.dat", "link.txt"):
+            p.tmux.send_keys("w")
+            self.name_report(p, name)
+            p.wait_for("data/wrestlrs.dat is a file of the database being")  # "read" on the next line
+            self.assertNotIn("overwrite", p.tmux.capture().text())
+            p.tmux.send_keys("Enter")
+            screen = p.tmux.wait_until(lambda s: SAVE_FILE in s and "database being" not in s, WAIT,
+                                       "the selector again")
+            self.click_text(p, screen, "Cancel", 1)
+            p.wait_for_menu()
+        p.tmux.send_keys("q")
+        self.assertEqual(p.finish(self, 0), "")
+        self.assertEqual(read(wrestlers), before)
+        self.assertEqual(sorted(os.listdir(self.reports)), ["link.txt"])
+
+
 class TypedPaths(VexrefSession):
     def test_a_long_path_pasted_and_a_name_from_home_are_written_whole(self):
         home = os.path.join(self.tmp, "home", "me")
@@ -274,17 +297,24 @@ class PlainTerminals(VexrefSession):
 
 class Endings(VexrefSession):
     def test_refusal_without_a_blank_on_the_command_line(self):
-        for args in [[], ["X"]]:
-            result = subprocess.run([os.path.join(BIN, "vexref"), *args], cwd=self.game, capture_output=True,
+        # In the game's folder the refusal points to the help; elsewhere it also says
+        # where the program runs and how to get a database (DOS-cased names count).
+        dos = os.path.join(self.tmp, "dos")
+        shutil.copytree(os.path.join(self.game, "data"), os.path.join(dos, "DATA"))
+        os.rename(os.path.join(dos, "DATA", "vex.inf"), os.path.join(dos, "DATA", "VEX.INF"))
+        for args, cwd, where in [([], self.game, False), (["X"], dos, False), (["/path/to/game"], self.tmp, True)]:
+            result = subprocess.run([os.path.join(BIN, "vexref"), *args], cwd=cwd, capture_output=True,
                                     stdin=subprocess.DEVNULL, timeout=10)
             self.assertEqual(result.returncode, 1)
             self.assertEqual(result.stdout, (REFUSAL + "\n").encode())
-            self.assertEqual(result.stderr, b"")
+            self.assertTrue(result.stderr.startswith(b"Try 'vexref --help'.\n"), result.stderr)
+            self.assertEqual(b"game's folder" in result.stderr and b"'vexsample DIR'" in result.stderr, where,
+                             (args, result.stderr))
         # In a terminal: written where the cursor is, on the screen as it was.
         p = self.start("X")
         screen = p.wait_for("DONE")
         self.assertEqual(screen.row(1).rstrip(), REFUSAL)
-        self.assertEqual(p.finish(self, 1), "")
+        self.assertEqual(p.finish(self, 1), "Try 'vexref --help'.\n")
         self.assertFalse(os.path.exists(self.reports))
         self.assertFalse(os.path.exists(os.path.join(self.game, "data", "wrestlrs.idx")))
 
@@ -292,7 +322,9 @@ class Endings(VexrefSession):
         empty = os.path.join(self.tmp, "empty")
         os.makedirs(empty)
         p = self.start("X", "reports", cwd=empty)
-        self.assertEqual(p.finish(self, 1), "vexref: data/vex.inf: file not found\n")
+        said = p.finish(self, 1)
+        self.assertTrue(said.startswith("vexref: data/vex.inf: file not found\nvexref: this folder holds no data/vex.inf."), said)
+        self.assertIn("'vexsample DIR'", said)
         self.assertEqual(os.listdir(empty), [])  # no report directory left behind
 
     def test_help_and_version_alone_on_the_line(self):
@@ -304,10 +336,13 @@ class Endings(VexrefSession):
         self.assertIn(b"usage: vexref WORD REPORTDIR", result.stdout)
         for line in result.stdout.decode().splitlines():
             self.assertLessEqual(len(line), 80, line)  # read on a terminal of 80 columns
-        result = run("--version")
-        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"vexref 1.0.0\n", b""))
+        for args in [["-h"], ["--he"]]:
+            self.assertEqual(run(*args).stdout, result.stdout, args)
+        for args in [["--version"], ["--vers"]]:
+            result = run(*args)
+            self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"vexref 1.0.0\n", b""))
         # Any other word alone is refused; with a blank, --help is a launcher's first word.
-        for args in [["-h"], ["--helpme"], ["--version=1"]]:
+        for args in [["-x"], ["--helpme"], ["--version=1"], ["-hh"]]:
             result = run(*args)
             self.assertEqual((result.returncode, result.stdout), (1, (REFUSAL + "\n").encode()), args)
         self.assertEqual(os.listdir(self.tmp), ["game"])
@@ -324,6 +359,16 @@ class Endings(VexrefSession):
             shown = "dumb" if term == "dumb" else ""
             self.assertEqual(result.stderr.decode(), "vexref: this terminal (TERM=%s) cannot show the screen\n" % shown)
 
+    def test_ctrl_c_while_the_database_loads_ends_the_program(self):
+        # Counts at the limit make a load of many seconds out of a small database.
+        with open(os.path.join(self.game, "data", "vex.inf"), "wb") as f:
+            f.write(b"10000000\r\n" * 3)
+        p = self.start("X", "reports")
+        p.wait_for(TITLE)  # shown as the load begins
+        p.tmux.send_keys("C-c")
+        self.assertEqual(p.finish(self, 128 + signal.SIGINT), "")
+        self.assertFalse(os.path.exists(self.reports))
+
     def test_sigterm_at_the_menu_restores_the_terminal(self):
         p, _ = self.start_menu()
         # The signal goes to the program itself, not to the shell around it.
@@ -331,6 +376,41 @@ class Endings(VexrefSession):
         p.signal(signal.SIGTERM)
         self.assertEqual(p.finish(self, 128 + signal.SIGTERM), "")
 
+
+
+class Suspension(VexrefSession):
+    def test_ctrl_z_in_a_field_suspends_and_fg_brings_the_screen_back_as_it_was(self):
+        # From a shell with job control, as a user starts it: Ctrl+Z gives the shell
+        # the terminal back, fg brings the program back.
+        t = Tmux(["bash", "--norc", "--noprofile", "-i"], cwd=self.game, env={"PS1": "shell$ "})
+        self.addCleanup(t.close)
+        t.wait_for_text("shell$", WAIT)
+        t.send_text("%s X reports" % os.path.join(BIN, "vexref"))
+        t.send_keys("Enter")
+        t.wait_for_text(MENU, WAIT)
+        t.send_keys("w")
+        t.wait_for_text(SAVE_FILE, WAIT)
+        t.send_keys("f")
+        t.send_text("half")
+        before = t.wait_until(lambda s: "half\u2588" in s.row(5), WAIT, "the typed text in the field")
+        t.send_keys("C-z")
+        t.wait_until(lambda s: "Stopped" in s.text(), WAIT, "the shell's word that the job stopped")
+        self.assertEqual(t.display("#{alternate_on} #{mouse_any_flag}"), "0 0")
+        t.send_text("fg")
+        t.send_keys("Enter")
+        after = t.wait_until(lambda s: cells(s) == cells(before), WAIT, "the screen as it was")
+        self.assertIn("half\u2588", after.row(5))  # nothing inserted
+        t.send_keys("Enter")  # the name as typed
+        t.wait_for_text(QUESTION, WAIT)
+        t.send_keys("n")
+        t.wait_until(lambda s: MENU in s and QUESTION not in s, WAIT, "the menu")
+        t.send_keys("q")
+        t.wait_for_text("shell$", WAIT)
+        t.send_text("echo status=$?")
+        t.send_keys("Enter")
+        t.wait_for_text("status=0", WAIT)
+        self.assertEqual(os.listdir(self.reports), ["half"])
+        self.assertEqual(t.display("#{alternate_on} #{mouse_any_flag}"), "0 0")
 
 if __name__ == "__main__":
     BIN = SampleGameCase.BIN = bin_folder("vexref", "vexreport", "vexsample")

@@ -173,7 +173,13 @@ class VexReport(unittest.TestCase):
         findings = json.loads(result.stdout)
         self.assertEqual([f["file"] + ": " + ("record %d (%s): " % (f["record"], f["name"]) if f["record"] else "")
                           + f["problem"] for f in findings], lines[:-1])
-        self.assert_one_line_error(self.run_report("-C", "game", "check", "/dev/full"), 1, "/dev/full")
+        # No check made is status 2, the reason on standard error and no list written:
+        # an output that cannot be written, or no database at all.
+        self.assert_one_line_error(self.run_report("-C", "game", "check", "/dev/full"), 2, "/dev/full")
+        os.makedirs(os.path.join(self.tmp, "empty"))
+        result = self.run_report("-C", "empty", "check", "out.txt")
+        self.assertEqual((result.returncode, result.stderr), (2, b"vexreport: data/vex.inf: file not found\n"))
+        self.assertEqual(os.listdir(os.path.join(self.tmp, "empty")), [])
         # Every byte a name can hold comes out of the JSON as its code page 437 character,
         # and out of the text without a raw control byte.
         name = bytes(b for b in range(256) if b not in b"\r\n\x1a")
@@ -194,9 +200,36 @@ class VexReport(unittest.TestCase):
             self.assertEqual(result.returncode, 2, args)
             self.assertIn(b"vexreport: " + text, result.stderr, args)
 
+    def test_an_output_that_is_a_file_of_the_database_is_refused(self):
+        data = os.path.join(self.game, "data")
+        os.symlink(os.path.join(data, "moves.dat"), os.path.join(self.game, "link.txt"))
+        os.link(os.path.join(data, "vex.inf"), os.path.join(self.game, "hard.txt"))
+        os.rename(os.path.join(data, "wrestlrs.dat"), os.path.join(data, "WRESTLRS.DAT"))
+        # The index files are missing before each case: the load writes the one the
+        # output names, which is refused all the same.
+        for args, named, status in [(["wrestlers", "data/WRESTLRS.DAT"], "data/WRESTLRS.DAT", 1),
+                                    (["managers", "./data/../data/WRESTLRS.DAT"], "data/WRESTLRS.DAT", 1),
+                                    (["dives", "link.txt"], "data/moves.dat", 1),
+                                    (["--format", "json", "all", "hard.txt"], "data/vex.inf", 1),
+                                    (["--format", "html", "all", "data/stables.dat"], "data/stables.dat", 1),
+                                    (["moves", "data/moves.idx"], "data/moves.idx", 1),
+                                    (["--format", "json", "moves", "data/dives.idx"], "data/dives.idx", 1),
+                                    (["check", "data/managers.idx"], "data/managers.idx", 2),
+                                    (["check", "data/moves.dat"], "data/moves.dat", 2)]:
+            for name in os.listdir(data):
+                if name.lower().endswith(".idx"):
+                    os.unlink(os.path.join(data, name))
+            before = {name: read(os.path.join(data, name)) for name in os.listdir(data)}
+            result = self.run_report("-C", "game", *args)
+            self.assertEqual((result.returncode, result.stderr.decode()),
+                             (status, "vexreport: %s is a file of the database being read\n" % named), args)
+            for name, content in before.items():
+                self.assertEqual(read(os.path.join(data, name)), content, (args, name))
+
     def test_the_directory_option_in_each_form(self):
-        for args in (["-C", "game"], ["-Cgame"], ["--directory", "game"], ["--directory=game"]):
-            result = self.run_report(*args, "--quick", "moves", "-")
+        for args in (["-C", "game", "--quick"], ["-Cgame", "-q"], ["--directory", "game", "--qu"],
+                     ["--dir=game", "--quick"], ["-qC", "game"], ["-qCgame"]):
+            result = self.run_report(*args, "moves", "-")
             self.assertEqual(result.returncode, 0, (args, result.stderr))
             self.assertEqual(result.stdout, self.expected("moves-quick.txt"), args)
 
@@ -206,7 +239,10 @@ class VexReport(unittest.TestCase):
                            (["w", "out.txt"], b"unknown category"), (["--bogus", "moves", "out.txt"], b"unknown option --bogus"),
                            (["--bogus=1", "moves", "out.txt"], b"unknown option --bogus"),
                            (["--quick=yes", "moves", "out.txt"], b"option --quick takes no value"),
-                           (["-C"], b"option -C needs a directory"), (["--directory"], b"option --directory needs")]:
+                           (["-C"], b"option -C needs a directory"), (["--directory"], b"option --directory needs"),
+                           (["-qx", "moves", "out.txt"], b"unknown option -x"),
+                           (["--version", "extra"], b"option --version stands alone"),
+                           (["moves", "out.txt", "-h"], b"option --help stands alone")]:
             result = self.run_report(*args)
             self.assertEqual(result.returncode, 2, args)
             self.assertIn(b"usage: vexreport", result.stderr, args)

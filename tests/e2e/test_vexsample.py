@@ -14,7 +14,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from suite_main import bin_folder  # noqa: E402
 
 BIN = None
-FILES = ["dives.dat", "managers.dat", "moves.dat", "stables.dat", "teams.dat", "vex.inf", "wrestlrs.dat"]
+FILES = ["dives.dat", "managers.dat", "moves.dat", "stables.dat", "teams.dat", "vex.inf", "vexsample.sum",
+         "wrestlrs.dat"]
 
 
 class VexSample(unittest.TestCase):
@@ -51,8 +52,9 @@ class VexSample(unittest.TestCase):
         self.assertNotEqual(self.contents("c")["wrestlrs.dat"], first["wrestlrs.dat"])
 
     def test_counts_win_over_the_size_whatever_their_order(self):
-        result = self.run_sample("--wrestlers", "2", "--size", "large", "--moves", "0", "--managers", "1",
-                                 "--dives", "0", "--teams", "0", "--stables", "0", "d")
+        # Long options by their unique prefixes too.
+        result = self.run_sample("--wr", "2", "--si", "large", "--mo=0", "--man", "1",
+                                 "--d", "0", "--t", "0", "--st", "0", "d")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.contents("d")["vex.inf"], b"2\r\n0\r\n1\r\n")
 
@@ -67,7 +69,7 @@ class VexSample(unittest.TestCase):
         result = self.run_sample("--help")
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         for option in ("--seed", "--size", "--edge-cases", "--wrestlers", "--moves", "--managers", "--dives",
-                       "--teams", "--stables", "--help", "--version", "--"):
+                       "--teams", "--stables", "--force", "--help", "--version", "--"):
             self.assertIn(b"\n  " + option.encode(), result.stdout.replace(b", --", b"\n  --"), option)
         # The help and the usage are read on a terminal of 80 columns.
         for line in (result.stdout + self.run_sample("--foo").stderr).decode().splitlines():
@@ -84,12 +86,51 @@ class VexSample(unittest.TestCase):
                            (("--edge-cases=yes", "d"), "option --edge-cases takes no value"),
                            (("--seed=", "d"), 'bad seed ""'),
                            (("--seed",), "option --seed needs a value"), (("a", "b"), "more than one folder"),
-                           (("-x", "d"), "unknown option -x"), (("--",), "no folder given")]:
+                           (("-x", "d"), "unknown option -x"), (("--",), "no folder given"),
+                           (("--s", "1", "d"), "option --s is ambiguous (--seed, --size, --stables)"),
+                           (("--version", "d"), "option --version stands alone")]:
             result = self.run_sample(*args)
             self.assertEqual(result.returncode, 2, args)
             self.assertIn(text, result.stderr.decode(), args)
             self.assertIn("usage: vexsample", result.stderr.decode(), args)
         self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_replaces_only_a_database_it_wrote_unless_forced(self):
+        def game(name, dos=False, mark=True, edit=None):
+            # A sample standing for a game's database: the mark gone, names in DOS case.
+            self.assertEqual(self.run_sample("--seed", "5", name).returncode, 0)
+            data = os.path.join(self.tmp, name, "data")
+            if not mark:
+                os.unlink(os.path.join(data, "vexsample.sum"))
+            if edit:
+                with open(os.path.join(data, edit), "ab") as f:
+                    f.write(b"\r\n")
+            if dos:
+                for file in os.listdir(data):
+                    os.rename(os.path.join(data, file), os.path.join(data, file.upper()))
+                os.rename(data, os.path.join(self.tmp, name, "DATA"))
+            return name
+        for folder, named in [(game("plain", mark=False), "data/moves.dat"),
+                              (game("dos", dos=True, mark=False), "DATA/MOVES.DAT"),
+                              (game("dos-marked", dos=True), "DATA/MOVES.DAT"),
+                              (game("edited", edit="teams.dat"), "data/teams.dat")]:
+            before = {name: os.stat(os.path.join(self.tmp, folder, name)).st_mtime_ns
+                      for name in os.listdir(os.path.join(self.tmp, folder))}
+            result = self.run_sample(folder)
+            self.assertEqual(result.returncode, 1, folder)
+            self.assertEqual(result.stderr.decode(), f"vexsample: {folder}: holds a database that vexsample did not "
+                             f"write ({named}); --force replaces it\n")
+            data = next(os.path.join(self.tmp, folder, d) for d in ("data", "DATA")
+                        if os.path.isdir(os.path.join(self.tmp, folder, d)))
+            self.assertNotIn("wrestlrs.idx", os.listdir(data))
+            self.assertEqual(os.stat(data).st_mtime_ns, before[os.path.basename(data)], folder)  # nothing touched
+            for force in ("--force", "-f"):
+                self.assertEqual(self.run_sample(force, "--seed", "6", folder).returncode, 0, folder)
+            self.assertEqual(self.run_sample("--seed", "7", folder).returncode, 0, folder)  # a sample now
+        # A sample of its own is replaced without a word, DOS-cased files included.
+        self.assertEqual(self.run_sample("--seed", "9", "dos").stderr, b"")
+        self.assertEqual(sorted(os.listdir(os.path.join(self.tmp, "dos", "DATA"))),
+                         sorted(f.upper() for f in FILES[:-2] + ["wrestlrs.dat"]) + ["vexsample.sum"])
 
     def test_a_folder_it_cannot_write_gives_status_1_and_one_line(self):
         open(os.path.join(self.tmp, "plain"), "w").close()

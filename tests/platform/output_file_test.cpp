@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -25,6 +26,9 @@
 
 #include "platform/errors.h"
 #include "platform/file_release.h"
+#include "platform/file_system.h"
+#include "platform/hidden_names.h"
+#include "platform/process_info.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -245,6 +249,70 @@ TEST(OutputFile, InAFolderThatTakesNoFileKeepsTheOldFileUntilTheCopyIsComplete) 
   EXPECT_TRUE(dir.Read("other-name.txt") == std::string(5000, 'n'));
 }
 
+// Bytes the process has passed to write() so far (all its threads).
+long long BytesWrittenBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return -1;
+}
+
+// A signal sent while a file is rewritten in place waits until the file is whole, and
+// then ends the program as it asks. The rewrite runs on a thread of its own, so the
+// signal sent to the process reaches another thread than the one writing.
+TEST(OutputFile, ASignalDuringAnInPlaceRewriteWaitsUntilTheFileIsWhole) {
+  constexpr long long kSize = 32 << 20;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    dir.Write("sub/w.txt", std::string(kSize, 'o'));
+    ::chmod((dir / "sub/w.txt").c_str(), 0666);
+    ::chmod((dir / "sub").c_str(), 0555);
+    ::chmod(dir.path().c_str(), 0777);
+    long long writtenAtSignal = 0;
+    int status = 0;
+    // The copy in the temporary folder takes kSize bytes of writes, the rewrite as
+    // many again: halfway through the rewrite, the child is stopped and sent the
+    // signal. Should the rewrite have ended before the stop, it is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+        std::thread writer([&] {
+          try {
+            OutputFile out(dir / "sub/w.txt");
+            out.Write(std::string(kSize, 'n'));
+            out.Commit();
+          } catch (const OutputError&) {
+            ::_exit(2);
+          }
+        });
+        writer.join();
+        ::_exit(0);
+      }
+      bool ended = false;
+      while (BytesWrittenBy(child) < kSize + kSize / 2) {
+        if ((ended = ::waitpid(child, &status, WNOHANG) == child)) break;
+        std::this_thread::yield();
+      }
+      ASSERT_FALSE(ended) << "the writer ended before the rewrite, status " << status;
+      ::kill(child, SIGSTOP);
+      ::waitpid(child, &status, WUNTRACED);
+      writtenAtSignal = BytesWrittenBy(child);
+      ::kill(child, sig);
+      ::kill(child, SIGCONT);
+      ::waitpid(child, &status, 0);
+      if (writtenAtSignal < 2 * kSize) break;
+    }
+    EXPECT_LT(writtenAtSignal, 2 * kSize) << "the signal came after the rewrite each time";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(dir.Read("sub/w.txt") == std::string(kSize, 'n'));  // (not shown: 32 MB)
+  }
+}
+
 // Links are followed to the file they lead to, which is replaced or (a dangling link)
 // created; a link that leads nowhere a file can be is refused with the system's
 // reason and left as it was.
@@ -300,6 +368,75 @@ TEST(OutputFile, FollowsSymbolicLinks) {
   EXPECT_STREQ(got, "piped");
   ::close(ends[0]);
   ::close(ends[1]);
+}
+
+// A name the program chose is never followed: what has that name is replaced, a link
+// itself and not what it leads to.
+TEST(OutputFile, AChosenNameReplacesALinkOrPipeOfThatNameAndNeverWritesThroughIt) {
+  TempDir dir;
+  dir.Write("victim", "mine");
+  ::mkdir((dir / "site").c_str(), 0755);
+  ::mkdir((dir / "site/folder").c_str(), 0755);
+  ASSERT_EQ(::symlink("../victim", (dir / "site/to-victim").c_str()), 0);
+  ASSERT_EQ(::symlink("../created", (dir / "site/dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("to-victim", (dir / "site/chain").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "site/pipe").c_str(), 0644), 0);
+  dir.Write("site/plain", "old");
+  ::chmod((dir / "site/plain").c_str(), 0640);
+  const int folder = OpenFolderForFiles(AT_FDCWD, dir / "site");
+  ASSERT_GE(folder, 0);
+  const mode_t fresh = 0666 & ~CurrentUmask();
+  struct Case {
+    const char* name;
+    mode_t mode;  // of the file written
+  } cases[] = {{"to-victim", fresh}, {"dangling", fresh}, {"chain", fresh}, {"pipe", fresh}, {"plain", 0640}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputFile out(folder, c.name, "shown/" + std::string(c.name));
+    out.Write(std::string("page ") + c.name);
+    out.Commit();
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "site/" + c.name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(dir.Read("site/" + std::string(c.name)), std::string("page ") + c.name);
+  }
+  EXPECT_EQ(dir.Read("victim"), "mine");
+  EXPECT_FALSE(std::filesystem::exists(dir / "created"));
+  try {
+    OutputFile out(folder, "folder", "shown/folder");
+    FAIL() << "a folder was taken";
+  } catch (const OutputError& e) {
+    EXPECT_STREQ(e.what(), "shown/folder: is a directory");
+  }
+  EXPECT_TRUE(HiddenFiles(dir / "site").empty());
+  ::close(folder);
+}
+
+// The hidden names of temporary files can be foreseen; a link planted at one is never
+// written through: that name is passed over.
+TEST(OutputFile, ALinkPlantedAtTheNextHiddenNameIsPassedOver) {
+  TempDir dir;
+  dir.Write("victim", "mine");
+  dir.Write("report.txt", "old");  // replaced: a hidden name is taken on the way
+  const std::string next = NextHiddenName();
+  const std::string prefix = next.substr(0, next.rfind('-') + 1);
+  const unsigned counter = static_cast<unsigned>(std::stoul(next.substr(prefix.size())));
+  for (unsigned n = counter + 1; n <= counter + 20; ++n) {
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / (prefix + std::to_string(n))).c_str()), 0);
+  }
+  for (const bool chosen : {false, true}) {
+    const int folder = OpenFolderForFiles(AT_FDCWD, dir.path());
+    {
+      std::unique_ptr<OutputFile> out = chosen ? std::make_unique<OutputFile>(folder, "report.txt", "report.txt")
+                                               : std::make_unique<OutputFile>(dir / "report.txt");
+      out->Write(chosen ? "chosen" : "named");
+      out->Commit();
+    }
+    ::close(folder);
+    EXPECT_EQ(dir.Read("report.txt"), chosen ? "chosen" : "named");
+    EXPECT_EQ(dir.Read("victim"), "mine");
+  }
 }
 
 

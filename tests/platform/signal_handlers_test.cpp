@@ -146,5 +146,36 @@ TEST(SignalHandlers, WhatFollowsTheHooksIsTheActionBefore) {
   }
 }
 
+// A signal that comes while signals are held acts, hooks first, only when the last of
+// the nested holds ends; a fault acts at once, since the instruction cannot go on.
+TEST(SignalHandlers, HeldSignalsActWhenTheLastHoldEnds) {
+  const ChildRun sent = RunInChild([] {
+    AddSignalHook(SIGUSR1, SignalStage::kRestore, PassingHook<'a'>);
+    HeldSignals outer;
+    {
+      HeldSignals inner;
+      ::kill(::getpid(), SIGUSR1);
+      ::kill(::getpid(), SIGTERM);  // no hook: held all the same
+      Record('1');
+    }
+    Record('2');
+  });
+  EXPECT_EQ(sent.record, "12a");
+  EXPECT_TRUE(WIFSIGNALED(sent.status) && WTERMSIG(sent.status) == SIGUSR1) << sent.status;
+
+  const ChildRun fault = RunInChild([] {
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) ::_exit(3);
+    lockedPage = static_cast<volatile char*>(page);
+    SetAction(SIGSEGV, SIG_DFL);  // not the sanitizer's report
+    AddSignalHook(SIGSEGV, SignalStage::kRescue, OpensThePage);
+    HeldSignals held;
+    if (*lockedPage != 0) ::_exit(4);
+    Record('1');
+  });
+  EXPECT_EQ(fault.record, "r");
+  EXPECT_TRUE(WIFSIGNALED(fault.status) && WTERMSIG(fault.status) == SIGSEGV) << fault.status;
+}
+
 }  // namespace
 }  // namespace vex

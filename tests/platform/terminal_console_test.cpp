@@ -266,6 +266,64 @@ TEST(TerminalConsole, StopRestoresAndContinueSetsUpAgainAtTheNewSize) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// The terminal's suspend key, in its plain and its key-protocol forms, suspends and
+// never reaches the program; one changed with stty is honoured, and one turned off
+// leaves Ctrl+Z to the program. On a terminal of its own the child's process group
+// is one no shell could continue, so the stop is dropped and it goes on at once, set
+// up again and drawn in full.
+TEST(TerminalConsole, TheSuspendKeySuspendsAndNeverReachesTheProgram) {
+  struct Case {
+    int suspendChar;  // -1: as the terminal has it (Ctrl+Z)
+    std::string bytes;
+    bool suspends;    // else the key reaches the program
+  } cases[] = {
+      {-1, "\x1a", true},
+      {-1, "\x1b[122;5u", true},
+      {-1, "\x1b[27;5;122~", true},
+      {0x19, "\x19", true},
+      {0x19, "\x1a", false},
+      {_POSIX_VDISABLE, "\x1a", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    int master = -1;
+    pid_t pid = ForkOnTerminal(master);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (c.suspendChar >= 0) {
+        termios settings{};
+        tcgetattr(STDIN_FILENO, &settings);
+        settings.c_cc[VSUSP] = static_cast<cc_t>(c.suspendChar);
+        tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+      }
+      TerminalConsole console;
+      Screen screen;
+      ClearScreen(screen, Attr(14, 1));
+      console.Present(screen, PointerOverlay{});
+      auto event = console.Poll(-1);
+      const int status = event && event->key == "\x1a" ? 26 : event && event->key == "q" ? 0 : 1;
+      console.Restore();
+      _exit(status);
+    }
+    std::string seen;
+    ASSERT_TRUE(ReadUntil(master, seen, "\x1b[?2026l"));  // the first frame
+    const size_t drawn = seen.size();
+    ASSERT_EQ(write(master, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+    if (c.suspends) {
+      EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?1049l", drawn));                  // restored
+      EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?1049h", drawn));                  // set up again
+      EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?2026l", seen.find("\x1b[?1049h", drawn)));  // redrawn
+      ASSERT_EQ(write(master, "q", 1), 1);
+    }
+    ReadUntil(master, seen, "\x1b[6n", drawn);
+    ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
+    const int status = WaitStatus(pid);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.suspends ? 0 : 26);
+  }
+}
+
 // The exit's drain ends at the cursor position report however the reads cut it,
 // and not at anything else that ends in R (a typed R, a key's sequence).
 TEST(TerminalConsole, CursorReportIsFoundInPieces) {

@@ -331,6 +331,12 @@ TEST(DatabaseCheck, TortureSetGivesTheExpectedFindings) {
     const std::string name = entry.path().filename().string();
     TempDir dir;  // the load writes missing index files
     std::filesystem::copy(entry.path() / "data", dir / "data", std::filesystem::copy_options::recursive);
+    if (name == "missing-vex-inf") {
+      // No database: no check is made, and no list written.
+      EXPECT_THROW(RunDatabaseCheck(dir.path(), dir / "check.txt", FindingsFormat::Text), DataError);
+      EXPECT_FALSE(std::filesystem::exists(dir / "check.txt"));
+      continue;
+    }
     RunDatabaseCheck(dir.path(), dir / "check.txt", FindingsFormat::Text);
     EXPECT_EQ(dir.Read("check.txt"), testing::ReadFileBytes((entry.path() / "expected/check.txt").string())) << name;
   }

@@ -3,6 +3,10 @@
 // and the bad cases (references past a list, a page that cannot be written, a group
 // file that ends early).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -290,19 +294,94 @@ TEST(HtmlSite, AnEmptyCategoryHasOnePageSayingSo) {
   EXPECT_NE(site.Page("index.html").find("Dives</a>: 0 entries"), std::string::npos);
 }
 
-TEST(HtmlSite, APageThatCannotBeWrittenIsNamedAndTheIndexIsNotWritten) {
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A site replaces the one in its folder whole: a small one over a large one leaves only
+// its own pages, and one that fails on the way leaves the old site as it was.
+TEST(HtmlSite, ASiteReplacesTheOldOneWholeOrNotAtAll) {
+  TempDir large;
+  WriteSampleDatabase(large.path(), {4001, 2001, 5, 5, 5, 5}, 5, true);
+  Site small;
+  SmallDatabase().WriteTo(small.dir);
+  WriteGroups(small.dir);
+  const Database smallDb = LoadDatabase(small.dir.path());
+  WriteHtmlSite(smallDb, small.dir / "fresh");
+  const std::map<std::string, std::string> smallSite = PagesIn(small.dir, "fresh");
+
+  const Database largeDb = LoadDatabase(large.path());
+  WriteHtmlSite(largeDb, small.dir / "site");
+  ASSERT_TRUE(std::filesystem::exists(small.dir / "site/w3.html"));
+  WriteHtmlSite(smallDb, small.dir / "site");
+  EXPECT_TRUE(PagesIn(small.dir, "site") == smallSite);
+
+  // Pages past the file size limit cannot be written.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &before);
+  rlimit limit{}, saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  limit = saved;
+  limit.rlim_cur = 20000;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::string message;
+  try {
+    WriteHtmlSite(largeDb, small.dir / "site");
+  } catch (const OutputError& error) {
+    message = error.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &before, nullptr);
+  EXPECT_EQ(message.rfind(small.dir / "site/", 0), 0u) << message;
+  EXPECT_TRUE(message.ends_with(".html: File too large")) << message;
+  EXPECT_TRUE(PagesIn(small.dir, "site") == smallSite);
+  EXPECT_EQ(NamesIn(small.dir.path()), (std::vector<std::string>{"data", "fresh", "site"}));
+}
+
+// A folder holding anything an export does not write is no site: it is refused before
+// anything is written, and nothing in it is written through.
+TEST(HtmlSite, AFolderThatIsNotASiteIsRefusedAndLeftAsItIs) {
+  TempDir outside;
+  outside.Write("victim", "mine");
+  struct Case {
+    const char* name;
+    const char* kind;    // as PlantEntry takes it
+    const char* target;  // of a link
+  } cases[] = {
+      {"notes.txt", "file", ""},
+      {"d1.html", "folder", ""},
+      {"w01.html", "file", ""},
+      {"w1.html", "link", "victim"},
+      {"index.html", "link", "created"},
+  };
   Site site;
   SmallDatabase().WriteTo(site.dir);
   WriteGroups(site.dir);
-  std::filesystem::create_directories(site.dir / "site/d1.html");
   const Database db = LoadDatabase(site.dir.path());
-  try {
-    WriteHtmlSite(db, site.dir / "site");
-    FAIL() << "no error";
-  } catch (const OutputError& error) {
-    EXPECT_NE(std::string(error.what()).find("site/d1.html"), std::string::npos) << error.what();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(site.dir / "site");
+    site.dir.Write("site/m1.html", "old page");
+    testing::PlantEntry(site.dir / (std::string("site/") + c.name), c.kind, outside / c.target);
+    try {
+      WriteHtmlSite(db, site.dir / "site");
+      FAIL() << "not refused";
+    } catch (const OutputError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                site.dir / "site" + ": holds " + c.name + ", which is not a page of a site: left as it is");
+    }
+    std::vector<std::string> held{c.name, "m1.html"};
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(NamesIn(site.dir / "site"), held);
+    EXPECT_EQ(site.Page("m1.html"), "old page");
+    EXPECT_EQ(outside.Read("victim"), "mine");
+    EXPECT_FALSE(std::filesystem::exists(outside / "created"));
+    EXPECT_EQ(NamesIn(site.dir.path()), (std::vector<std::string>{"data", "site"}));
   }
-  EXPECT_FALSE(std::filesystem::exists(site.dir / "site/index.html"));
 
   site.dir.Write("file", "x");
   try {

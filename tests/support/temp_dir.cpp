@@ -25,6 +25,18 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+void PlantEntry(const std::string& path, std::string_view kind, const std::string& target) {
+  if (kind == "file") {
+    std::ofstream(path, std::ios::binary) << "mine";
+  } else if (kind == "folder") {
+    std::filesystem::create_directory(path);
+  } else if (kind == "link") {
+    std::filesystem::create_symlink(target, path);
+  } else {
+    throw std::runtime_error("no such entry kind: " + std::string(kind));
+  }
+}
+
 std::string TempDir::operator/(std::string_view relative) const { return path_ + "/" + std::string(relative); }
 
 void TempDir::Write(std::string_view relative, std::string_view bytes) const {

@@ -23,6 +23,11 @@ class TempDir {
   std::string path_;
 };
 
+// Puts at `path` what a user or another program may have left there: "file" (a file
+// holding "mine"), "folder", or "link" (a symbolic link to `target`, which need not
+// exist). Throws std::runtime_error for another kind.
+void PlantEntry(const std::string& path, std::string_view kind, const std::string& target = {});
+
 // Reads a whole file; throws std::runtime_error when it cannot.
 std::string ReadFileBytes(const std::string& path);
 
