@@ -272,9 +272,10 @@ void CheckEqualNames(Findings& out, const std::string& file, const NameList& lis
 // after one is lost to every reader.
 void CheckAfterEndMark(Findings& out, const std::string& shown, std::string_view text, size_t stop) {
   if (stop + 1 >= text.size()) return;
+  const auto after = static_cast<int64_t>(text.size() - stop - 1);
   AddFinding(out, shown,
              "an end-of-file mark (1Ah) at byte " + Grouped(static_cast<int64_t>(stop)) + " ends the file: the " +
-                 Counted(static_cast<int64_t>(text.size() - stop - 1), "byte") + " after it are never read");
+                 Counted(after, "byte") + (after == 1 ? " after it is never read" : " after it are never read"));
 }
 
 // Compares the index file with where the records really start.

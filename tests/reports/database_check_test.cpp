@@ -194,6 +194,10 @@ TEST(DatabaseCheck, EachKindOfFindingInADatabaseOfItsOwn) {
       {"bytes after an end-of-file mark",
        [](Fixture& f) { f.files["data/dives.dat"] = RecordText(10, f.db.dives) + "\x1a" "2\r\n"; },
        {"data/dives.dat: an end-of-file mark (1Ah) at byte 37 ends the file: the 3 bytes after it are never read"}},
+      {"one byte after an end-of-file mark",
+       [](Fixture& f) { f.files["data/managers.dat"] = RecordText(10, f.db.managers) + "\x1a" "\n"; },
+       {"data/managers.dat: an end-of-file mark (1Ah) at byte " + std::to_string(RecordText(10, Fixture().db.managers).size()) +
+        " ends the file: the 1 byte after it is never read"}},
       {"bytes after an end-of-file mark that follows the last team",
        [](Fixture& f) { f.files["data/teams.dat"] = TeamsText(f.teams) + "\x1a" "Bo\r\n"; },
        {"data/teams.dat: an end-of-file mark (1Ah) at byte " + std::to_string(TeamsText(Fixture().teams).size()) +
