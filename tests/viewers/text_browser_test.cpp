@@ -481,12 +481,17 @@ TEST_F(TextBrowserTest, WideLineNumbersAreShownInFull) {
 TEST_F(TextBrowserTest, FileShortenedWhileShownEndsBrowsingWithAMessage) {
   const std::string text = NumberedLines(5000, [](int k) { return "line " + std::to_string(k) + std::string(60, 'x'); });
   auto cutShort = [this](const Screen&) { ASSERT_EQ(::truncate((dir / "report.txt").c_str(), 0), 0); };
+  // Cut inside the first page: what the page held past the new end reads as zeros,
+  // with no fault to tell of it.
+  auto cutInsidePage = [this](const Screen&) { ASSERT_EQ(::truncate((dir / "report.txt").c_str(), 100), 0); };
   const struct {
     const char* what;
     std::function<void()> script;  // cuts the file short, then reads where it was
   } cases[] = {
       {"paging", [&] { console.Then(cutShort).Ext(kEnd); }},
       {"searching", [&] { console.Key("s").Then(cutShort).Keys("zzz").Key("\r"); }},
+      {"paging within the page the file now ends in", [&] { console.Then(cutInsidePage).Ext(kPgDn); }},
+      {"searching within that page", [&] { console.Key("s").Then(cutInsidePage).Keys("line 40").Key("\r"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
