@@ -76,8 +76,13 @@ void Dispatch(int sig, siginfo_t* info, void* context) {
   SignalTable& table = tables[sig];
   if (holds.load() > 0 && HoldCovers(sig) && Holdable(sig, info)) {
     held[sig].store(true);
-    errno = savedErrno;
-    return;
+    // The last hold may have ended between the look and the note, its end having
+    // looked for notes already: the signal is then taken back and acted on now. Both
+    // sides take a note by exchange, so exactly one of them acts on it.
+    if (holds.load() > 0 || !held[sig].exchange(false)) {
+      errno = savedErrno;
+      return;
+    }
   }
   if (RaisedByFault(sig, info) || !IsIgnored(table.previous)) {
     bool dealt = false;

@@ -276,8 +276,10 @@ TEST(OutputFile, ASignalDuringAnInPlaceRewriteWaitsUntilTheFileIsWhole) {
     int status = 0;
     // The copy in the temporary folder takes kSize bytes of writes, the rewrite as
     // many again: halfway through the rewrite, the child is stopped and sent the
-    // signal. Should the rewrite have ended before the stop, it is tried again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // signal. On a loaded machine the watching parent may miss that moment (the writer
+    // ends first, or the rewrite does before the stop): it is then tried again.
+    bool caught = false;
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
       const pid_t child = ::fork();
       if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
@@ -298,16 +300,22 @@ TEST(OutputFile, ASignalDuringAnInPlaceRewriteWaitsUntilTheFileIsWhole) {
         if ((ended = ::waitpid(child, &status, WNOHANG) == child)) break;
         std::this_thread::yield();
       }
-      ASSERT_FALSE(ended) << "the writer ended before the rewrite, status " << status;
-      ::kill(child, SIGSTOP);
-      ::waitpid(child, &status, WUNTRACED);
+      if (!ended) {
+        ::kill(child, SIGSTOP);
+        ::waitpid(child, &status, WUNTRACED);
+        ended = !WIFSTOPPED(status);  // it ended before the stop
+      }
+      if (ended) {
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed, status " << status;
+        continue;
+      }
       writtenAtSignal = BytesWrittenBy(child);
       ::kill(child, sig);
       ::kill(child, SIGCONT);
       ::waitpid(child, &status, 0);
-      if (writtenAtSignal < 2 * kSize) break;
+      caught = writtenAtSignal < 2 * kSize;
     }
-    EXPECT_LT(writtenAtSignal, 2 * kSize) << "the signal came after the rewrite each time";
+    ASSERT_TRUE(caught) << "the signal came after the rewrite each time";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     EXPECT_TRUE(dir.Read("sub/w.txt") == std::string(kSize, 'n'));  // (not shown: 32 MB)
   }
