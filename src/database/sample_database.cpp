@@ -1,6 +1,7 @@
 #include "database/sample_database.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,10 +210,20 @@ std::string WithArticle(Random& random, size_t index, std::string name) {
   }
 }
 
-// Buffered lines of one file, CR LF.
+// A file of the database: its name in the open data folder, and its path for messages.
+struct SampleFile {
+  int folder;
+  std::string name;
+  std::string path;
+};
+
+// Buffered lines of one file, CR LF. The names are the program's own, so a link of
+// that name is replaced, never written through.
 class RecordWriter {
  public:
-  explicit RecordWriter(const std::string& path) : out_(path) { buffer_.reserve(kChunk + 4096); }
+  explicit RecordWriter(const SampleFile& file) : out_(file.folder, file.name, file.path) {
+    buffer_.reserve(kChunk + 4096);
+  }
   void Text(std::string_view text) {
     buffer_.append(text);
     buffer_ += "\r\n";
@@ -258,10 +269,10 @@ std::string PlainWithArticle(size_t index, const std::string& name) {
   return index % 16 == 0 ? "The " + name : name;
 }
 
-std::vector<std::string> WriteMoves(const std::string& path, const SampleCounts& counts, uint64_t seed, bool edge) {
+std::vector<std::string> WriteMoves(const SampleFile& file, const SampleCounts& counts, uint64_t seed, bool edge) {
   Random random = RandomFor(seed, 2);
   UniqueNames unique;
-  RecordWriter out(path);
+  RecordWriter out(file);
   const int64_t n = counts.moves;
   out.Number(static_cast<uint64_t>(n));
   std::vector<std::string> names;
@@ -306,10 +317,10 @@ std::vector<std::string> WriteMoves(const std::string& path, const SampleCounts&
   return shown;
 }
 
-void WriteDives(const std::string& path, const SampleCounts& counts, uint64_t seed, bool edge) {
+void WriteDives(const SampleFile& file, const SampleCounts& counts, uint64_t seed, bool edge) {
   Random random = RandomFor(seed, 4);
   UniqueNames unique;
-  RecordWriter out(path);
+  RecordWriter out(file);
   out.Number(static_cast<uint64_t>(counts.dives));
   std::vector<std::string> names;
   for (int64_t r = 1; r <= counts.dives; ++r) {
@@ -329,11 +340,11 @@ void WriteDives(const std::string& path, const SampleCounts& counts, uint64_t se
   out.Commit();
 }
 
-std::vector<std::string> WriteManagers(const std::string& path, const SampleCounts& counts, uint64_t seed,
+std::vector<std::string> WriteManagers(const SampleFile& file, const SampleCounts& counts, uint64_t seed,
                                        bool edge) {
   Random random = RandomFor(seed, 3);
   UniqueNames unique;
-  RecordWriter out(path);
+  RecordWriter out(file);
   out.Number(static_cast<uint64_t>(counts.managers));
   std::vector<std::string> names;
   for (int64_t r = 1; r <= counts.managers; ++r) {
@@ -366,11 +377,11 @@ std::vector<uint32_t> MoveSet(Random& random, int64_t moves, int filled, bool ed
   return set;
 }
 
-std::vector<std::string> WriteWrestlers(const std::string& path, const SampleCounts& counts, uint64_t seed,
+std::vector<std::string> WriteWrestlers(const SampleFile& file, const SampleCounts& counts, uint64_t seed,
                                         const std::vector<std::string>& moveNames, bool edge) {
   Random random = RandomFor(seed, 1);
   UniqueNames unique;
-  RecordWriter out(path);
+  RecordWriter out(file);
   out.Number(static_cast<uint64_t>(counts.wrestlers));
   std::vector<std::string> names;
   names.reserve(static_cast<size_t>(counts.wrestlers));
@@ -468,10 +479,10 @@ std::string CodeOf(const std::string& member) {
   return member.substr(0, 2) + member.substr(member.size() - 2);
 }
 
-void WriteTeams(const std::string& path, const SampleCounts& counts, uint64_t seed,
+void WriteTeams(const SampleFile& file, const SampleCounts& counts, uint64_t seed,
                 const std::vector<std::string>& wrestlerNames, bool edge) {
   Random random = RandomFor(seed, 5);
-  RecordWriter out(path);
+  RecordWriter out(file);
   out.Number(static_cast<uint64_t>(counts.teams));
   auto member = [&]() {
     return wrestlerNames.empty() ? PersonName(random) : wrestlerNames[random.Below(wrestlerNames.size())];
@@ -515,9 +526,9 @@ void WriteTeams(const std::string& path, const SampleCounts& counts, uint64_t se
   out.Commit();
 }
 
-void WriteStables(const std::string& path, const SampleCounts& counts, uint64_t seed, bool edge) {
+void WriteStables(const SampleFile& file, const SampleCounts& counts, uint64_t seed, bool edge) {
   Random random = RandomFor(seed, 6);
-  RecordWriter out(path);
+  RecordWriter out(file);
   out.Number(static_cast<uint64_t>(counts.stables));
   for (int64_t s = 1; s <= counts.stables; ++s) {
     size_t i = static_cast<size_t>(s - 1);
@@ -543,7 +554,7 @@ void WriteStables(const std::string& path, const SampleCounts& counts, uint64_t 
   out.Commit();
 }
 
-// The record file's name as it already exists in the folder (any letter case), so
+// A name as it already exists in the folder (any letter case), so
 // a database copied in capitals is replaced rather than doubled.
 std::string ExistingOrNew(const std::string& folder, const std::string& name) {
   std::string found = FindPathIgnoringCase(folder, name);
@@ -559,10 +570,17 @@ constexpr const char* kSampleMark = "vexsample.sum";
 constexpr std::array<const char*, 7> kSampleFiles = {"moves.dat",   "wrestlrs.dat", "managers.dat", "dives.dat",
                                                      "teams.dat",   "stables.dat",  "vex.inf"};
 
-// "SIZE HASH" of a file (64-bit FNV-1a of its bytes); empty when it cannot be read.
-std::string FileSum(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// "SIZE HASH" of the file `name` in the open folder (64-bit FNV-1a of its bytes); empty
+// when it is no regular file of that folder (a link, a pipe, a device: never the
+// sample's own, and a link to a device would never end) or cannot be read.
+std::string FileSum(int folder, const std::string& name) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return {};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return {};
+  }
   std::string chunk(1 << 16, '\0');
   uint64_t hash = 14695981039346656037ULL;
   uint64_t size = 0;
@@ -586,12 +604,10 @@ std::string FileSum(const std::string& path) {
   return text;
 }
 
-std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 // The mark's lines are "NAME SIZE HASH"; a mark that cannot be read holds nothing.
-std::map<std::string, std::string> ReadSampleMark(const std::string& folder) {
+std::map<std::string, std::string> ReadSampleMark(int folder) {
   std::map<std::string, std::string> sums;
-  const int fd = ::open((folder + "/" + kSampleMark).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::openat(folder, kSampleMark, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return sums;
   std::string text;
   const bool read = ReadAllFrom(fd, text);
@@ -608,12 +624,35 @@ std::map<std::string, std::string> ReadSampleMark(const std::string& folder) {
   return sums;
 }
 
-void WriteSampleMark(const std::string& folder, const std::map<std::string, std::string>& sums) {
-  OutputFile mark(folder + "/" + kSampleMark);
+void WriteSampleMark(const SampleFile& file, const std::map<std::string, std::string>& sums) {
+  OutputFile mark(file.folder, file.name, file.path);
   mark.Write("vexsample wrote these files, and replaces them while they hold these bytes.\n");
   for (const auto& [name, sum] : sums) mark.Write(name + " " + sum + "\n");
   mark.Commit();
 }
+
+// The data folder, open for the files made and read in it by name.
+class OpenDataFolder {
+ public:
+  explicit OpenDataFolder(const std::string& path) : path_(path), fd_(OpenFolderForFiles(AT_FDCWD, path)) {
+    if (fd_ < 0) throw OutputError(path + ": " + std::strerror(errno));
+  }
+  OpenDataFolder(const OpenDataFolder&) = delete;
+  OpenDataFolder& operator=(const OpenDataFolder&) = delete;
+  ~OpenDataFolder() { ::close(fd_); }
+  int fd() const { return fd_; }
+  // The file `name` as it exists in the folder in any letter case (a database copied
+  // in capitals is replaced rather than doubled), else by that name.
+  SampleFile AnyCase(const char* name) const {
+    const std::string found = FindPathIgnoringCase(path_, name);
+    return Exactly(found.empty() ? std::string(name) : BaseNameOf(found));
+  }
+  SampleFile Exactly(const std::string& name) const { return {fd_, name, path_ + "/" + name}; }
+
+ private:
+  std::string path_;
+  int fd_;
+};
 
 }  // namespace
 
@@ -636,30 +675,31 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
   }
   // The mark follows each file as it is put in place, so a run cut short leaves
   // nothing the next one takes for a database of someone else's.
-  std::map<std::string, std::string> sums = ReadSampleMark(folder);
+  const OpenDataFolder data(folder);
+  std::map<std::string, std::string> sums = ReadSampleMark(data.fd());
   auto write = [&](const char* name, auto&& fill) {
-    const std::string path = ExistingOrNew(folder, name);
+    const SampleFile file = data.AnyCase(name);
     try {
-      fill(path);
+      fill(file);
     } catch (const std::bad_alloc&) {
-      throw OutputError(path + ": not enough memory to write it");
+      throw OutputError(file.path + ": not enough memory to write it");
     }
-    sums[BaseName(path)] = FileSum(path);
-    WriteSampleMark(folder, sums);
+    sums[file.name] = FileSum(data.fd(), file.name);
+    WriteSampleMark(data.Exactly(kSampleMark), sums);
   };
   std::vector<std::string> moveNames;
   std::vector<std::string> wrestlerNames;
-  write("moves.dat", [&](const std::string& path) { moveNames = WriteMoves(path, counts, seed, edgeCases); });
-  write("wrestlrs.dat", [&](const std::string& path) {
-    wrestlerNames = WriteWrestlers(path, counts, seed, moveNames, edgeCases);
+  write("moves.dat", [&](const SampleFile& file) { moveNames = WriteMoves(file, counts, seed, edgeCases); });
+  write("wrestlrs.dat", [&](const SampleFile& file) {
+    wrestlerNames = WriteWrestlers(file, counts, seed, moveNames, edgeCases);
   });
   moveNames = {};
-  write("managers.dat", [&](const std::string& path) { WriteManagers(path, counts, seed, edgeCases); });
-  write("dives.dat", [&](const std::string& path) { WriteDives(path, counts, seed, edgeCases); });
-  write("teams.dat", [&](const std::string& path) { WriteTeams(path, counts, seed, wrestlerNames, edgeCases); });
-  write("stables.dat", [&](const std::string& path) { WriteStables(path, counts, seed, edgeCases); });
-  write("vex.inf", [&](const std::string& path) {
-    RecordWriter inf(path);
+  write("managers.dat", [&](const SampleFile& file) { WriteManagers(file, counts, seed, edgeCases); });
+  write("dives.dat", [&](const SampleFile& file) { WriteDives(file, counts, seed, edgeCases); });
+  write("teams.dat", [&](const SampleFile& file) { WriteTeams(file, counts, seed, wrestlerNames, edgeCases); });
+  write("stables.dat", [&](const SampleFile& file) { WriteStables(file, counts, seed, edgeCases); });
+  write("vex.inf", [&](const SampleFile& file) {
+    RecordWriter inf(file);
     inf.Number(static_cast<uint64_t>(counts.wrestlers));
     inf.Number(static_cast<uint64_t>(counts.moves));
     inf.Number(static_cast<uint64_t>(counts.managers));
@@ -671,12 +711,13 @@ std::string FileNotWrittenBySample(const std::string& dir) {
   const std::string root = dir.empty() ? "." : dir;
   const std::string folder = FindPathIgnoringCase(root, "data");
   if (folder.empty()) return {};
-  const std::map<std::string, std::string> sums = ReadSampleMark(folder);
+  const OpenDataFolder data(folder);
+  const std::map<std::string, std::string> sums = ReadSampleMark(data.fd());
   for (const char* name : kSampleFiles) {
     const std::string path = FindPathIgnoringCase(folder, name);
     if (path.empty()) continue;
-    auto sum = sums.find(BaseName(path));
-    if (sum == sums.end() || sum->second != FileSum(path)) return ShownName(root, path);
+    auto sum = sums.find(BaseNameOf(path));
+    if (sum == sums.end() || sum->second != FileSum(data.fd(), BaseNameOf(path))) return ShownName(root, path);
   }
   return {};
 }
