@@ -249,6 +249,8 @@ class VexReport(unittest.TestCase):
                            (["--bogus=1", "moves", "out.txt"], b"unknown option --bogus"),
                            (["--quick=yes", "moves", "out.txt"], b"option --quick takes no value"),
                            (["-C"], b"option -C needs a directory"), (["--directory"], b"option --directory needs"),
+                           (["-C", "", "moves", "-"], b"the DIR name is empty"),
+                           (["--directory=", "check"], b"the DIR name is empty"),
                            (["-qx", "moves", "out.txt"], b"unknown option -x"),
                            (["--version", "extra"], b"option --version stands alone"),
                            (["moves", "out.txt", "-h"], b"option --help stands alone")]:
