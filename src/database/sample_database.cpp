@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <string_view>
@@ -210,18 +211,39 @@ std::string WithArticle(Random& random, size_t index, std::string name) {
   }
 }
 
-// A file of the database: its name in the open data folder, and its path for messages.
+// "SIZE HASH" of the bytes of a file (64-bit FNV-1a), which the mark keeps.
+class FileSumOf {
+ public:
+  void Add(std::string_view bytes) {
+    for (const char c : bytes) hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    size_ += bytes.size();
+  }
+  std::string Text() const {
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu %016llx", static_cast<unsigned long long>(size_),
+                  static_cast<unsigned long long>(hash_));
+    return text;
+  }
+
+ private:
+  uint64_t hash_ = 14695981039346656037ULL;
+  uint64_t size_ = 0;
+};
+
+// A file of the database: its name in the open data folder, its path for messages, and
+// what is done with the sum of its bytes just before it is put in place.
 struct SampleFile {
   int folder;
   std::string name;
   std::string path;
+  std::function<void(const std::string& sum)> beforeCommit;
 };
 
 // Buffered lines of one file, CR LF. The names are the program's own, so a link of
 // that name is replaced, never written through.
 class RecordWriter {
  public:
-  explicit RecordWriter(const SampleFile& file) : out_(file.folder, file.name, file.path) {
+  explicit RecordWriter(const SampleFile& file) : file_(file), out_(file.folder, file.name, file.path) {
     buffer_.reserve(kChunk + 4096);
   }
   void Text(std::string_view text) {
@@ -239,6 +261,7 @@ class RecordWriter {
   }
   void Commit() {
     Flush();
+    if (file_.beforeCommit) file_.beforeCommit(sum_.Text());
     out_.Commit();
   }
 
@@ -246,8 +269,11 @@ class RecordWriter {
   static constexpr size_t kChunk = 1 << 20;
   void Flush() {
     out_.Write(buffer_);
+    sum_.Add(buffer_);
     buffer_.clear();
   }
+  const SampleFile& file_;
+  FileSumOf sum_;
   OutputFile out_;
   std::string buffer_;
 };
@@ -582,8 +608,7 @@ std::string FileSum(int folder, const std::string& name) {
     return {};
   }
   std::string chunk(1 << 16, '\0');
-  uint64_t hash = 14695981039346656037ULL;
-  uint64_t size = 0;
+  FileSumOf sum;
   for (;;) {
     const ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
@@ -592,21 +617,20 @@ std::string FileSum(int folder, const std::string& name) {
       return {};
     }
     if (got == 0) break;
-    for (ssize_t i = 0; i < got; ++i) {
-      hash = (hash ^ static_cast<unsigned char>(chunk[static_cast<size_t>(i)])) * 1099511628211ULL;
-    }
-    size += static_cast<uint64_t>(got);
+    sum.Add(std::string_view(chunk.data(), static_cast<size_t>(got)));
   }
   ::close(fd);
-  char text[48];
-  std::snprintf(text, sizeof text, "%llu %016llx", static_cast<unsigned long long>(size),
-                static_cast<unsigned long long>(hash));
-  return text;
+  return sum.Text();
 }
 
-// The mark's lines are "NAME SIZE HASH"; a mark that cannot be read holds nothing.
-std::map<std::string, std::string> ReadSampleMark(int folder) {
-  std::map<std::string, std::string> sums;
+// The sums a file may have, by its name: while a file is being put in place, both the
+// one it had and the one it is given.
+using SampleSums = std::map<std::string, std::vector<std::string>>;
+
+// The mark's lines are "NAME SIZE HASH", one for each sum a file may have; a mark that
+// cannot be read holds nothing.
+SampleSums ReadSampleMark(int folder) {
+  SampleSums sums;
   const int fd = ::openat(folder, kSampleMark, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return sums;
   std::string text;
@@ -618,16 +642,18 @@ std::map<std::string, std::string> ReadSampleMark(int folder) {
     const size_t end = text.find('\n', at);
     const std::string line = text.substr(at, end - at);
     const size_t blank = line.find(' ');
-    if (blank != std::string::npos) sums[line.substr(0, blank)] = line.substr(blank + 1);
+    if (blank != std::string::npos) sums[line.substr(0, blank)].push_back(line.substr(blank + 1));
     at = end == std::string::npos ? 0 : end + 1;
   }
   return sums;
 }
 
-void WriteSampleMark(const SampleFile& file, const std::map<std::string, std::string>& sums) {
+void WriteSampleMark(const SampleFile& file, const SampleSums& sums) {
   OutputFile mark(file.folder, file.name, file.path);
   mark.Write("vexsample wrote these files, and replaces them while they hold these bytes.\n");
-  for (const auto& [name, sum] : sums) mark.Write(name + " " + sum + "\n");
+  for (const auto& [name, each] : sums) {
+    for (const std::string& sum : each) mark.Write(name + " " + sum + "\n");
+  }
   mark.Commit();
 }
 
@@ -647,7 +673,7 @@ class OpenDataFolder {
     const std::string found = FindPathIgnoringCase(path_, name);
     return Exactly(found.empty() ? std::string(name) : BaseNameOf(found));
   }
-  SampleFile Exactly(const std::string& name) const { return {fd_, name, path_ + "/" + name}; }
+  SampleFile Exactly(const std::string& name) const { return {fd_, name, path_ + "/" + name, {}}; }
 
  private:
   std::string path_;
@@ -673,19 +699,28 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
     std::string old = FindPathIgnoringCase(folder, index);
     if (!old.empty() && ::unlink(old.c_str()) != 0) throw OutputError(old + ": " + std::strerror(errno));
   }
-  // The mark follows each file as it is put in place, so a run cut short leaves
-  // nothing the next one takes for a database of someone else's.
+  // Each file's new sum joins its old one in the mark before the file is put in place,
+  // and alone stays after, so a run cut short at any moment leaves nothing the next one
+  // takes for a database of someone else's.
   const OpenDataFolder data(folder);
-  std::map<std::string, std::string> sums = ReadSampleMark(data.fd());
+  const SampleFile mark = data.Exactly(kSampleMark);
+  SampleSums sums = ReadSampleMark(data.fd());
   auto write = [&](const char* name, auto&& fill) {
-    const SampleFile file = data.AnyCase(name);
+    SampleFile file = data.AnyCase(name);
+    std::string written;
+    file.beforeCommit = [&](const std::string& sum) {
+      written = sum;
+      SampleSums either = sums;
+      either[file.name].push_back(sum);
+      WriteSampleMark(mark, either);
+    };
     try {
       fill(file);
     } catch (const std::bad_alloc&) {
       throw OutputError(file.path + ": not enough memory to write it");
     }
-    sums[file.name] = FileSum(data.fd(), file.name);
-    WriteSampleMark(data.Exactly(kSampleMark), sums);
+    sums[file.name] = {written};
+    WriteSampleMark(mark, sums);
   };
   std::vector<std::string> moveNames;
   std::vector<std::string> wrestlerNames;
@@ -712,12 +747,15 @@ std::string FileNotWrittenBySample(const std::string& dir) {
   const std::string folder = FindPathIgnoringCase(root, "data");
   if (folder.empty()) return {};
   const OpenDataFolder data(folder);
-  const std::map<std::string, std::string> sums = ReadSampleMark(data.fd());
+  const SampleSums sums = ReadSampleMark(data.fd());
   for (const char* name : kSampleFiles) {
     const std::string path = FindPathIgnoringCase(folder, name);
     if (path.empty()) continue;
     auto sum = sums.find(BaseNameOf(path));
-    if (sum == sums.end() || sum->second != FileSum(data.fd(), BaseNameOf(path))) return ShownName(root, path);
+    if (sum == sums.end() || std::find(sum->second.begin(), sum->second.end(), FileSum(data.fd(), BaseNameOf(path))) ==
+                                 sum->second.end()) {
+      return ShownName(root, path);
+    }
   }
   return {};
 }
