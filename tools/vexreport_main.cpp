@@ -89,7 +89,6 @@ int Failure(const std::string& message, int status) {
 
 // An OUTPUT that is a file of the database would be read and written over at once.
 void RefuseDatabaseFile(const std::string& output) {
-  if (output == "-") return;
   if (const std::string refusal = vex::DatabaseFileRefusal(".", output); !refusal.empty()) {
     throw vex::OutputError(refusal);
   }

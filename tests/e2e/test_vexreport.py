@@ -235,6 +235,20 @@ class VexReport(unittest.TestCase):
             self.assertEqual(sorted(n for n in os.listdir(data) if not n.lower().endswith(".idx")), sorted(before),
                              args)
 
+    def test_standard_output_open_on_a_file_of_the_database_is_refused(self):
+        # The shell opens it (>> data/moves.dat, 1<> data/moves.dat) before the program runs.
+        path = os.path.join(self.game, "data", "moves.dat")
+        before = read(path)
+        for args, status in [(["moves", "-"], 1), (["--format", "json", "all", "-"], 1), (["check"], 2)]:
+            for mode in ("ab", "r+b"):
+                with open(path, mode) as out:
+                    result = subprocess.run([os.path.join(BIN, "vexreport"), "-C", "game", *args], cwd=self.tmp,
+                                            stdout=out, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((result.returncode, result.stderr.decode()),
+                                 (status, "vexreport: data/moves.dat is a file of the database being read\n"),
+                                 (args, mode))
+                self.assertEqual(read(path), before, (args, mode))
+
     def test_the_directory_option_in_each_form(self):
         for args in (["-C", "game", "--quick"], ["-Cgame", "-q"], ["--directory", "game", "--qu"],
                      ["--dir=game", "--quick"], ["-qC", "game"], ["-qCgame"]):
