@@ -1,6 +1,7 @@
 #include "database/sample_database.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -665,7 +666,18 @@ class OpenDataFolder {
   }
   OpenDataFolder(const OpenDataFolder&) = delete;
   OpenDataFolder& operator=(const OpenDataFolder&) = delete;
-  ~OpenDataFolder() { ::close(fd_); }
+  ~OpenDataFolder() {
+    ::close(fd_);
+    if (lock_ >= 0) ::close(lock_);
+  }
+  // Waits until no other writer holds the folder, and holds it until this object goes:
+  // two runs at once into one folder would leave some files of each. A folder that
+  // cannot be opened to be held (no leave to read it) is written without.
+  void Hold() {
+    lock_ = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (lock_ >= 0 && ::flock(lock_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
   int fd() const { return fd_; }
   // The file `name` as it exists in the folder in any letter case (a database copied
   // in capitals is replaced rather than doubled), else by that name.
@@ -678,6 +690,7 @@ class OpenDataFolder {
  private:
   std::string path_;
   int fd_;
+  int lock_ = -1;
 };
 
 }  // namespace
@@ -694,6 +707,8 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
   if (!dir.empty()) MakeFolder(dir);
   std::string folder = ExistingOrNew(dir.empty() ? "." : dir, "data");
   MakeFolder(folder);
+  OpenDataFolder data(folder);
+  data.Hold();
   // Indexes of an earlier database would be trusted with the new record files.
   for (const char* index : {"wrestlrs.idx", "moves.idx", "managers.idx", "dives.idx"}) {
     std::string old = FindPathIgnoringCase(folder, index);
@@ -702,7 +717,6 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
   // Each file's new sum joins its old one in the mark before the file is put in place,
   // and alone stays after, so a run cut short at any moment leaves nothing the next one
   // takes for a database of someone else's.
-  const OpenDataFolder data(folder);
   const SampleFile mark = data.Exactly(kSampleMark);
   SampleSums sums = ReadSampleMark(data.fd());
   auto write = [&](const char* name, auto&& fill) {

@@ -153,6 +153,18 @@ class VexSample(unittest.TestCase):
         result = self.run_sample("big")
         self.assertEqual((result.returncode, result.stderr), (0, b""))
 
+    def test_two_runs_at_once_leave_one_whole_database(self):
+        for seed in ("3", "4"):
+            self.assertEqual(self.run_sample("--seed", seed, "--wrestlers", "5000", "ref" + seed).returncode, 0)
+        whole = [self.contents("ref3"), self.contents("ref4")]
+        for attempt in range(10):
+            runs = [subprocess.Popen([os.path.join(BIN, "vexsample"), "-f", "--seed", seed, "--wrestlers", "5000",
+                                      "both"], cwd=self.tmp, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    for seed in ("3", "4")]
+            for run in runs:
+                self.assertEqual(run.wait(timeout=120), 0, attempt)
+            self.assertIn(self.contents("both"), whole, attempt)
+
     def test_a_folder_it_cannot_write_gives_status_1_and_one_line(self):
         open(os.path.join(self.tmp, "plain"), "w").close()
         result = self.run_sample(os.path.join(self.tmp, "plain"))
