@@ -118,6 +118,7 @@ TEST(StagedFolder, AFolderHoldingAnythingElseIsRefusedAndLeftAsItIs) {
 TEST(StagedFolder, AFolderTheUserMayNotWriteIsRefusedAndLeftAsItIs) {
   for (const bool own : {true, false}) {
     SCOPED_TRACE(own ? "own, read-only" : "another user's");
+    if (!own && ::geteuid() != 0) continue;  // only root can make a folder of another user's
     TempDir dir;
     dir.Write("site/p1", "old");
     if (own && ::geteuid() == 0) {
