@@ -164,6 +164,8 @@ class VexSample(unittest.TestCase):
             for run in runs:
                 self.assertEqual(run.wait(timeout=120), 0, attempt)
             self.assertIn(self.contents("both"), whole, attempt)
+            # and its mark says so: a run without --force replaces it.
+            self.assertEqual(self.run_sample("--wrestlers", "5000", "both").returncode, 0, attempt)
 
     def test_a_folder_it_cannot_write_gives_status_1_and_one_line(self):
         open(os.path.join(self.tmp, "plain"), "w").close()
