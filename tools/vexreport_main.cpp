@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,7 +90,6 @@ int Failure(const std::string& message, int status) {
 
 // An OUTPUT that is a file of the database would be read and written over at once.
 void RefuseDatabaseFile(const std::string& output) {
-  if (output == "-") return;
   if (const std::string refusal = vex::DatabaseFileRefusal(".", output); !refusal.empty()) {
     throw vex::OutputError(refusal);
   }
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const vex::ParsedCommandLine line = vex::ParseCommandLine(kOptions, arguments);
   if (!line.error.empty()) return UsageError(line.error);
-  std::string directory;
+  std::optional<std::string> directory;
   bool quick = false;
   vex::ReportFormat format;
   bool bytesOnTerminal = false;
@@ -148,6 +148,8 @@ int main(int argc, char** argv) {
     if (output == "-") return UsageError("the html site needs a FOLDER, not -");
   }
   if (output.empty()) return UsageError("the OUTPUT name is empty");
+  // An unset variable in -C "$GAME" would otherwise read the database where it runs.
+  if (directory && directory->empty()) return UsageError("the DIR name is empty");
   if (bytesOnTerminal && format.utf8) return UsageError("--cp437 and --utf8 exclude each other");
   // A person reads a terminal: raw cp437 would show as broken text, and a control
   // byte in a name would reach the terminal as a command.
@@ -158,8 +160,8 @@ int main(int argc, char** argv) {
   if (output == "-" && vex::StandardStreamWasClosed(1)) {
     return Failure(std::string("standard output: ") + std::strerror(EBADF), failed);
   }
-  if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-    return Failure(directory + ": " + std::strerror(errno), failed);
+  if (directory && ::chdir(directory->c_str()) != 0) {
+    return Failure(*directory + ": " + std::strerror(errno), failed);
   }
   const std::string shownOutput = output == "-" ? std::string("standard output") : output;
 

@@ -1,5 +1,7 @@
 #include "database/database.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -124,9 +126,34 @@ MemoryShortage MemoryShortageInDataFile(const std::string& root, std::string_vie
 }
 
 std::string DatabaseFileRefusal(const std::string& root, const std::string& output) {
+  // "-" is standard output, which the shell may have opened on a file of the database
+  // (>> data/wrestlrs.dat).
+  const bool standardOutput = output == "-";
   for (std::string_view name : kDatabaseFileNames) {
     const std::string path = FindPathIgnoringCase(root, "data/" + std::string(name));
-    if (SameFile(path, output)) return ShownName(root, path) + " is a file of the database being read";
+    if (standardOutput ? SameFileAsOpen(path, STDOUT_FILENO) : SameFile(path, output)) {
+      return ShownName(root, path) + " is a file of the database being read";
+    }
+  }
+  if (standardOutput) return {};
+  // A new file of a name the database is looked up by would be found before a file of
+  // the database spelled otherwise (data/wrestlrs.dat before DATA/WRESTLRS.DAT, a
+  // folder data before DATA), and the next load would read it in its place.
+  std::string target;
+  try {
+    target = FollowLinksToWrite(output);
+  } catch (const OutputError&) {
+    return {};  // writing it fails with that reason
+  }
+  while (target.size() > 1 && target.back() == '/') target.pop_back();  // a folder named as data/
+  const std::string folder = FolderOf(target);
+  const std::string name = BaseNameOf(target);
+  const std::string base = root.empty() ? "." : root;
+  const std::string data = FindPathIgnoringCase(base, "data");
+  if (name == "data" && SameFile(folder, base)) return "data is a name of the database being read";
+  if (SameFile(folder, data) &&
+      std::find(kDatabaseFileNames.begin(), kDatabaseFileNames.end(), name) != kDatabaseFileNames.end()) {
+    return ShownName(root, data + "/" + name) + " is a name of the database being read";
   }
   return {};
 }

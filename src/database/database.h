@@ -54,8 +54,12 @@ inline constexpr std::array<std::string_view, 11> kDatabaseFileNames = {
     "managers.idx", "dives.dat",    "dives.idx",    "teams.dat", "stables.dat"};
 
 // When output is one of the database's files by any path or link (the same device and
-// inode), the refusal to write it: "data/wrestlrs.dat is a file of the database being
-// read" (the file as the database names it); else an empty text.
+// inode; for "-", standard output open on one), the refusal to write it: "data/wrestlrs.dat is a file of the database being
+// read" (the file as the database names it); else, when output (its links followed)
+// is the folder data of root or a file of the data folder by a name the database is
+// looked up by, which a load finds before the same name in other letter case,
+// "DATA/wrestlrs.dat is a name of the database being read" ("data is a name ..." for
+// the folder); else an empty text.
 std::string DatabaseFileRefusal(const std::string& root, const std::string& output);
 
 }  // namespace vex

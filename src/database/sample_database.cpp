@@ -1,6 +1,8 @@
 #include "database/sample_database.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <string_view>
@@ -209,10 +212,41 @@ std::string WithArticle(Random& random, size_t index, std::string name) {
   }
 }
 
-// Buffered lines of one file, CR LF.
+// "SIZE HASH" of the bytes of a file (64-bit FNV-1a), which the mark keeps.
+class FileSumOf {
+ public:
+  void Add(std::string_view bytes) {
+    for (const char c : bytes) hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    size_ += bytes.size();
+  }
+  std::string Text() const {
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu %016llx", static_cast<unsigned long long>(size_),
+                  static_cast<unsigned long long>(hash_));
+    return text;
+  }
+
+ private:
+  uint64_t hash_ = 14695981039346656037ULL;
+  uint64_t size_ = 0;
+};
+
+// A file of the database: its name in the open data folder, its path for messages, and
+// what is done with the sum of its bytes just before it is put in place.
+struct SampleFile {
+  int folder;
+  std::string name;
+  std::string path;
+  std::function<void(const std::string& sum)> beforeCommit;
+};
+
+// Buffered lines of one file, CR LF. The names are the program's own, so a link of
+// that name is replaced, never written through.
 class RecordWriter {
  public:
-  explicit RecordWriter(const std::string& path) : out_(path) { buffer_.reserve(kChunk + 4096); }
+  explicit RecordWriter(const SampleFile& file) : file_(file), out_(file.folder, file.name, file.path) {
+    buffer_.reserve(kChunk + 4096);
+  }
   void Text(std::string_view text) {
     buffer_.append(text);
     buffer_ += "\r\n";
@@ -228,6 +262,7 @@ class RecordWriter {
   }
   void Commit() {
     Flush();
+    if (file_.beforeCommit) file_.beforeCommit(sum_.Text());
     out_.Commit();
   }
 
@@ -235,8 +270,11 @@ class RecordWriter {
   static constexpr size_t kChunk = 1 << 20;
   void Flush() {
     out_.Write(buffer_);
+    sum_.Add(buffer_);
     buffer_.clear();
   }
+  const SampleFile& file_;
+  FileSumOf sum_;
   OutputFile out_;
   std::string buffer_;
 };
@@ -258,10 +296,10 @@ std::string PlainWithArticle(size_t index, const std::string& name) {
   return index % 16 == 0 ? "The " + name : name;
 }
 
-std::vector<std::string> WriteMoves(const std::string& path, const SampleCounts& counts, uint64_t seed, bool edge) {
+std::vector<std::string> WriteMoves(const SampleFile& file, const SampleCounts& counts, uint64_t seed, bool edge) {
   Random random = RandomFor(seed, 2);
   UniqueNames unique;
-  RecordWriter out(path);
+  RecordWriter out(file);
   const int64_t n = counts.moves;
   out.Number(static_cast<uint64_t>(n));
   std::vector<std::string> names;
@@ -306,10 +344,10 @@ std::vector<std::string> WriteMoves(const std::string& path, const SampleCounts&
   return shown;
 }
 
-void WriteDives(const std::string& path, const SampleCounts& counts, uint64_t seed, bool edge) {
+void WriteDives(const SampleFile& file, const SampleCounts& counts, uint64_t seed, bool edge) {
   Random random = RandomFor(seed, 4);
   UniqueNames unique;
-  RecordWriter out(path);
+  RecordWriter out(file);
   out.Number(static_cast<uint64_t>(counts.dives));
   std::vector<std::string> names;
   for (int64_t r = 1; r <= counts.dives; ++r) {
@@ -329,11 +367,11 @@ void WriteDives(const std::string& path, const SampleCounts& counts, uint64_t se
   out.Commit();
 }
 
-std::vector<std::string> WriteManagers(const std::string& path, const SampleCounts& counts, uint64_t seed,
+std::vector<std::string> WriteManagers(const SampleFile& file, const SampleCounts& counts, uint64_t seed,
                                        bool edge) {
   Random random = RandomFor(seed, 3);
   UniqueNames unique;
-  RecordWriter out(path);
+  RecordWriter out(file);
   out.Number(static_cast<uint64_t>(counts.managers));
   std::vector<std::string> names;
   for (int64_t r = 1; r <= counts.managers; ++r) {
@@ -366,11 +404,11 @@ std::vector<uint32_t> MoveSet(Random& random, int64_t moves, int filled, bool ed
   return set;
 }
 
-std::vector<std::string> WriteWrestlers(const std::string& path, const SampleCounts& counts, uint64_t seed,
+std::vector<std::string> WriteWrestlers(const SampleFile& file, const SampleCounts& counts, uint64_t seed,
                                         const std::vector<std::string>& moveNames, bool edge) {
   Random random = RandomFor(seed, 1);
   UniqueNames unique;
-  RecordWriter out(path);
+  RecordWriter out(file);
   out.Number(static_cast<uint64_t>(counts.wrestlers));
   std::vector<std::string> names;
   names.reserve(static_cast<size_t>(counts.wrestlers));
@@ -468,10 +506,10 @@ std::string CodeOf(const std::string& member) {
   return member.substr(0, 2) + member.substr(member.size() - 2);
 }
 
-void WriteTeams(const std::string& path, const SampleCounts& counts, uint64_t seed,
+void WriteTeams(const SampleFile& file, const SampleCounts& counts, uint64_t seed,
                 const std::vector<std::string>& wrestlerNames, bool edge) {
   Random random = RandomFor(seed, 5);
-  RecordWriter out(path);
+  RecordWriter out(file);
   out.Number(static_cast<uint64_t>(counts.teams));
   auto member = [&]() {
     return wrestlerNames.empty() ? PersonName(random) : wrestlerNames[random.Below(wrestlerNames.size())];
@@ -515,9 +553,9 @@ void WriteTeams(const std::string& path, const SampleCounts& counts, uint64_t se
   out.Commit();
 }
 
-void WriteStables(const std::string& path, const SampleCounts& counts, uint64_t seed, bool edge) {
+void WriteStables(const SampleFile& file, const SampleCounts& counts, uint64_t seed, bool edge) {
   Random random = RandomFor(seed, 6);
-  RecordWriter out(path);
+  RecordWriter out(file);
   out.Number(static_cast<uint64_t>(counts.stables));
   for (int64_t s = 1; s <= counts.stables; ++s) {
     size_t i = static_cast<size_t>(s - 1);
@@ -543,7 +581,7 @@ void WriteStables(const std::string& path, const SampleCounts& counts, uint64_t 
   out.Commit();
 }
 
-// The record file's name as it already exists in the folder (any letter case), so
+// A name as it already exists in the folder (any letter case), so
 // a database copied in capitals is replaced rather than doubled.
 std::string ExistingOrNew(const std::string& folder, const std::string& name) {
   std::string found = FindPathIgnoringCase(folder, name);
@@ -559,13 +597,19 @@ constexpr const char* kSampleMark = "vexsample.sum";
 constexpr std::array<const char*, 7> kSampleFiles = {"moves.dat",   "wrestlrs.dat", "managers.dat", "dives.dat",
                                                      "teams.dat",   "stables.dat",  "vex.inf"};
 
-// "SIZE HASH" of a file (64-bit FNV-1a of its bytes); empty when it cannot be read.
-std::string FileSum(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// "SIZE HASH" of the file `name` in the open folder (64-bit FNV-1a of its bytes); empty
+// when it is no regular file of that folder (a link, a pipe, a device: never the
+// sample's own, and a link to a device would never end) or cannot be read.
+std::string FileSum(int folder, const std::string& name) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return {};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return {};
+  }
   std::string chunk(1 << 16, '\0');
-  uint64_t hash = 14695981039346656037ULL;
-  uint64_t size = 0;
+  FileSumOf sum;
   for (;;) {
     const ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
@@ -574,24 +618,21 @@ std::string FileSum(const std::string& path) {
       return {};
     }
     if (got == 0) break;
-    for (ssize_t i = 0; i < got; ++i) {
-      hash = (hash ^ static_cast<unsigned char>(chunk[static_cast<size_t>(i)])) * 1099511628211ULL;
-    }
-    size += static_cast<uint64_t>(got);
+    sum.Add(std::string_view(chunk.data(), static_cast<size_t>(got)));
   }
   ::close(fd);
-  char text[48];
-  std::snprintf(text, sizeof text, "%llu %016llx", static_cast<unsigned long long>(size),
-                static_cast<unsigned long long>(hash));
-  return text;
+  return sum.Text();
 }
 
-std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+// The sums a file may have, by its name: while a file is being put in place, both the
+// one it had and the one it is given.
+using SampleSums = std::map<std::string, std::vector<std::string>>;
 
-// The mark's lines are "NAME SIZE HASH"; a mark that cannot be read holds nothing.
-std::map<std::string, std::string> ReadSampleMark(const std::string& folder) {
-  std::map<std::string, std::string> sums;
-  const int fd = ::open((folder + "/" + kSampleMark).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// The mark's lines are "NAME SIZE HASH", one for each sum a file may have; a mark that
+// cannot be read holds nothing.
+SampleSums ReadSampleMark(int folder) {
+  SampleSums sums;
+  const int fd = ::openat(folder, kSampleMark, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return sums;
   std::string text;
   const bool read = ReadAllFrom(fd, text);
@@ -602,18 +643,55 @@ std::map<std::string, std::string> ReadSampleMark(const std::string& folder) {
     const size_t end = text.find('\n', at);
     const std::string line = text.substr(at, end - at);
     const size_t blank = line.find(' ');
-    if (blank != std::string::npos) sums[line.substr(0, blank)] = line.substr(blank + 1);
+    if (blank != std::string::npos) sums[line.substr(0, blank)].push_back(line.substr(blank + 1));
     at = end == std::string::npos ? 0 : end + 1;
   }
   return sums;
 }
 
-void WriteSampleMark(const std::string& folder, const std::map<std::string, std::string>& sums) {
-  OutputFile mark(folder + "/" + kSampleMark);
+void WriteSampleMark(const SampleFile& file, const SampleSums& sums) {
+  OutputFile mark(file.folder, file.name, file.path);
   mark.Write("vexsample wrote these files, and replaces them while they hold these bytes.\n");
-  for (const auto& [name, sum] : sums) mark.Write(name + " " + sum + "\n");
+  for (const auto& [name, each] : sums) {
+    for (const std::string& sum : each) mark.Write(name + " " + sum + "\n");
+  }
   mark.Commit();
 }
+
+// The data folder, open for the files made and read in it by name.
+class OpenDataFolder {
+ public:
+  explicit OpenDataFolder(const std::string& path) : path_(path), fd_(OpenFolderForFiles(AT_FDCWD, path)) {
+    if (fd_ < 0) throw OutputError(path + ": " + std::strerror(errno));
+  }
+  OpenDataFolder(const OpenDataFolder&) = delete;
+  OpenDataFolder& operator=(const OpenDataFolder&) = delete;
+  ~OpenDataFolder() {
+    ::close(fd_);
+    if (lock_ >= 0) ::close(lock_);
+  }
+  // Waits until no other writer holds the folder, and holds it until this object goes:
+  // two runs at once into one folder would leave some files of each. A folder that
+  // cannot be opened to be held (no leave to read it) is written without.
+  void Hold() {
+    lock_ = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (lock_ >= 0 && ::flock(lock_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  int fd() const { return fd_; }
+  // The file `name` as it exists in the folder in any letter case (a database copied
+  // in capitals is replaced rather than doubled), else by that name.
+  SampleFile AnyCase(const char* name) const {
+    const std::string found = FindPathIgnoringCase(path_, name);
+    return Exactly(found.empty() ? std::string(name) : BaseNameOf(found));
+  }
+  SampleFile Exactly(const std::string& name) const { return {fd_, name, path_ + "/" + name, {}}; }
+
+ private:
+  std::string path_;
+  int fd_;
+  int lock_ = -1;
+};
 
 }  // namespace
 
@@ -629,37 +707,48 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
   if (!dir.empty()) MakeFolder(dir);
   std::string folder = ExistingOrNew(dir.empty() ? "." : dir, "data");
   MakeFolder(folder);
+  OpenDataFolder data(folder);
+  data.Hold();
   // Indexes of an earlier database would be trusted with the new record files.
   for (const char* index : {"wrestlrs.idx", "moves.idx", "managers.idx", "dives.idx"}) {
     std::string old = FindPathIgnoringCase(folder, index);
     if (!old.empty() && ::unlink(old.c_str()) != 0) throw OutputError(old + ": " + std::strerror(errno));
   }
-  // The mark follows each file as it is put in place, so a run cut short leaves
-  // nothing the next one takes for a database of someone else's.
-  std::map<std::string, std::string> sums = ReadSampleMark(folder);
+  // Each file's new sum joins its old one in the mark before the file is put in place,
+  // and alone stays after, so a run cut short at any moment leaves nothing the next one
+  // takes for a database of someone else's.
+  const SampleFile mark = data.Exactly(kSampleMark);
+  SampleSums sums = ReadSampleMark(data.fd());
   auto write = [&](const char* name, auto&& fill) {
-    const std::string path = ExistingOrNew(folder, name);
+    SampleFile file = data.AnyCase(name);
+    std::string written;
+    file.beforeCommit = [&](const std::string& sum) {
+      written = sum;
+      SampleSums either = sums;
+      either[file.name].push_back(sum);
+      WriteSampleMark(mark, either);
+    };
     try {
-      fill(path);
+      fill(file);
     } catch (const std::bad_alloc&) {
-      throw OutputError(path + ": not enough memory to write it");
+      throw OutputError(file.path + ": not enough memory to write it");
     }
-    sums[BaseName(path)] = FileSum(path);
-    WriteSampleMark(folder, sums);
+    sums[file.name] = {written};
+    WriteSampleMark(mark, sums);
   };
   std::vector<std::string> moveNames;
   std::vector<std::string> wrestlerNames;
-  write("moves.dat", [&](const std::string& path) { moveNames = WriteMoves(path, counts, seed, edgeCases); });
-  write("wrestlrs.dat", [&](const std::string& path) {
-    wrestlerNames = WriteWrestlers(path, counts, seed, moveNames, edgeCases);
+  write("moves.dat", [&](const SampleFile& file) { moveNames = WriteMoves(file, counts, seed, edgeCases); });
+  write("wrestlrs.dat", [&](const SampleFile& file) {
+    wrestlerNames = WriteWrestlers(file, counts, seed, moveNames, edgeCases);
   });
   moveNames = {};
-  write("managers.dat", [&](const std::string& path) { WriteManagers(path, counts, seed, edgeCases); });
-  write("dives.dat", [&](const std::string& path) { WriteDives(path, counts, seed, edgeCases); });
-  write("teams.dat", [&](const std::string& path) { WriteTeams(path, counts, seed, wrestlerNames, edgeCases); });
-  write("stables.dat", [&](const std::string& path) { WriteStables(path, counts, seed, edgeCases); });
-  write("vex.inf", [&](const std::string& path) {
-    RecordWriter inf(path);
+  write("managers.dat", [&](const SampleFile& file) { WriteManagers(file, counts, seed, edgeCases); });
+  write("dives.dat", [&](const SampleFile& file) { WriteDives(file, counts, seed, edgeCases); });
+  write("teams.dat", [&](const SampleFile& file) { WriteTeams(file, counts, seed, wrestlerNames, edgeCases); });
+  write("stables.dat", [&](const SampleFile& file) { WriteStables(file, counts, seed, edgeCases); });
+  write("vex.inf", [&](const SampleFile& file) {
+    RecordWriter inf(file);
     inf.Number(static_cast<uint64_t>(counts.wrestlers));
     inf.Number(static_cast<uint64_t>(counts.moves));
     inf.Number(static_cast<uint64_t>(counts.managers));
@@ -671,12 +760,16 @@ std::string FileNotWrittenBySample(const std::string& dir) {
   const std::string root = dir.empty() ? "." : dir;
   const std::string folder = FindPathIgnoringCase(root, "data");
   if (folder.empty()) return {};
-  const std::map<std::string, std::string> sums = ReadSampleMark(folder);
+  const OpenDataFolder data(folder);
+  const SampleSums sums = ReadSampleMark(data.fd());
   for (const char* name : kSampleFiles) {
     const std::string path = FindPathIgnoringCase(folder, name);
     if (path.empty()) continue;
-    auto sum = sums.find(BaseName(path));
-    if (sum == sums.end() || sum->second != FileSum(path)) return ShownName(root, path);
+    auto sum = sums.find(BaseNameOf(path));
+    if (sum == sums.end() || std::find(sum->second.begin(), sum->second.end(), FileSum(data.fd(), BaseNameOf(path))) ==
+                                 sum->second.end()) {
+      return ShownName(root, path);
+    }
   }
   return {};
 }

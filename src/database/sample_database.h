@@ -32,7 +32,9 @@ inline constexpr int64_t kMaxSampleCount = kMostRecords;
 
 // Writes dir/data/vex.inf and the six record files (CR LF line ends), creating the
 // folders as needed and removing index files left from an earlier database there.
-// Beside them goes data/vexsample.sum, the size and hash of each file as written.
+// Beside them goes data/vexsample.sum, the size and hash of each file as written (and,
+// while a file is being put in place, of the file it replaces too). The names are the
+// program's own: a link at one is replaced, never written through.
 // Throws OutputError naming the file that could not be written.
 void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed, bool edgeCases);
 

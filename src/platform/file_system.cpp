@@ -44,6 +44,13 @@ bool SameFile(const std::string& a, const std::string& b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool SameFileAsOpen(const std::string& path, int fd) {
+  struct stat named {};
+  struct stat open {};
+  if (path.empty() || ::stat(path.c_str(), &named) != 0 || ::fstat(fd, &open) != 0) return false;
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 FileIdentity IdentityOfOpenFile(int fd) {
   FileIdentity identity;
   struct stat st;

@@ -25,6 +25,8 @@ FileIdentity IdentityOfOpenFile(int fd);
 // True when both names lead, through any links, to one existing file (the same device
 // and inode), however each is spelled.
 bool SameFile(const std::string& a, const std::string& b);
+// True when the name leads, through any links, to the file open as fd.
+bool SameFileAsOpen(const std::string& path, int fd);
 
 // Finds an existing file or directory by a case-insensitive match of each path
 // component below base ("data/wrestlrs.dat" finds "DATA/WRESTLRS.DAT"). An exact

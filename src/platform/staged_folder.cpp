@@ -63,6 +63,9 @@ StagedFolder::StagedFolder(const std::string& path, ReplaceableName replaceable,
     throw OutputError(path_ + ": " + problem);
   };
   if (exists) {
+    // A folder the user may not write is theirs to keep as it is: replaced, it could
+    // not be emptied, and its pages would stay under the hidden name for good.
+    if (::faccessat(parent_, place_.c_str(), W_OK, AT_EACCESS) != 0) fail(Reason(errno));
     if (std::string problem = Foreign(place_); !problem.empty()) fail(problem);
   }
   RemoveLeftoversOnce(parent_, ".");

@@ -24,7 +24,8 @@ using ReplaceableName = std::function<bool(std::string_view name)>;
 // `replaceable` accepts (and the hidden files of interrupted writes): anything else
 // there, a folder, a link or any other file, and the folder is refused before anything
 // is made, "PATH: holds NAME, REFUSAL", and left as it is; the same when such an entry
-// appears there while the new folder is made. The new folder takes the permission bits
+// appears there while the new folder is made. A folder there that the user may not
+// write is refused the same way, with the system's reason. The new folder takes the permission bits
 // of the one it replaces. Throws OutputError naming `path`.
 class StagedFolder {
  public:

@@ -234,5 +234,33 @@ TEST(SampleDatabase, AnyCountsLoadAndOldIndexesGo) {
   EXPECT_THROW(WriteSampleDatabase(dir.path(), {-1, 0, 0, 0, 0, 0}, 1, true), OutputError);
 }
 
+// The names below data/ are the program's own: a link planted at one (dangling, or to
+// a file of someone else's) is replaced by the file, and what it led to is untouched.
+TEST(SampleDatabase, LinksPlantedAtItsNamesAreReplacedNotFollowed) {
+  TempDir dir, elsewhere;
+  const std::vector<std::string> names = {"moves.dat", "wrestlrs.dat", "managers.dat", "dives.dat",
+                                          "teams.dat", "stables.dat",  "vex.inf",      "vexsample.sum"};
+  std::filesystem::create_directory(dir / "data");
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i % 2 == 0) elsewhere.Write(names[i], "mine");
+    testing::PlantEntry(dir / ("data/" + names[i]), "link", elsewhere / names[i]);
+  }
+  WriteSampleDatabase(dir.path(), SmallSampleCounts(), 1, false);
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / ("data/" + names[i]))))
+        << names[i];
+    EXPECT_EQ(std::filesystem::exists(elsewhere / names[i]), i % 2 == 0) << names[i];
+    if (i % 2 == 0) {
+      EXPECT_EQ(elsewhere.Read(names[i]), "mine") << names[i];
+    }
+  }
+  EXPECT_EQ(LoadDatabase(dir.path()).moves.count, SmallSampleCounts().moves);
+  EXPECT_EQ(FileNotWrittenBySample(dir.path()), "");
+  // A link is never the sample's own file, and one to a device is not read.
+  std::filesystem::remove(dir / "data/wrestlrs.dat");
+  testing::PlantEntry(dir / "data/wrestlrs.dat", "link", "/dev/zero");
+  EXPECT_EQ(FileNotWrittenBySample(dir.path()), "data/wrestlrs.dat");
+}
+
 }  // namespace
 }  // namespace vex

@@ -222,6 +222,7 @@ MESSAGES = {
     # writing files
     "data/wrestlrs.dat is a file of the database being read":
         Run("vexreport", ("wrestlers", "data/wrestlrs.dat")),
+    "data is a name of the database being read": Run("vexreport", ("--format", "html", "all", "data")),
     "no program reads this pipe": Run("vexreport", ("wrestlers", "out.fifo"), fixture=a_pipe_no_program_reads),
     "Too many levels of symbolic links": Run("vexreport", ("wrestlers", "loop"), fixture=a_link_loop),
     "File name too long": Run("vexreport", ("wrestlers", "n" * 300)),

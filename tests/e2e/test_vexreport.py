@@ -205,26 +205,49 @@ class VexReport(unittest.TestCase):
         os.symlink(os.path.join(data, "moves.dat"), os.path.join(self.game, "link.txt"))
         os.link(os.path.join(data, "vex.inf"), os.path.join(self.game, "hard.txt"))
         os.rename(os.path.join(data, "wrestlrs.dat"), os.path.join(data, "WRESTLRS.DAT"))
+        # A new file of the name the load looks for first would be read in place of
+        # WRESTLRS.DAT next time; so would one a dangling link leads to.
+        os.symlink("data/wrestlrs.dat", os.path.join(self.game, "dangling.txt"))
         # The index files are missing before each case: the load writes the one the
         # output names, which is refused all the same.
-        for args, named, status in [(["wrestlers", "data/WRESTLRS.DAT"], "data/WRESTLRS.DAT", 1),
-                                    (["managers", "./data/../data/WRESTLRS.DAT"], "data/WRESTLRS.DAT", 1),
-                                    (["dives", "link.txt"], "data/moves.dat", 1),
-                                    (["--format", "json", "all", "hard.txt"], "data/vex.inf", 1),
-                                    (["--format", "html", "all", "data/stables.dat"], "data/stables.dat", 1),
-                                    (["moves", "data/moves.idx"], "data/moves.idx", 1),
-                                    (["--format", "json", "moves", "data/dives.idx"], "data/dives.idx", 1),
-                                    (["check", "data/managers.idx"], "data/managers.idx", 2),
-                                    (["check", "data/moves.dat"], "data/moves.dat", 2)]:
+        for args, named, status in [(["wrestlers", "data/WRESTLRS.DAT"], "data/WRESTLRS.DAT is a file", 1),
+                                    (["managers", "./data/../data/WRESTLRS.DAT"], "data/WRESTLRS.DAT is a file", 1),
+                                    (["dives", "link.txt"], "data/moves.dat is a file", 1),
+                                    (["--format", "json", "all", "hard.txt"], "data/vex.inf is a file", 1),
+                                    (["--format", "html", "all", "data/stables.dat"], "data/stables.dat is a file", 1),
+                                    (["moves", "data/moves.idx"], "data/moves.idx is a name", 1),
+                                    (["--format", "json", "moves", "data/dives.idx"], "data/dives.idx is a name", 1),
+                                    (["check", "data/managers.idx"], "data/managers.idx is a name", 2),
+                                    (["check", "data/moves.dat"], "data/moves.dat is a file", 2),
+                                    (["moves", "data/wrestlrs.dat"], "data/wrestlrs.dat is a name", 1),
+                                    (["check", "dangling.txt"], "data/wrestlrs.dat is a name", 2),
+                                    (["--format", "html", "all", "data"], "data is a name", 1),
+                                    (["--format", "html", "all", "./data/"], "data is a name", 1)]:
             for name in os.listdir(data):
                 if name.lower().endswith(".idx"):
                     os.unlink(os.path.join(data, name))
             before = {name: read(os.path.join(data, name)) for name in os.listdir(data)}
             result = self.run_report("-C", "game", *args)
             self.assertEqual((result.returncode, result.stderr.decode()),
-                             (status, "vexreport: %s is a file of the database being read\n" % named), args)
+                             (status, "vexreport: %s of the database being read\n" % named), args)
             for name, content in before.items():
                 self.assertEqual(read(os.path.join(data, name)), content, (args, name))
+            self.assertEqual(sorted(n for n in os.listdir(data) if not n.lower().endswith(".idx")), sorted(before),
+                             args)
+
+    def test_standard_output_open_on_a_file_of_the_database_is_refused(self):
+        # The shell opens it (>> data/moves.dat, 1<> data/moves.dat) before the program runs.
+        path = os.path.join(self.game, "data", "moves.dat")
+        before = read(path)
+        for args, status in [(["moves", "-"], 1), (["--format", "json", "all", "-"], 1), (["check"], 2)]:
+            for mode in ("ab", "r+b"):
+                with open(path, mode) as out:
+                    result = subprocess.run([os.path.join(BIN, "vexreport"), "-C", "game", *args], cwd=self.tmp,
+                                            stdout=out, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((result.returncode, result.stderr.decode()),
+                                 (status, "vexreport: data/moves.dat is a file of the database being read\n"),
+                                 (args, mode))
+                self.assertEqual(read(path), before, (args, mode))
 
     def test_the_directory_option_in_each_form(self):
         for args in (["-C", "game", "--quick"], ["-Cgame", "-q"], ["--directory", "game", "--qu"],
@@ -240,6 +263,8 @@ class VexReport(unittest.TestCase):
                            (["--bogus=1", "moves", "out.txt"], b"unknown option --bogus"),
                            (["--quick=yes", "moves", "out.txt"], b"option --quick takes no value"),
                            (["-C"], b"option -C needs a directory"), (["--directory"], b"option --directory needs"),
+                           (["-C", "", "moves", "-"], b"the DIR name is empty"),
+                           (["--directory=", "check"], b"the DIR name is empty"),
                            (["-qx", "moves", "out.txt"], b"unknown option -x"),
                            (["--version", "extra"], b"option --version stands alone"),
                            (["moves", "out.txt", "-h"], b"option --help stands alone")]:

@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -131,6 +132,40 @@ class VexSample(unittest.TestCase):
         self.assertEqual(self.run_sample("--seed", "9", "dos").stderr, b"")
         self.assertEqual(sorted(os.listdir(os.path.join(self.tmp, "dos", "DATA"))),
                          sorted(f.upper() for f in FILES[:-2] + ["wrestlrs.dat"]) + ["vexsample.sum"])
+
+    def test_a_run_killed_as_a_file_is_put_in_place_leaves_its_own_sample(self):
+        # Killed the moment the new wrestlrs.dat takes its name, before anything else
+        # runs: the next run still finds only files it wrote, and replaces them.
+        self.assertEqual(self.run_sample("--wrestlers", "60000", "big").returncode, 0)
+        path = os.path.join(self.tmp, "big", "data", "wrestlrs.dat")
+        old = os.stat(path).st_ino
+        run = subprocess.Popen([os.path.join(BIN, "vexsample"), "--seed", "2", "--wrestlers", "60000", "big"],
+                               cwd=self.tmp, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 120
+        while run.poll() is None and time.monotonic() < deadline:
+            try:
+                if os.stat(path).st_ino != old:
+                    break
+            except FileNotFoundError:
+                pass
+        run.kill()
+        run.wait()
+        result = self.run_sample("big")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+
+    def test_two_runs_at_once_leave_one_whole_database(self):
+        for seed in ("3", "4"):
+            self.assertEqual(self.run_sample("--seed", seed, "--wrestlers", "5000", "ref" + seed).returncode, 0)
+        whole = [self.contents("ref3"), self.contents("ref4")]
+        for attempt in range(10):
+            runs = [subprocess.Popen([os.path.join(BIN, "vexsample"), "-f", "--seed", seed, "--wrestlers", "5000",
+                                      "both"], cwd=self.tmp, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    for seed in ("3", "4")]
+            for run in runs:
+                self.assertEqual(run.wait(timeout=120), 0, attempt)
+            self.assertIn(self.contents("both"), whole, attempt)
+            # and its mark says so: a run without --force replaces it.
+            self.assertEqual(self.run_sample("--wrestlers", "5000", "both").returncode, 0, attempt)
 
     def test_a_folder_it_cannot_write_gives_status_1_and_one_line(self):
         open(os.path.join(self.tmp, "plain"), "w").close()

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/process_info.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace vex {
 namespace {
@@ -108,6 +111,35 @@ TEST(StagedFolder, AFolderHoldingAnythingElseIsRefusedAndLeftAsItIs) {
   dir.Write("file", "x");
   EXPECT_THROW(StagedFolder(dir / "file", IsPart, kRefusal), OutputError);
   EXPECT_EQ(dir.Read("file"), "x");
+}
+
+// A folder the user may not write, their own made read-only or one of another user's,
+// is refused before anything is made beside it (it could not be emptied once replaced).
+TEST(StagedFolder, AFolderTheUserMayNotWriteIsRefusedAndLeftAsItIs) {
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "own, read-only" : "another user's");
+    if (!own && ::geteuid() != 0) continue;  // only root can make a folder of another user's
+    TempDir dir;
+    dir.Write("site/p1", "old");
+    if (own && ::geteuid() == 0) {
+      ASSERT_EQ(::chown((dir / "site").c_str(), 65534, 65534), 0);
+    }
+    ::chmod((dir / "site").c_str(), own ? 0555 : 0755);
+    const int failed = testing::RunUnprivileged(dir.path(), [&] {
+      try {
+        StagedFolder made(dir / "site", IsPart, kRefusal);
+        Put(made, "p1", "new");
+        made.Commit();
+        return 1;
+      } catch (const OutputError& error) {
+        if (std::string(error.what()) != dir / "site" + ": " + std::strerror(EACCES)) return 2;
+      }
+      return Entries(dir.path()) == std::vector<std::string>{"site"} && Entries(dir / "site") ==
+                 std::vector<std::string>{"p1"} && dir.Read("site/p1") == "old" ? 0 : 3;
+    });
+    EXPECT_EQ(failed, 0);
+    ::chmod((dir / "site").c_str(), 0755);
+  }
 }
 
 // Two folders made for one place at once, in either order of their commits: the place
