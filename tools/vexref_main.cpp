@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,18 @@ int main(int argc, char** argv) {
   IgnoreFileSizeSignal();  // a write past ulimit -f fails with "File too large"
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string commandTail = CommandTail(arguments);
-  // A launcher always passes two words, so a lone option is a person asking.
-  if (arguments.size() == 1) {
-    const ParsedCommandLine line = ParseCommandLine(kOptions, arguments);
-    if (line.error.empty() && line.options.size() == 1) {
-      if (line.options[0].spec->longName == "help") return PrintOnStandardOutput("vexref", kHelp);
+  // A launcher always passes two words, so a lone option is a person asking; one of
+  // these options with more after it is a usage error, not a start in a report
+  // directory named by the rest (a launcher's first word is no option of ours).
+  if (!arguments.empty()) {
+    const ParsedCommandLine first = ParseCommandLine(kOptions, std::span(arguments).first(1));
+    if (first.error.empty() && first.options.size() == 1) {
+      if (arguments.size() > 1) {
+        const ParsedCommandLine line = ParseCommandLine(kOptions, arguments);
+        std::fprintf(stderr, "vexref: %s\nTry 'vexref --help'.\n", EscapeControls(line.error).c_str());
+        return 2;
+      }
+      if (first.options[0].spec->longName == "help") return PrintOnStandardOutput("vexref", kHelp);
       return PrintOnStandardOutput("vexref", "vexref " VEX_VERSION "\n");
     }
   }

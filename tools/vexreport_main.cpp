@@ -64,6 +64,7 @@ constexpr const char* kHelp =
     "               there are any); OUTPUT defaults to standard output\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
+    "  --           end of the options: what follows is CATEGORY, OUTPUT, FOLDER\n"
     "Long options may be shortened to a unique prefix (--qu); short ones bundled\n"
     "(-qC DIR).\n"
     "\n"

@@ -185,6 +185,7 @@ MESSAGES = {
     # vexref's command line and terminal
     "Sorry... you can't run this from the command line.": Run("vexref", (), stream="stdout"),
     "Try 'vexref --help'.": Run("vexref", ()),
+    "option --version stands alone": Run("vexref", ("--version", "extra"), status=2),
     "vexref: this terminal (TERM=dumb) cannot show the screen": Run("vexref", ("X", "reports"), env={"TERM": "dumb"}),
     # vexref's screens
     "Browse the reference ?": OnScreen(save_report("w.txt")),

@@ -341,10 +341,15 @@ class Endings(VexrefSession):
         for args in [["--version"], ["--vers"]]:
             result = run(*args)
             self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"vexref 1.0.0\n", b""))
-        # Any other word alone is refused; with a blank, --help is a launcher's first word.
+        # Any other word alone is refused.
         for args in [["-x"], ["--helpme"], ["--version=1"], ["-hh"]]:
             result = run(*args)
             self.assertEqual((result.returncode, result.stdout), (1, (REFUSAL + "\n").encode()), args)
+        # One of them with more on the line is a usage error, not a report directory.
+        for args, option in [(["--version", "extra"], "--version"), (["--he", "x"], "--help"), (["-h", "a b"], "--help")]:
+            result = run(*args)
+            self.assertEqual((result.returncode, result.stdout, result.stderr),
+                             (2, b"", ("vexref: option %s stands alone\nTry 'vexref --help'.\n" % option).encode()), args)
         self.assertEqual(os.listdir(self.tmp), ["game"])
 
     def test_no_usable_terminal_is_refused_before_anything_is_drawn(self):
