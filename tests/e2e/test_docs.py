@@ -238,6 +238,7 @@ MESSAGES = {
         Run("vexsample", (".",), fixture=moves_edited_by_hand),
     "\u27e8DIR\u27e9/data/moves.dat: File too large": Run("vexsample", ("--force", "big"), file_size_limit=4096),
     "\u27e8OUTPUT\u27e9: File too large": Run("vexreport", ("wrestlers", "w.txt"), file_size_limit=4096),
+    "File too large": Run("vexreport", ("wrestlers", "w.txt"), file_size_limit=4096),
     "\u27e8DIR\u27e9/data/wrestlrs.dat: not enough memory to write it":
         InProgram("vexsample", (": not enough memory to write it",)),
     "\u27e8FOLDER\u27e9: holds notes.txt, which is not a page of a site: left as it is":
