@@ -545,10 +545,16 @@ void TerminalConsole::ReadAvailable() {
 
 void TerminalConsole::Accept(DecodedInput& decoded) {
   bool fits = ScreenFits(render_);
+  bool suspended = false;
   for (InputEvent& event : decoded.events) {
+    // What came with the suspend key after it is dropped, as the terminal drops what
+    // follows its signal keys: a second Ctrl+Z would stop the program again at fg.
+    // A release still goes through, so that no button stays held.
+    if (suspended && event.kind != InputEvent::Kind::MouseRelease) continue;
     if (event.kind == InputEvent::Kind::Key) {
       if (!suspendKey_.empty() && event.key == suspendKey_) {
         Suspend();
+        suspended = true;
         continue;
       }
       if (fits) {

@@ -267,10 +267,10 @@ TEST(TerminalConsole, StopRestoresAndContinueSetsUpAgainAtTheNewSize) {
 }
 
 // The terminal's suspend key, in its plain and its key-protocol forms, suspends and
-// never reaches the program; one changed with stty is honoured, and one turned off
-// leaves Ctrl+Z to the program. On a terminal of its own the child's process group
-// is one no shell could continue, so the stop is dropped and it goes on at once, set
-// up again and drawn in full.
+// never reaches the program, nor does what came with it; one changed with stty is
+// honoured, and one turned off leaves Ctrl+Z to the program. On a terminal of its own
+// the child's process group is one no shell could continue, so the stop is dropped
+// and it goes on at once, set up again and drawn in full.
 TEST(TerminalConsole, TheSuspendKeySuspendsAndNeverReachesTheProgram) {
   struct Case {
     int suspendChar;  // -1: as the terminal has it (Ctrl+Z)
@@ -280,6 +280,7 @@ TEST(TerminalConsole, TheSuspendKeySuspendsAndNeverReachesTheProgram) {
       {-1, "\x1a", true},
       {-1, "\x1b[122;5u", true},
       {-1, "\x1b[27;5;122~", true},
+      {-1, "\x1a\x1ax", true},  // what came with it is dropped: no second stop at fg, no x
       {0x19, "\x19", true},
       {0x19, "\x1a", false},
       {_POSIX_VDISABLE, "\x1a", false},
