@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -260,6 +261,61 @@ TEST(TerminalConsole, StopRestoresAndContinueSetsUpAgainAtTheNewSize) {
   EXPECT_TRUE(ReadUntil(master, seen, "\x1b[4;11H", continued, 3000));
   ASSERT_EQ(write(master, "q", 1), 1);
   ReadUntil(master, seen, "\x1b[6n", continued);
+  ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
+  status = WaitStatus(pid);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Busy (a load reads no keys and so no redraw request), a stop and continue draws the
+// screen again at once, not only when the work is done.
+TEST(TerminalConsole, AContinueWhileBusyDrawsTheScreenAgainAtOnce) {
+  int done[2], busyNow[2];
+  ASSERT_EQ(pipe(done), 0);
+  ASSERT_EQ(pipe(busyNow), 0);
+  int master = -1;
+  pid_t pid = ForkOnTerminal(master);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(done[1]);
+    TerminalConsole console;
+    Screen screen;
+    ClearScreen(screen, Attr(14, 1));
+    WriteText(screen, 3, 5, "Loading the lists", Attr(15, 1));
+    {
+      BusyConsole busy(console);
+      console.Present(screen, PointerOverlay{});  // shown as the work begins
+      char byte = 'b';
+      if (write(busyNow[1], &byte, 1) != 1) _exit(3);
+      while (read(done[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+    }
+    while (true) {
+      auto event = console.Poll(-1);
+      if (event && event->key == "q") break;
+    }
+    console.Restore();
+    _exit(0);
+  }
+  close(done[0]);
+  close(busyNow[1]);
+  std::string seen;
+  ASSERT_TRUE(ReadUntil(master, seen, "Loading the lists"));
+  char byte;
+  ASSERT_EQ(read(busyNow[0], &byte, 1), 1);
+  close(busyNow[0]);
+  kill(pid, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  ASSERT_TRUE(ReadUntil(master, seen, "\x1b[?1049l"));
+  const size_t stopped = seen.size();
+  kill(pid, SIGCONT);
+  EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?1049h", stopped));
+  EXPECT_TRUE(ReadUntil(master, seen, "Loading the lists", stopped, 1500));  // still busy
+  close(done[1]);  // the work is done
+  ASSERT_EQ(write(master, "q", 1), 1);
+  ReadUntil(master, seen, "\x1b[6n", stopped);
   ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
   status = WaitStatus(pid);
   close(master);
