@@ -238,6 +238,17 @@ TEST(TerminalConsole, AFloodOfBeepsSendsOneBell) {
 // at the size the terminal has now: a job stopped in a shell hears of no resize
 // (resizes are ignored here to stand for that). The program runs in a session of
 // its own, a process group the system would not stop: it stops all the same.
+// Ends the screen program with q (answering the exit's cursor report, seen after
+// `from`) and returns its exit status, -1 when it did not exit by itself.
+int QuitScreenProgram(pid_t pid, int master, std::string& seen, size_t from) {
+  if (write(master, "q", 1) != 1) return -1;
+  ReadUntil(master, seen, "\x1b[6n", from);
+  if (write(master, "\x1b[1;1R", 6) != 6) return -1;
+  const int status = WaitStatus(pid);
+  close(master);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(TerminalConsole, StopRestoresAndContinueSetsUpAgainAtTheNewSize) {
   int master = -1;
   pid_t pid = StartScreenProgram(master, true);
@@ -259,12 +270,7 @@ TEST(TerminalConsole, StopRestoresAndContinueSetsUpAgainAtTheNewSize) {
   EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?1049h", continued, 3000));
   // Row 1, column 1 of the screen now sits at terminal row 4, column 11.
   EXPECT_TRUE(ReadUntil(master, seen, "\x1b[4;11H", continued, 3000));
-  ASSERT_EQ(write(master, "q", 1), 1);
-  ReadUntil(master, seen, "\x1b[6n", continued);
-  ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
-  status = WaitStatus(pid);
-  close(master);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(QuitScreenProgram(pid, master, seen, continued), 0);
 }
 
 // Busy (a load reads no keys and so no redraw request), a stop and continue draws the
@@ -314,12 +320,7 @@ TEST(TerminalConsole, AContinueWhileBusyDrawsTheScreenAgainAtOnce) {
   EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?1049h", stopped));
   EXPECT_TRUE(ReadUntil(master, seen, "Loading the lists", stopped, 1500));  // still busy
   close(done[1]);  // the work is done
-  ASSERT_EQ(write(master, "q", 1), 1);
-  ReadUntil(master, seen, "\x1b[6n", stopped);
-  ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
-  status = WaitStatus(pid);
-  close(master);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(QuitScreenProgram(pid, master, seen, stopped), 0);
 }
 
 // The terminal's suspend key, in its plain and its key-protocol forms, suspends and
