@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <sched.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -25,9 +26,11 @@ struct SignalTable {
 SignalTable tables[NSIG];
 std::mutex registering;
 
-// Holds under way, and the signals that came meanwhile.
+// Holds under way, the signals that came meanwhile, and the handlers acting on a
+// signal at this moment (on any thread).
 std::atomic<int> holds{0};
 std::atomic<bool> held[NSIG]{};
+std::atomic<int> acting{0};
 
 static_assert(std::atomic<SignalHook>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
                   std::atomic<bool>::is_always_lock_free,
@@ -74,12 +77,16 @@ bool Holdable(int sig, const siginfo_t* info) {
 void Dispatch(int sig, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   SignalTable& table = tables[sig];
+  // Counted before the look at the holds: a hold that begins after the look waits
+  // until this action is over, so the action never runs into the work held.
+  acting.fetch_add(1);
   if (holds.load() > 0 && HoldCovers(sig) && Holdable(sig, info)) {
     held[sig].store(true);
     // The last hold may have ended between the look and the note, its end having
     // looked for notes already: the signal is then taken back and acted on now. Both
     // sides take a note by exchange, so exactly one of them acts on it.
     if (holds.load() > 0 || !held[sig].exchange(false)) {
+      acting.fetch_sub(1);
       errno = savedErrno;
       return;
     }
@@ -92,6 +99,7 @@ void Dispatch(int sig, siginfo_t* info, void* context) {
     }
     if (!dealt) PassOn(sig, info, context, table.previous);
   }
+  acting.fetch_sub(1);
   errno = savedErrno;
 }
 
@@ -145,6 +153,10 @@ HeldSignals::HeldSignals() {
     table.installed = true;
   }
   holds.fetch_add(1);
+  // A handler that looked before the hold began acts as if no hold were there: the
+  // work waits for it (most end the program). One that interrupts this thread here
+  // sees the hold and only takes a note, so the wait always ends.
+  while (acting.load() > 0) sched_yield();
 }
 
 HeldSignals::~HeldSignals() {

@@ -13,10 +13,12 @@
 // cannot be ignored: the hooks run and the program ends as by default.
 //
 // Hooks run inside the handler: they may make async-signal-safe calls and use
-// lock-free atomics only. The handler puts errno back after them.
+// lock-free atomics only, and they return (never jump out of the handler). The
+// handler puts errno back after them.
 //
 // While signals are held (HeldSignals), a signal sent to the program, whichever thread
-// it reaches, is only noted; it acts, hooks and all, once the last hold ends.
+// it reaches, is only noted; it acts, hooks and all, once the last hold ends. A hold
+// that begins while a signal is already acting waits until that action is over.
 #include <signal.h>
 
 namespace vex {

@@ -486,6 +486,7 @@ void TerminalConsole::Present(const Screen& screen, const PointerOverlay& pointe
   lastPointer_ = pointer;
   havePresented_ = true;
   Draw();
+  if (busy_) SetBusy(true);
 }
 
 void TerminalConsole::WriteAll(const std::string& bytes) {
@@ -545,10 +546,16 @@ void TerminalConsole::ReadAvailable() {
 
 void TerminalConsole::Accept(DecodedInput& decoded) {
   bool fits = ScreenFits(render_);
+  bool suspended = false;
   for (InputEvent& event : decoded.events) {
+    // What came with the suspend key after it is dropped, as the terminal drops what
+    // follows its signal keys: a second Ctrl+Z would stop the program again at fg.
+    // A release still goes through, so that no button stays held.
+    if (suspended && event.kind != InputEvent::Kind::MouseRelease) continue;
     if (event.kind == InputEvent::Kind::Key) {
       if (!suspendKey_.empty() && event.key == suspendKey_) {
         Suspend();
+        suspended = true;
         continue;
       }
       if (fits) {
@@ -636,7 +643,20 @@ void TerminalConsole::Beep() {
 int64_t TerminalConsole::NowMs() { return MonotonicMs(); }
 
 void TerminalConsole::SetBusy(bool busy) {
-  if (!restored_) SetTerminalKeySignals(busy);
+  if (restored_) return;
+  busy_ = busy;
+  // The screen as it stands, whole, for a continue while busy to draw again (each
+  // screen presented meanwhile replaces it).
+  std::string frame;
+  if (busy && havePresented_ && ScreenFits(render_)) {
+    RenderState fresh = render_;
+    PlaceScreen(fresh, render_.terminalRows, render_.terminalColumns);
+    fresh.fg = fresh.bg = -1;
+    fresh.bold = false;
+    fresh.lineDrawing = false;
+    RenderFrame(fresh, lastScreen_, lastPointer_, frame);
+  }
+  SetTerminalKeySignals(busy, frame, render_.terminalRows, render_.terminalColumns);
 }
 
 void TerminalConsole::Restore() {

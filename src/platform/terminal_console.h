@@ -139,6 +139,7 @@ class TerminalConsole : public Console {
   PointerOverlay lastPointer_;
   bool havePresented_ = false;
   bool noticeShown_ = false;
+  bool busy_ = false;
   BellLimit bell_;
   std::string suspendKey_;  // the key string of the terminal's suspend character; empty: none
   std::string out_;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ namespace vex {
 namespace {
 
 constexpr size_t kSequenceCapacity = 512;
+constexpr size_t kBusyFrameCapacity = 128 * 1024;
 
 // Everything here is read by signal handlers, so it is plain storage set up
 // before the handlers can run, plus lock-free atomics.
@@ -29,6 +31,12 @@ struct Session {
   termios raw{};
   termios rawWithKeySignals{};  // raw, but the interrupt, quit and suspend keys send signals
   std::atomic<int> keySignals{0};  // which of the two is in use
+  // While the key signals are on (busy: nothing reads the self-pipe to redraw), the
+  // whole screen as drawn last, for a continue to draw again at the size it was for.
+  char busyFrame[kBusyFrameCapacity];
+  std::atomic<size_t> busyFrameLength{0};  // 0 while the frame is being replaced
+  int busyRows = 0;
+  int busyColumns = 0;
   char setup[kSequenceCapacity];
   size_t setupLength = 0;
   char restore[kSequenceCapacity];
@@ -110,8 +118,15 @@ void EnterNow() {
     // the key-protocol stack stays balanced, then set up afresh.
     WriteAllRaw(session.fd, session.restore, session.restoreLength);
   }
-  tcsetattr(session.fd, TCSANOW, session.keySignals.load() != 0 ? &session.rawWithKeySignals : &session.raw);
+  const bool busy = session.keySignals.load() != 0;
+  tcsetattr(session.fd, TCSANOW, busy ? &session.rawWithKeySignals : &session.raw);
   WriteAllRaw(session.fd, session.setup, session.setupLength);
+  winsize size{};
+  const size_t frameLength = session.busyFrameLength.load();
+  if (busy && frameLength > 0 && ioctl(session.fd, TIOCGWINSZ, &size) == 0 && size.ws_row == session.busyRows &&
+      size.ws_col == session.busyColumns) {
+    WriteAllRaw(session.fd, session.busyFrame, frameLength);
+  }
 }
 
 // Before a signal ends the program (after the hooks that may rescue it: a read of
@@ -287,7 +302,17 @@ int64_t MonotonicMs() {
 
 int TerminalWakeFd() { return session.wakeRead; }
 
-void SetTerminalKeySignals(bool on) {
+void SetTerminalKeySignals(bool on, std::string_view frame, int rows, int columns) {
+  if (on) {
+    // No frame while it is filled, so that no signal draws half of one.
+    session.busyFrameLength.store(0);
+    session.busyRows = rows;
+    session.busyColumns = columns;
+    if (frame.size() <= kBusyFrameCapacity) {
+      std::memcpy(session.busyFrame, frame.data(), frame.size());
+      session.busyFrameLength.store(frame.size());
+    }
+  }
   session.keySignals.store(on ? 1 : 0);
   // A stop and continue meanwhile sets up the same settings.
   if (session.entered.load() == 1) tcsetattr(session.fd, TCSANOW, on ? &session.rawWithKeySignals : &session.raw);

@@ -67,8 +67,11 @@ int TerminalWakeFd();
 // they do outside raw mode: for work that reads no input meanwhile (a load), so that
 // Ctrl+C still ends the program (status 130, the terminal restored by the hooks)
 // and Ctrl+Z suspends it. Off (as the session starts), they are keys like the others.
-// Kept across a stop and continue.
-void SetTerminalKeySignals(bool on);
+// Kept across a stop and continue. frame, when on, is the whole screen as drawn for a
+// terminal of rows x columns: a continue meanwhile draws it again (at that size; at
+// another the screen waits for the next redraw), since no redraw is read until then.
+// Called again while on, it replaces the frame.
+void SetTerminalKeySignals(bool on, std::string_view frame = {}, int rows = 0, int columns = 0);
 
 // Suspends the program as the terminal's suspend key does where the terminal sends
 // signals: SIGTSTP to the whole process group (a script that started the program

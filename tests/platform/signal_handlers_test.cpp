@@ -1,13 +1,18 @@
 #include "platform/signal_handlers.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace vex {
 namespace {
@@ -175,6 +180,50 @@ TEST(SignalHandlers, HeldSignalsActWhenTheLastHoldEnds) {
   });
   EXPECT_EQ(fault.record, "r");
   EXPECT_TRUE(WIFSIGNALED(fault.status) && WTERMSIG(fault.status) == SIGSEGV) << fault.status;
+}
+
+// A hook that takes its time: it lets the test know it began, then waits (for a
+// release, half a second at most) before the signal goes on to end the program.
+std::atomic<int> hookBegan{0};
+std::atomic<int> hookReleased{0};
+
+bool SlowHook(int, siginfo_t*, void*) {
+  Record('a');
+  hookBegan.store(1);
+  auto nanoseconds = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+  };
+  const long long start = nanoseconds();
+  while (hookReleased.load() == 0 && nanoseconds() - start < 500000000LL) {
+  }
+  Record('b');
+  return false;
+}
+
+// A signal already being acted on (on another thread) when a hold begins ends the
+// program before the held work starts, never in its middle.
+TEST(SignalHandlers, AHoldWaitsForASignalAlreadyActing) {
+  const ChildRun run = RunInChild([] {
+    AddSignalHook(SIGUSR1, SignalStage::kRestore, SlowHook);
+    std::thread([] {
+      while (true) ::pause();
+    }).detach();
+    // Only the other thread takes the signal.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    ::kill(::getpid(), SIGUSR1);
+    while (hookBegan.load() == 0) sched_yield();
+    HeldSignals held;
+    Record('h');  // the held work
+    hookReleased.store(1);
+    ::sleep(2);
+  });
+  EXPECT_EQ(run.record, "ab");
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGUSR1) << run.status;
 }
 
 }  // namespace

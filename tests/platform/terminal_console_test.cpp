@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -237,6 +238,17 @@ TEST(TerminalConsole, AFloodOfBeepsSendsOneBell) {
 // at the size the terminal has now: a job stopped in a shell hears of no resize
 // (resizes are ignored here to stand for that). The program runs in a session of
 // its own, a process group the system would not stop: it stops all the same.
+// Ends the screen program with q (answering the exit's cursor report, seen after
+// `from`) and returns its exit status, -1 when it did not exit by itself.
+int QuitScreenProgram(pid_t pid, int master, std::string& seen, size_t from) {
+  if (write(master, "q", 1) != 1) return -1;
+  ReadUntil(master, seen, "\x1b[6n", from);
+  if (write(master, "\x1b[1;1R", 6) != 6) return -1;
+  const int status = WaitStatus(pid);
+  close(master);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(TerminalConsole, StopRestoresAndContinueSetsUpAgainAtTheNewSize) {
   int master = -1;
   pid_t pid = StartScreenProgram(master, true);
@@ -258,19 +270,64 @@ TEST(TerminalConsole, StopRestoresAndContinueSetsUpAgainAtTheNewSize) {
   EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?1049h", continued, 3000));
   // Row 1, column 1 of the screen now sits at terminal row 4, column 11.
   EXPECT_TRUE(ReadUntil(master, seen, "\x1b[4;11H", continued, 3000));
-  ASSERT_EQ(write(master, "q", 1), 1);
-  ReadUntil(master, seen, "\x1b[6n", continued);
-  ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
-  status = WaitStatus(pid);
-  close(master);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(QuitScreenProgram(pid, master, seen, continued), 0);
+}
+
+// Busy (a load reads no keys and so no redraw request), a stop and continue draws the
+// screen again at once, not only when the work is done.
+TEST(TerminalConsole, AContinueWhileBusyDrawsTheScreenAgainAtOnce) {
+  int done[2], busyNow[2];
+  ASSERT_EQ(pipe(done), 0);
+  ASSERT_EQ(pipe(busyNow), 0);
+  int master = -1;
+  pid_t pid = ForkOnTerminal(master);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(done[1]);
+    TerminalConsole console;
+    Screen screen;
+    ClearScreen(screen, Attr(14, 1));
+    WriteText(screen, 3, 5, "Loading the lists", Attr(15, 1));
+    {
+      BusyConsole busy(console);
+      console.Present(screen, PointerOverlay{});  // shown as the work begins
+      char byte = 'b';
+      if (write(busyNow[1], &byte, 1) != 1) _exit(3);
+      while (read(done[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+    }
+    while (true) {
+      auto event = console.Poll(-1);
+      if (event && event->key == "q") break;
+    }
+    console.Restore();
+    _exit(0);
+  }
+  close(done[0]);
+  close(busyNow[1]);
+  std::string seen;
+  ASSERT_TRUE(ReadUntil(master, seen, "Loading the lists"));
+  char byte;
+  ASSERT_EQ(read(busyNow[0], &byte, 1), 1);
+  close(busyNow[0]);
+  kill(pid, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  ASSERT_TRUE(ReadUntil(master, seen, "\x1b[?1049l"));
+  const size_t stopped = seen.size();
+  kill(pid, SIGCONT);
+  EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?1049h", stopped));
+  EXPECT_TRUE(ReadUntil(master, seen, "Loading the lists", stopped, 1500));  // still busy
+  close(done[1]);  // the work is done
+  EXPECT_EQ(QuitScreenProgram(pid, master, seen, stopped), 0);
 }
 
 // The terminal's suspend key, in its plain and its key-protocol forms, suspends and
-// never reaches the program; one changed with stty is honoured, and one turned off
-// leaves Ctrl+Z to the program. On a terminal of its own the child's process group
-// is one no shell could continue, so the stop is dropped and it goes on at once, set
-// up again and drawn in full.
+// never reaches the program, nor does what came with it; one changed with stty is
+// honoured, and one turned off leaves Ctrl+Z to the program. On a terminal of its own
+// the child's process group is one no shell could continue, so the stop is dropped
+// and it goes on at once, set up again and drawn in full.
 TEST(TerminalConsole, TheSuspendKeySuspendsAndNeverReachesTheProgram) {
   struct Case {
     int suspendChar;  // -1: as the terminal has it (Ctrl+Z)
@@ -280,6 +337,7 @@ TEST(TerminalConsole, TheSuspendKeySuspendsAndNeverReachesTheProgram) {
       {-1, "\x1a", true},
       {-1, "\x1b[122;5u", true},
       {-1, "\x1b[27;5;122~", true},
+      {-1, "\x1a\x1ax", true},  // what came with it is dropped: no second stop at fg, no x
       {0x19, "\x19", true},
       {0x19, "\x1a", false},
       {_POSIX_VDISABLE, "\x1a", false},
