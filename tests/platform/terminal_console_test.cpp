@@ -293,7 +293,10 @@ TEST(TerminalConsole, AContinueWhileBusyDrawsTheScreenAgainAtOnce) {
       console.Present(screen, PointerOverlay{});  // shown as the work begins
       char byte = 'b';
       if (write(busyNow[1], &byte, 1) != 1) _exit(3);
-      while (read(done[0], &byte, 1) < 0 && errno == EINTR) {
+      // Waits in poll, where a thread sanitizer delivers signals at once (it holds
+      // them back in a read until the read returns).
+      pollfd end{done[0], POLLIN, 0};
+      while (poll(&end, 1, -1) < 0 && errno == EINTR) {
       }
     }
     while (true) {
