@@ -136,15 +136,7 @@ int main(int argc, char** argv) {
   if (overrides.teams >= 0) counts.teams = overrides.teams;
   if (overrides.stables >= 0) counts.stables = overrides.stables;
   try {
-    // A game's database, or a sample edited since, is not replaced by mistake.
-    const std::string foreign = force ? std::string() : vex::FileNotWrittenBySample(dir);
-    if (!foreign.empty()) {
-      std::fprintf(stderr,
-                   "vexsample: %s: holds a database that vexsample did not write (%s); --force replaces it\n",
-                   vex::EscapeControls(dir).c_str(), vex::EscapeControls(foreign).c_str());
-      return 1;
-    }
-    vex::WriteSampleDatabase(dir, counts, seed, edgeCases);
+    vex::WriteSampleDatabase(dir, counts, seed, edgeCases, force);
   } catch (const vex::OutputError& e) {
     std::fprintf(stderr, "vexsample: %s\n", vex::EscapeControls(e.what()).c_str());
     return 1;

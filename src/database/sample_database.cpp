@@ -693,12 +693,32 @@ class OpenDataFolder {
   int lock_ = -1;
 };
 
+// The first database file in the open data folder (names matched in any letter case)
+// that does not hold the bytes this program wrote there, as shown below root; empty
+// when there is none (no database, or one that is all a sample's).
+std::string FileNotWrittenBySample(const std::string& root, const OpenDataFolder& data) {
+  const SampleSums sums = ReadSampleMark(data.fd());
+  for (const char* name : kSampleFiles) {
+    const SampleFile file = data.AnyCase(name);
+    auto sum = sums.find(file.name);
+    struct stat status {};
+    const bool exists = ::fstatat(data.fd(), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && (sum == sums.end() ||
+                   std::find(sum->second.begin(), sum->second.end(), FileSum(data.fd(), file.name)) ==
+                       sum->second.end())) {
+      return ShownName(root, file.path);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 SampleCounts SmallSampleCounts() { return {60, 80, 12, 15, 15, 8}; }
 SampleCounts LargeSampleCounts() { return {100000, 20000, 5000, 5000, 20000, 5000}; }
 
-void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed, bool edgeCases) {
+void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed, bool edgeCases,
+                         bool replaceAny) {
   for (int64_t count : {counts.wrestlers, counts.moves, counts.managers, counts.dives, counts.teams, counts.stables}) {
     if (count < 0 || count > kMaxSampleCount) {
       throw OutputError("sample database: every count must lie between 0 and " + std::to_string(kMaxSampleCount));
@@ -709,6 +729,13 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
   MakeFolder(folder);
   OpenDataFolder data(folder);
   data.Hold();
+  // A game's database, or a sample edited since, is not replaced by mistake; asked
+  // while the folder is held, so that a run beside this one cannot change the answer.
+  if (!replaceAny) {
+    if (const std::string foreign = FileNotWrittenBySample(dir.empty() ? "." : dir, data); !foreign.empty()) {
+      throw OutputError(dir + ": holds a database that vexsample did not write (" + foreign + "); --force replaces it");
+    }
+  }
   // Indexes of an earlier database would be trusted with the new record files.
   for (const char* index : {"wrestlrs.idx", "moves.idx", "managers.idx", "dives.idx"}) {
     std::string old = FindPathIgnoringCase(folder, index);
@@ -754,24 +781,6 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
     inf.Number(static_cast<uint64_t>(counts.managers));
     inf.Commit();
   });
-}
-
-std::string FileNotWrittenBySample(const std::string& dir) {
-  const std::string root = dir.empty() ? "." : dir;
-  const std::string folder = FindPathIgnoringCase(root, "data");
-  if (folder.empty()) return {};
-  const OpenDataFolder data(folder);
-  const SampleSums sums = ReadSampleMark(data.fd());
-  for (const char* name : kSampleFiles) {
-    const std::string path = FindPathIgnoringCase(folder, name);
-    if (path.empty()) continue;
-    auto sum = sums.find(BaseNameOf(path));
-    if (sum == sums.end() || std::find(sum->second.begin(), sum->second.end(), FileSum(data.fd(), BaseNameOf(path))) ==
-                                 sum->second.end()) {
-      return ShownName(root, path);
-    }
-  }
-  return {};
 }
 
 }  // namespace vex

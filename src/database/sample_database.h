@@ -34,13 +34,13 @@ inline constexpr int64_t kMaxSampleCount = kMostRecords;
 // folders as needed and removing index files left from an earlier database there.
 // Beside them goes data/vexsample.sum, the size and hash of each file as written (and,
 // while a file is being put in place, of the file it replaces too). The names are the
-// program's own: a link at one is replaced, never written through.
+// program's own: a link at one is replaced, never written through. The data folder is
+// held for the run: two runs at once into one folder take turns. Unless replaceAny, a
+// database file there (any letter case) that does not hold the bytes this program
+// wrote is refused before anything is written: "DIR: holds a database that vexsample
+// did not write (data/NAME); --force replaces it".
 // Throws OutputError naming the file that could not be written.
-void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed, bool edgeCases);
-
-// The first database file below dir/data (names matched in any letter case) that
-// does not hold the bytes this program wrote there, as "data/NAME"; empty when there
-// is none (no database, or one that is all a sample's), so it may be replaced.
-std::string FileNotWrittenBySample(const std::string& dir);
+void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed, bool edgeCases,
+                         bool replaceAny = false);
 
 }  // namespace vex

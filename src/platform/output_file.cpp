@@ -127,7 +127,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   if (replaces_ && S_ISDIR(st.st_mode)) throw OutputError(path_ + ": is a directory");
   if (replaces_ && ::access(finalPath_.c_str(), W_OK) != 0) throw OutputError(path_ + ": " + Reason(errno));
   if (!replaces_ || S_ISREG(st.st_mode)) {
-    OpenBeside(replaces_ ? static_cast<int>(st.st_mode) : -1, replaces_);
+    OpenBeside(replaces_ ? st.st_mode : 0u);
     return;
   }
   // Not blocking while opening: a named pipe with no reader would wait for one for
@@ -153,14 +153,14 @@ OutputFile::OutputFile(int folder, std::string name, std::string shownAs)
   if (replaces_ && ::faccessat(folder_, finalPath_.c_str(), W_OK, 0) != 0) {
     throw OutputError(path_ + ": " + Reason(errno));
   }
-  OpenBeside(replaces_ ? static_cast<int>(st.st_mode) : -1, replaces_);
+  OpenBeside(replaces_ ? st.st_mode : 0u);
 }
 
 std::string OutputFile::Beside(const std::string& name) const {
   return follows_ ? FolderOf(finalPath_) + "/" + name : name;
 }
 
-void OutputFile::OpenBeside(int targetMode, bool regular) {
+void OutputFile::OpenBeside(unsigned targetMode) {
   const std::string here = follows_ ? FolderOf(finalPath_) : std::string(".");
   int fd = OpenUnnamedFile(folder_, here);
   unnamed_ = fd >= 0;
@@ -173,13 +173,13 @@ void OutputFile::OpenBeside(int targetMode, bool regular) {
     if (!hidden.empty()) tempPath_ = Beside(hidden);
   }
   if (fd >= 0) {
-    ::fchmod(fd, targetMode >= 0 ? static_cast<mode_t>(targetMode) & 07777 : 0666 & ~CurrentUmask());
+    ::fchmod(fd, replaces_ ? static_cast<mode_t>(targetMode & 07777) : 0666 & ~CurrentUmask());
     fd_ = fd;
     buffer_.reserve(kBufferSize);
     RemoveLeftoversOnce(folder_, here);
     return;
   }
-  if (!regular) throw OutputError(path_ + ": " + Reason(errno));
+  if (!replaces_) throw OutputError(path_ + ": " + Reason(errno));
   // An existing writable file in a folder that takes no new file: the whole text goes
   // to a copy in the system's temporary folder first, and only a complete copy is
   // written over the file (Commit), so a failure on the way leaves it as it was.

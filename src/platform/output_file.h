@@ -50,9 +50,9 @@ class OutputFile {
   void Flush();
   void Written(size_t bytes);  // counts bytes that reached the file
   void RewriteTarget();
-  // Opens the file that is written beside the target, or the target itself when the
-  // folder takes no new file; regular: what has the name is a regular file.
-  void OpenBeside(int targetMode, bool regular);
+  // Opens the file that is written beside the target (taking the mode of the regular
+  // file it replaces), or the copy for the target itself when the folder takes no new file.
+  void OpenBeside(unsigned targetMode);
   std::string Beside(const std::string& name) const;  // a name in the target's folder, relative to folder_
   [[noreturn]] void Fail();  // closes and removes what this file made, then throws
   std::string path_;       // the name in messages

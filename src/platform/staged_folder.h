@@ -41,7 +41,6 @@ class StagedFolder {
   // The first entry of the folder `name` (in parent_) that may not be replaced, "" when
   // there is none; the folder itself when it is no folder.
   std::string Foreign(const std::string& name) const;
-  [[noreturn]] void Refuse(const std::string& entry) const;
   std::string path_;
   ReplaceableName replaceable_;
   std::string refusal_;

@@ -245,7 +245,7 @@ TEST(SampleDatabase, LinksPlantedAtItsNamesAreReplacedNotFollowed) {
     if (i % 2 == 0) elsewhere.Write(names[i], "mine");
     testing::PlantEntry(dir / ("data/" + names[i]), "link", elsewhere / names[i]);
   }
-  WriteSampleDatabase(dir.path(), SmallSampleCounts(), 1, false);
+  WriteSampleDatabase(dir.path(), SmallSampleCounts(), 1, false, true);  // links are no sample's own
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / ("data/" + names[i]))))
         << names[i];
@@ -255,11 +255,20 @@ TEST(SampleDatabase, LinksPlantedAtItsNamesAreReplacedNotFollowed) {
     }
   }
   EXPECT_EQ(LoadDatabase(dir.path()).moves.count, SmallSampleCounts().moves);
-  EXPECT_EQ(FileNotWrittenBySample(dir.path()), "");
+  // What it wrote is its own, replaced without being asked.
+  WriteSampleDatabase(dir.path(), SmallSampleCounts(), 2, false);
   // A link is never the sample's own file, and one to a device is not read.
   std::filesystem::remove(dir / "data/wrestlrs.dat");
   testing::PlantEntry(dir / "data/wrestlrs.dat", "link", "/dev/zero");
-  EXPECT_EQ(FileNotWrittenBySample(dir.path()), "data/wrestlrs.dat");
+  try {
+    WriteSampleDatabase(dir.path(), SmallSampleCounts(), 3, false);
+    ADD_FAILURE() << "a database with a link in it was replaced";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(std::string(e.what()), dir.path() +
+                                         ": holds a database that vexsample did not write (data/wrestlrs.dat); "
+                                         "--force replaces it");
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "data/wrestlrs.dat"));
 }
 
 }  // namespace
