@@ -1,6 +1,7 @@
 #include "platform/mapped_file.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,6 +110,14 @@ void MappedFile::Release() {
 }
 
 bool MappedFile::Changed() const { return MappingFaulted(guard_); }
+
+bool MappedFile::CutShort() const {
+  if (Changed()) return true;
+  struct stat now;
+  if (::stat(path_.c_str(), &now) != 0) return false;
+  return static_cast<uint64_t>(now.st_dev) == identity_.device && static_cast<uint64_t>(now.st_ino) == identity_.inode &&
+         static_cast<uint64_t>(now.st_size) < size_;
+}
 
 void MappedFile::CheckUnchanged() const {
   if (Changed()) ThrowChangedWhileRead(shownAs_);

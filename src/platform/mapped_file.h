@@ -40,6 +40,10 @@ class MappedFile {
   void CheckUnchanged() const;
   // Whether that happened (the check without the error).
   bool Changed() const;
+  // Whether the file was cut short in place since it was opened: a read past its new
+  // end faulted (Changed), or the file under its path is still the one opened and now
+  // shorter (the bytes of its last page past the new end read as zeros, no fault).
+  bool CutShort() const;
 
  private:
   const char* data_ = nullptr;

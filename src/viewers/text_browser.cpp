@@ -1,7 +1,5 @@
 #include "viewers/text_browser.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -155,18 +153,6 @@ std::optional<Hit> FindInLines(const Browser& b, std::string_view pattern, int64
   return Hit{line, static_cast<int64_t>(at - LineStart(b.index, line)) + 1};
 }
 
-// Whether the file shown was cut short in place: a read past its new end faulted, or,
-// as no fault tells of the bytes of the last page left that lay past the new end (they
-// read as zeros), the file under its name is still the one shown and now shorter.
-bool CutShort(const MappedFile& file) {
-  if (file.Changed()) return true;
-  struct stat now;
-  if (::stat(file.path().c_str(), &now) != 0) return false;
-  const FileIdentity& shown = file.identity();
-  return static_cast<uint64_t>(now.st_dev) == shown.device && static_cast<uint64_t>(now.st_ino) == shown.inode &&
-         static_cast<uint64_t>(now.st_size) < file.bytes().size();
-}
-
 void RunSearch(Ui& ui, Browser& b, bool newSearch) {
   std::string& searchText = ui.viewers.searchText;
   if (newSearch) {
@@ -188,7 +174,7 @@ void RunSearch(Ui& ui, Browser& b, bool newSearch) {
   }
   if (!hit) {
     // Bytes gone from a file cut short read as end marks: no finding about them.
-    if (!CutShort(*b.file)) ShowInfo(ui, "Not found !");
+    if (!b.file->CutShort()) ShowInfo(ui, "Not found !");
     return;
   }
   b.topLine = hit->line;
@@ -291,7 +277,7 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
   for (;;) {
     if (redraw) RedrawTextRows(ui, b);
     DrawStatus(ui, b);
-    if (CutShort(*file)) return leaveShortened();
+    if (file->CutShort()) return leaveShortened();
     key = WaitKey(ui);
     const int64_t oldTop = b.topLine;
     const int64_t oldOffset = b.horizontalOffset;
@@ -330,7 +316,7 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
       default:
         break;
     }
-    if (CutShort(*file)) return leaveShortened();
+    if (file->CutShort()) return leaveShortened();
     if (!key.empty() && std::find(exitSet.begin(), exitSet.end(), key) != exitSet.end()) break;
     redraw = b.topLine != oldTop || b.horizontalOffset != oldOffset;
   }
