@@ -59,11 +59,11 @@ fuzz-ci:
 	cd build/fuzz-ci && ctest -L fuzz --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer, in build/tsan (it cannot share a build with AddressSanitizer): the
-# test programs of the units that start threads (platform, database, reports), a data
+# test programs of the units that start threads (system, database, reports), a data
 # race or a lock-order inversion failing the test it happens in (the other programs
 # are not built, and ctest leaves their tests and the end-to-end suites out). CI runs
 # it too.
-TSAN_TESTS := test_platform test_database test_reports
+TSAN_TESTS := test_system test_terminal test_database test_reports
 tsan:
 	$(CMAKE) -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVEX_TESTS=ON -DVEX_WERROR=ON \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread

@@ -19,7 +19,7 @@
 #include "database/database.h"
 #include "database/sample_database.h"
 #include "program_load.h"
-#include "platform/headless_console.h"
+#include "terminal/headless_console.h"
 #include "reports/wrestler_report.h"
 #include "support/bench_timing.h"
 #include "support/temp_dir.h"

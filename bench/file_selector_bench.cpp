@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fileselect/file_selector.h"
-#include "platform/headless_console.h"
+#include "terminal/headless_console.h"
 #include "support/bench_timing.h"
 #include "support/temp_dir.h"
 #include "toolkit/kit.h"

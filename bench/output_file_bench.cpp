@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_release.h"
-#include "platform/output_file.h"
+#include "system/file_release.h"
+#include "system/output_file.h"
 #include "support/bench_timing.h"
 #include "support/temp_dir.h"
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/terminal_console.h"
+#include "terminal/terminal_console.h"
 #include "toolkit/kit.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/ui.h"

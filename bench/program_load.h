@@ -5,7 +5,7 @@
 #include <string>
 
 #include "database/database.h"
-#include "platform/loading_heap.h"
+#include "system/loading_heap.h"
 
 namespace vex::testing {
 

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/screen.h"
-#include "platform/terminal_console.h"
+#include "terminal/screen.h"
+#include "terminal/terminal_console.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 
 #include "database/database.h"
 #include "harness.h"
-#include "platform/errors.h"
-#include "platform/name_order.h"
-#include "platform/text_reader.h"
+#include "system/errors.h"
+#include "system/name_order.h"
+#include "system/text_reader.h"
 #include "reports/database_check.h"
 #include "reports/html_site.h"
 #include "reports/json_export.h"

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "harness.h"
-#include "platform/errors.h"
-#include "platform/headless_console.h"
+#include "system/errors.h"
+#include "terminal/headless_console.h"
 #include "toolkit/dialog_definition.h"
 #include "toolkit/dialog_runner.h"
 #include "toolkit/kit.h"

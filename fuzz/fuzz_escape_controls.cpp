@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "platform/escape_controls.h"
+#include "system/escape_controls.h"
 
 namespace {
 

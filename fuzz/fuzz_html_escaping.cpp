@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "harness.h"
-#include "platform/cp437.h"
+#include "system/cp437.h"
 #include "reports/html_site.h"
 
 namespace {

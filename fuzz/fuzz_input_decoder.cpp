@@ -11,7 +11,7 @@
 #include <string>
 
 #include "harness.h"
-#include "platform/input_decoder.h"
+#include "terminal/input_decoder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_scan.h"
-#include "platform/text_reader.h"
+#include "system/byte_scan.h"
+#include "system/text_reader.h"
 #include "viewers/line_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "platform/standard_streams.h"
+#include "system/standard_streams.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "harness.h"
-#include "platform/errors.h"
-#include "platform/headless_console.h"
+#include "system/errors.h"
+#include "terminal/headless_console.h"
 #include "toolkit/kit.h"
 #include "toolkit/windows.h"
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/errors.h"
-#include "platform/terminal_console.h"
+#include "system/command_line.h"
+#include "system/errors.h"
+#include "terminal/terminal_console.h"
 #include "toolkit/kit.h"
 
 namespace vex {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/escape_controls.h"
-#include "platform/file_system.h"
-#include "platform/signal_handlers.h"
-#include "platform/standard_streams.h"
-#include "platform/terminal_console.h"
+#include "system/command_line.h"
+#include "system/escape_controls.h"
+#include "system/file_system.h"
+#include "system/signal_handlers.h"
+#include "system/standard_streams.h"
+#include "terminal/terminal_console.h"
 #include "shell/startup.h"
 
 #ifndef VEX_VERSION

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "database/database.h"
-#include "platform/command_line.h"
-#include "platform/errors.h"
-#include "platform/escape_controls.h"
-#include "platform/loading_heap.h"
-#include "platform/signal_handlers.h"
-#include "platform/standard_streams.h"
+#include "system/command_line.h"
+#include "system/errors.h"
+#include "system/escape_controls.h"
+#include "system/loading_heap.h"
+#include "system/signal_handlers.h"
+#include "system/standard_streams.h"
 #include "reports/database_check.h"
 #include "reports/html_site.h"
 #include "reports/json_export.h"

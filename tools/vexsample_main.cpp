@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "database/sample_database.h"
-#include "platform/command_line.h"
-#include "platform/errors.h"
-#include "platform/escape_controls.h"
-#include "platform/signal_handlers.h"
-#include "platform/standard_streams.h"
+#include "system/command_line.h"
+#include "system/errors.h"
+#include "system/escape_controls.h"
+#include "system/signal_handlers.h"
+#include "system/standard_streams.h"
 
 #ifndef VEX_VERSION
 #define VEX_VERSION "1.0.0"

@@ -15,14 +15,14 @@
 #include "database/move_list.h"
 #include "database/record_index.h"
 #include "database/wrestler_list.h"
-#include "platform/errors.h"
-#include "platform/escape_controls.h"
-#include "platform/file_system.h"
-#include "platform/loading_heap.h"
-#include "platform/mapped_file.h"
-#include "platform/memory_advice.h"
-#include "platform/parallel_parts.h"
-#include "platform/text_reader.h"
+#include "system/errors.h"
+#include "system/escape_controls.h"
+#include "system/file_system.h"
+#include "system/loading_heap.h"
+#include "system/mapped_file.h"
+#include "system/memory_advice.h"
+#include "system/parallel_parts.h"
+#include "system/text_reader.h"
 
 namespace vex {
 
@@ -33,7 +33,7 @@ constexpr const char* kCountNames[3] = {"wrestler", "move", "manager"};
 
 // Grows the heap once by about what loading lists of the given total entry count takes,
 // asking for huge pages over it: the tables that follow are carved from it. This pays
-// where the program has set the heap up for loading (platform/loading_heap.h), so that
+// where the program has set the heap up for loading (system/loading_heap.h), so that
 // the freed block stays at the top of the heap; elsewhere it only costs a mapping made
 // and dropped again.
 void GrowHeapFor(int64_t entries) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "database/name_list.h"
-#include "platform/errors.h"
+#include "system/errors.h"
 
 namespace vex {
 

@@ -1,6 +1,6 @@
 #include "database/finisher_notation.h"
 
-#include "platform/text_reader.h"
+#include "system/text_reader.h"
 
 namespace vex {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "database/name_sort.h"
-#include "platform/errors.h"
-#include "platform/parallel_parts.h"
+#include "system/errors.h"
+#include "system/parallel_parts.h"
 
 namespace vex {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/name_sort.h"
-#include "platform/file_system.h"
+#include "system/file_system.h"
 
 namespace vex {
 

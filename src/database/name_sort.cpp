@@ -13,9 +13,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/memory_advice.h"
-#include "platform/name_order.h"
-#include "platform/parallel_parts.h"
+#include "system/memory_advice.h"
+#include "system/name_order.h"
+#include "system/parallel_parts.h"
 
 namespace vex {
 

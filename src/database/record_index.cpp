@@ -13,13 +13,13 @@
 
 #include "database/database.h"
 #include "database/move_list.h"
-#include "platform/byte_scan.h"
-#include "platform/errors.h"
-#include "platform/file_system.h"
-#include "platform/mapped_file.h"
-#include "platform/output_file.h"
-#include "platform/parallel_parts.h"
-#include "platform/text_reader.h"
+#include "system/byte_scan.h"
+#include "system/errors.h"
+#include "system/file_system.h"
+#include "system/mapped_file.h"
+#include "system/output_file.h"
+#include "system/parallel_parts.h"
+#include "system/text_reader.h"
 
 namespace vex {
 

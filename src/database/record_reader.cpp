@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text_reader.h"
+#include "system/text_reader.h"
 
 namespace vex {
 

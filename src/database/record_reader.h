@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "database/name_list.h"
-#include "platform/byte_scan.h"
-#include "platform/file_window.h"
+#include "system/byte_scan.h"
+#include "system/file_window.h"
 
 namespace vex {
 

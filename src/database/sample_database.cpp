@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "database/move_list.h"
-#include "platform/errors.h"
-#include "platform/file_system.h"
-#include "platform/output_file.h"
+#include "system/errors.h"
+#include "system/file_system.h"
+#include "system/output_file.h"
 
 namespace vex {
 

@@ -1,6 +1,6 @@
 #include "database/team_stable_records.h"
 
-#include "platform/errors.h"
+#include "system/errors.h"
 
 namespace vex {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/mapped_file.h"
-#include "platform/text_reader.h"
+#include "system/mapped_file.h"
+#include "system/text_reader.h"
 
 namespace vex {
 

@@ -1,6 +1,6 @@
 #include "database/wrestler_record.h"
 
-#include "platform/text_reader.h"
+#include "system/text_reader.h"
 
 namespace vex {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "fileselect/path_operations.h"
-#include "platform/name_order.h"
+#include "system/name_order.h"
 
 namespace vex {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/name_order.h"
+#include "system/name_order.h"
 
 namespace vex {
 

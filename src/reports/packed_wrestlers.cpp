@@ -6,8 +6,8 @@
 #include <new>
 
 #include "database/wrestler_record.h"
-#include "platform/memory_advice.h"
-#include "platform/parallel_parts.h"
+#include "system/memory_advice.h"
+#include "system/parallel_parts.h"
 #include "reports/report_common.h"
 
 namespace vex {

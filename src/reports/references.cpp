@@ -13,7 +13,7 @@
 #include "database/name_sort.h"
 #include "database/record_index.h"
 #include "database/team_stable_records.h"
-#include "platform/parallel_parts.h"
+#include "system/parallel_parts.h"
 #include "reports/packed_wrestlers.h"
 #include "reports/report_common.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <new>
 
-#include "platform/errors.h"
+#include "system/errors.h"
 
 #include "reports/dive_report.h"
 #include "reports/manager_report.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "database/record_index.h"
-#include "platform/errors.h"
+#include "system/errors.h"
 
 namespace vex {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/parallel_parts.h"
+#include "system/cp437.h"
+#include "system/parallel_parts.h"
 
 namespace vex {
 

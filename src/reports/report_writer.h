@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/errors.h"
-#include "platform/output_file.h"
+#include "system/errors.h"
+#include "system/output_file.h"
 
 namespace vex {
 

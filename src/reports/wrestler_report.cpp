@@ -13,9 +13,9 @@
 
 #include "database/wrestler_record.h"
 #include "reports/packed_wrestlers.h"
-#include "platform/cp437.h"
-#include "platform/memory_advice.h"
-#include "platform/parallel_parts.h"
+#include "system/cp437.h"
+#include "system/memory_advice.h"
+#include "system/parallel_parts.h"
 #include "reports/report_common.h"
 
 namespace vex {

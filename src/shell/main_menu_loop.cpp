@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "fileselect/file_selector.h"
-#include "platform/errors.h"
-#include "platform/shown_text.h"
+#include "system/errors.h"
+#include "system/shown_text.h"
 #include "reports/report_category.h"
 #include "reports/report_writer.h"
 #include "toolkit/button_box.h"

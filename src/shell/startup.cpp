@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "database/database.h"
-#include "platform/errors.h"
-#include "platform/escape_controls.h"
-#include "platform/loading_heap.h"
-#include "platform/screen.h"
+#include "system/errors.h"
+#include "system/escape_controls.h"
+#include "system/loading_heap.h"
+#include "terminal/screen.h"
 #include "shell/main_menu_loop.h"
 #include "toolkit/kit.h"
 #include "viewers/help_viewer.h"

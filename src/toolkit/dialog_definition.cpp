@@ -3,7 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "platform/scan_codes.h"
+#include "terminal/scan_codes.h"
 
 namespace vex {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/file_system.h"
+#include "system/file_system.h"
 
 namespace vex {
 

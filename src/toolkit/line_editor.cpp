@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/scan_codes.h"
+#include "terminal/scan_codes.h"
 #include "toolkit/kit.h"
 #include "toolkit/windows.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "terminal/console.h"
+#include "terminal/screen.h"
 
 namespace vex {
 

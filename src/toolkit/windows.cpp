@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/errors.h"
+#include "system/errors.h"
 #include "toolkit/kit.h"
 
 namespace vex {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/file_system.h"
-#include "platform/mapped_file.h"
-#include "platform/shown_text.h"
-#include "platform/text_reader.h"
+#include "system/errors.h"
+#include "system/file_system.h"
+#include "system/mapped_file.h"
+#include "system/shown_text.h"
+#include "system/text_reader.h"
 #include "toolkit/button_box.h"
 #include "toolkit/kit.h"
 #include "toolkit/windows.h"

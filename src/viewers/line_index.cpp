@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/byte_scan.h"
-#include "platform/memory_advice.h"
+#include "system/byte_scan.h"
+#include "system/memory_advice.h"
 
 namespace vex {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/byte_scan.h"
-#include "platform/cp437.h"
+#include "system/byte_scan.h"
+#include "system/cp437.h"
 
 namespace vex {
 

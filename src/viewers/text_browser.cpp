@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/mapped_file.h"
-#include "platform/scan_codes.h"
-#include "platform/shown_text.h"
+#include "system/errors.h"
+#include "system/mapped_file.h"
+#include "terminal/scan_codes.h"
+#include "system/shown_text.h"
 #include "toolkit/button_box.h"
 #include "toolkit/kit.h"
 #include "toolkit/line_editor.h"

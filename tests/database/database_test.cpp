@@ -15,7 +15,7 @@
 #include "database/record_index.h"
 #include "database/wrestler_list.h"
 #include "database_fixture.h"
-#include "platform/errors.h"
+#include "system/errors.h"
 #include "support/temp_dir.h"
 #include "support/thread_supply.h"
 #include "support/unprivileged.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "database_fixture.h"
-#include "platform/errors.h"
+#include "system/errors.h"
 #include "support/temp_dir.h"
 
 namespace vex {

@@ -10,8 +10,8 @@
 
 #include "database/database.h"
 #include "database/move_list.h"
-#include "platform/errors.h"
-#include "platform/text_reader.h"
+#include "system/errors.h"
+#include "system/text_reader.h"
 #include "support/temp_dir.h"
 
 namespace vex {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/errors.h"
+#include "system/errors.h"
 #include "support/headless_ui.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

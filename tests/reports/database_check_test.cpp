@@ -8,8 +8,8 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/errors.h"
-#include "platform/parallel_parts.h"
+#include "system/errors.h"
+#include "system/parallel_parts.h"
 #include "reports/database_check.h"
 #include "report_fixture.h"
 

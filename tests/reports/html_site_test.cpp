@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "database/sample_database.h"
-#include "platform/errors.h"
+#include "system/errors.h"
 #include "report_fixture.h"
 #include "reports/html_site.h"
 #include "reports/references.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "database/sample_database.h"
-#include "platform/errors.h"
+#include "system/errors.h"
 #include "reports/json_text.h"
 #include "reports/report_fixture.h"
 #include "reports/report_writer.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
+#include "system/errors.h"
 #include "support/temp_dir.h"
 
 namespace vex {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/name_order.h"
+#include "system/errors.h"
+#include "system/name_order.h"
 #include "reports/report_fixture.h"
 
 namespace vex {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "database/team_stable_records.h"
-#include "platform/errors.h"
+#include "system/errors.h"
 #include "report_fixture.h"
 #include "support/memory/allocation_limit.h"
 

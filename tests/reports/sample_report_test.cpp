@@ -7,7 +7,7 @@
 
 #include "database/sample_database.h"
 #include "database/wrestler_record.h"
-#include "platform/cp437.h"
+#include "system/cp437.h"
 #include "report_fixture.h"
 #include "reports/report_common.h"
 #include "reports/wrestler_report.h"

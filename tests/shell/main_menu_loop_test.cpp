@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "database/sample_database.h"
-#include "platform/headless_console.h"
+#include "terminal/headless_console.h"
 #include "reports/report_category.h"
 #include "shell/startup.h"
 #include "support/temp_dir.h"

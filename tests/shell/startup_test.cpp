@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "database/sample_database.h"
-#include "platform/headless_console.h"
+#include "terminal/headless_console.h"
 #include "support/temp_dir.h"
 #include "toolkit/dialog_definition.h"
 #include "toolkit/dialog_runner.h"

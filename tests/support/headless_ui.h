@@ -4,7 +4,7 @@
 // stray write or a lost restore shows against it.
 #include <gtest/gtest.h>
 
-#include "platform/headless_console.h"
+#include "terminal/headless_console.h"
 #include "support/screen_probe.h"
 #include "toolkit/kit.h"
 #include "toolkit/ui.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a test's code with only so many threads to be had, as on a system that has
 // no more to give: the work must come out the same, done on fewer threads.
-#include "platform/parallel_parts.h"
+#include "system/parallel_parts.h"
 
 namespace vex::testing {
 

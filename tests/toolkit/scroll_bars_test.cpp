@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/headless_console.h"
+#include "terminal/headless_console.h"
 #include "toolkit/kit.h"
 #include "support/screen_probe.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/errors.h"
+#include "system/errors.h"
 #include "support/headless_ui.h"
 
 namespace vex {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/errors.h"
+#include "system/errors.h"
 #include "support/headless_ui.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_reader.h"
+#include "system/text_reader.h"
 
 namespace vex {
 namespace {
