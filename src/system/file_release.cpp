@@ -1,9 +1,5 @@
 #include "system/file_release.h"
 
-#include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -11,7 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include "system/file_system.h"
 #include "system/parallel_parts.h"
+#include "system/process_info.h"
 
 namespace vex {
 
@@ -37,23 +35,21 @@ struct Releaser {
 Releaser& TheReleaser() {
   static Releaser* const releaser = [] {
     auto* made = new Releaser;
-    rlimit limit{};
-    const rlim_t descriptors = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-    made->most = static_cast<size_t>(std::min<rlim_t>(kMostWaiting, descriptors / 16));
+    made->most = std::min(kMostWaiting, OpenFileLimit() / 16);
     made->waiting.reserve(made->most);
     // A child made by fork has no releaser thread and holds copies of the handles:
     // it closes its copies of those waiting, and starts a thread of its own when it
     // needs one. The few the parent's thread was closing at that moment stay open in
     // the child until it ends or runs another program (they close on exec).
-    ::pthread_atfork([] { TheReleaser().mutex.lock(); }, [] { TheReleaser().mutex.unlock(); },
-                     [] {
-                       Releaser& child = TheReleaser();
-                       for (int fd : child.waiting) ::close(fd);
-                       child.waiting.clear();
-                       child.held = 0;
-                       child.running = false;
-                       child.mutex.unlock();
-                     });
+    CallAroundFork([] { TheReleaser().mutex.lock(); }, [] { TheReleaser().mutex.unlock(); },
+                   [] {
+                     Releaser& child = TheReleaser();
+                     for (int fd : child.waiting) CloseFile(fd);
+                     child.waiting.clear();
+                     child.held = 0;
+                     child.running = false;
+                     child.mutex.unlock();
+                   });
     return made;
   }();
   return *releaser;
@@ -69,7 +65,7 @@ void CloseWaitingFiles(Releaser& releaser) {
     releaser.queued.wait(lock, [&releaser] { return !releaser.waiting.empty(); });
     closing.swap(releaser.waiting);
     lock.unlock();
-    for (int fd : closing) ::close(fd);
+    for (int fd : closing) CloseFile(fd);
     lock.lock();
     releaser.held -= closing.size();
     closing.clear();
@@ -101,7 +97,7 @@ void ReleaseFile(int fd) noexcept {
   } catch (...) {
     // Whatever went wrong, the handle is closed here.
   }
-  ::close(fd);
+  CloseFile(fd);
 }
 
 void WaitForReleasedFiles() {

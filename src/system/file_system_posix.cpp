@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "system/errors.h"
 
@@ -17,44 +17,8 @@ namespace vex {
 
 namespace {
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto x = static_cast<unsigned char>(a[i]);
-    auto y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
-}  // namespace
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  if (a.empty() || b.empty() || ::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-bool SameFileAsOpen(const std::string& path, int fd) {
-  struct stat named {};
-  struct stat open {};
-  if (path.empty() || ::stat(path.c_str(), &named) != 0 || ::fstat(fd, &open) != 0) return false;
-  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
-FileIdentity IdentityOfOpenFile(int fd) {
+FileIdentity IdentityOfStatus(const struct stat& st) {
   FileIdentity identity;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return identity;
   identity.device = static_cast<uint64_t>(st.st_dev);
   identity.inode = static_cast<uint64_t>(st.st_ino);
   identity.size = static_cast<int64_t>(st.st_size);
@@ -63,47 +27,77 @@ FileIdentity IdentityOfOpenFile(int fd) {
   return identity;
 }
 
-std::string FindPathIgnoringCase(const std::string& base, const std::string& relative, int* error) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= relative.size()) {
-    size_t slash = relative.find('/', start);
-    if (slash == std::string::npos) slash = relative.size();
-    if (slash > start) parts.push_back(relative.substr(start, slash - start));
-    start = slash + 1;
-  }
-  std::string current = base.empty() ? "." : base;
-  for (const std::string& part : parts) {
-    std::string exact = Join(current, part);
-    struct stat st;
-    if (part == "." || part == ".." || ::stat(exact.c_str(), &st) == 0) {
-      current = exact;
-      continue;
-    }
-    const int missing = errno;  // ENOENT, or why the exact name cannot be reached
-    DIR* dir = ::opendir(current.c_str());
-    if (!dir) {
-      if (error) *error = errno;
-      return {};
-    }
-    std::string found;
-    while (dirent* entry = ::readdir(dir)) {
-      if (EqualIgnoringCase(entry->d_name, part)) {
-        found = entry->d_name;
-        break;
-      }
-    }
-    ::closedir(dir);
-    if (found.empty()) {
-      if (error) *error = missing;
-      return {};
-    }
-    current = Join(current, found);
-  }
-  return current;
+FileKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kFile;
+  if (S_ISDIR(mode)) return FileKind::kFolder;
+  return FileKind::kOther;
 }
 
-std::string OpenFailureReason(int error) { return error == ENOENT ? "file not found" : std::strerror(error); }
+// Calls each(entry) for every entry of the open directory but "." and ".." until it
+// returns false, then closes it. Returns 0, or the errno value of a failed read.
+template <typename Each>
+int ReadEntries(DIR* dir, Each each) {
+  int error = 0;
+  for (;;) {
+    errno = 0;  // readdir tells the end from a failure only by errno
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (!each(entry)) break;
+  }
+  ::closedir(dir);
+  return error;
+}
+
+}  // namespace
+
+FileIdentity IdentityOfOpenFile(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return {};
+  return IdentityOfStatus(st);
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+  return IdentityOfStatus(st);
+}
+
+FileKind KindOf(const std::string& path, int* error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return KindOfMode(st.st_mode);
+  if (error) *error = errno;
+  return FileKind::kMissing;
+}
+
+FileKind KindOfEntry(int folder, const std::string& name, bool followLink, FileIdentity* identity) {
+  struct stat st;
+  if (::fstatat(folder, name.c_str(), &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    if (identity) *identity = {};
+    return FileKind::kMissing;
+  }
+  if (identity) *identity = IdentityOfStatus(st);
+  return KindOfMode(st.st_mode);
+}
+
+int WriteRefusal(const std::string& path) { return ::access(path.c_str(), W_OK) == 0 ? 0 : errno; }
+
+int NewFileRefusal(const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno; }
+
+size_t LongestFileName() { return NAME_MAX; }
+
+size_t LongestPath() { return PATH_MAX - 1; }
+
+std::string WorkingFolderPath() {
+  char* path = ::getcwd(nullptr, 0);
+  if (path == nullptr) return std::string();
+  std::string copy = path;
+  std::free(path);
+  return copy;
+}
 
 bool FileReadable(const std::string& path) {
   if (path.empty()) return false;
@@ -138,30 +132,38 @@ int OpenRegularFile(const std::string& path, const std::string& shownAs, int64_t
   return fd;
 }
 
-bool ReadAllFrom(int fd, std::string& out) {
-  char chunk[65536];
+int OpenRegularEntry(int folder, const std::string& name) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int64_t ReadFrom(int fd, char* into, size_t length) {
   for (;;) {
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) return true;
-    out.append(chunk, static_cast<size_t>(got));
+    const ssize_t got = ::read(fd, into, length);
+    if (got >= 0 || errno != EINTR) return got;
   }
 }
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+bool WriteAllTo(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t put = ::write(fd, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
 }
 
-std::string BaseNameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+bool CloseFile(int fd) { return ::close(fd) == 0; }
 
 std::string FollowLinksToWrite(const std::string& path) {
   struct stat st;
@@ -190,12 +192,23 @@ std::string FollowLinksToWrite(const std::string& path) {
   }
 }
 
+int OpenFolderForFiles(const std::string& path) { return OpenFolderForFiles(AT_FDCWD, path); }
+
 int OpenFolderForFiles(int base, const std::string& path) {
 #if defined(O_PATH) && !defined(VEX_PORTABLE)
   return ::openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #else
   return ::openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #endif
+}
+
+int HoldFolder(int folder) {
+  // A lock needs a descriptor that can read the folder (one for files made by name
+  // may not).
+  const int lock = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (lock >= 0 && ::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  return lock;
 }
 
 bool ForEachEntry(int base, const std::string& path, bool followLink,
@@ -209,12 +222,40 @@ bool ForEachEntry(int base, const std::string& path, bool followLink,
     errno = error;
     return false;
   }
-  while (dirent* entry = ::readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    if (!each(folder, entry->d_name)) break;
-  }
-  ::closedir(dir);
+  ReadEntries(dir, [&](const dirent* entry) { return each(folder, entry->d_name); });
   return true;
+}
+
+int ListFolder(const std::string& path, const std::function<bool(std::string_view name, FileKind kind)>& each) {
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return errno;
+  return ReadEntries(dir, [&](const dirent* entry) {
+    FileKind kind = FileKind::kOther;  // devices, pipes, sockets
+    switch (entry->d_type) {
+      case DT_REG:
+        kind = FileKind::kFile;
+        break;
+      case DT_DIR:
+        kind = FileKind::kFolder;
+        break;
+      case DT_LNK:
+      case DT_UNKNOWN: {
+        // Links count as what they point to; a dangling link is missing.
+        struct stat st;
+        kind = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 ? KindOfMode(st.st_mode) : FileKind::kMissing;
+        break;
+      }
+      default:
+        break;
+    }
+    return each(std::string_view(entry->d_name), kind);
+  });
+}
+
+bool RemoveEntry(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0; }
+
+bool RemoveFolderEntry(int folder, const std::string& name) {
+  return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 void MakeFolder(const std::string& path) {

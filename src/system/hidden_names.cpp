@@ -1,13 +1,9 @@
 #include "system/hidden_names.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -24,7 +20,7 @@ constexpr std::string_view kHiddenPrefix = ".vex-tmp-";
 
 // ".vex-tmp-PID-START-HOST-" for this process.
 std::string HiddenPrefix() {
-  const long long pid = ::getpid();
+  const long long pid = CurrentProcessId();
   return std::string(kHiddenPrefix) + std::to_string(pid) + "-" + std::to_string(ProcessStartTime(pid)) + "-" +
          HostMark() + "-";
 }
@@ -48,20 +44,20 @@ bool WriterGone(int folder, const char* name) {
   }
   // Written on another boot, another machine or in another process-id namespace: gone
   // only when it was last written before this machine started.
-  struct stat st;
-  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  FileIdentity entry;
+  if (KindOfEntry(folder, name, false, &entry) == FileKind::kMissing) return false;
   const long long boot = BootTime();
-  return boot > 0 && static_cast<long long>(st.st_mtime) < boot;
+  return boot > 0 && entry.modifiedNs / 1000000000 < boot;
 }
 
 // Removes the hidden files and folders in the folder whose writers are gone; false when
 // the folder cannot be read.
 bool RemoveLeftovers(int base, const std::string& path) {
   return ForEachEntry(base, path, true, [](int folder, const char* name) {
-    struct stat st;
-    if (!IsHiddenName(name) || ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-    if (S_ISREG(st.st_mode) && WriterGone(folder, name)) ::unlinkat(folder, name, 0);
-    if (S_ISDIR(st.st_mode) && WriterGone(folder, name)) RemoveFolderOfFiles(folder, name);
+    if (!IsHiddenName(name)) return true;
+    const FileKind kind = KindOfEntry(folder, name, false);
+    if (kind == FileKind::kFile && WriterGone(folder, name)) RemoveEntry(folder, name);
+    if (kind == FileKind::kFolder && WriterGone(folder, name)) RemoveFolderOfFiles(folder, name);
     return true;
   });
 }
@@ -72,18 +68,18 @@ bool RemoveLeftovers(int base, const std::string& path) {
 struct LookedThrough {
   static constexpr size_t kMost = 4096;  // beyond: forgotten, and looked through again
   std::mutex mutex;
-  std::set<std::pair<dev_t, ino_t>> folders;
+  std::set<std::pair<uint64_t, uint64_t>> folders;  // device, inode
 };
 
 LookedThrough& FoldersLookedThrough() {
   static LookedThrough* const looked = [] {
     auto* made = new LookedThrough;  // lives as long as the process, as its threads may write to the end
     // A child made by fork is a process of its own: it looks through every folder again.
-    ::pthread_atfork([] { FoldersLookedThrough().mutex.lock(); }, [] { FoldersLookedThrough().mutex.unlock(); },
-                     [] {
-                       FoldersLookedThrough().folders.clear();
-                       FoldersLookedThrough().mutex.unlock();
-                     });
+    CallAroundFork([] { FoldersLookedThrough().mutex.lock(); }, [] { FoldersLookedThrough().mutex.unlock(); },
+                   [] {
+                     FoldersLookedThrough().folders.clear();
+                     FoldersLookedThrough().mutex.unlock();
+                   });
     return made;
   }();
   return *looked;
@@ -99,9 +95,9 @@ std::string NextHiddenName() {
 }
 
 void RemoveLeftoversOnce(int base, const std::string& path) {
-  struct stat st;
-  if (::fstatat(base, path.c_str(), &st, 0) != 0) return;
-  const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
+  FileIdentity folder;
+  if (KindOfEntry(base, path, true, &folder) == FileKind::kMissing) return;
+  const std::pair<uint64_t, uint64_t> key{folder.device, folder.inode};
   LookedThrough& looked = FoldersLookedThrough();
   {
     std::lock_guard lock(looked.mutex);
@@ -118,10 +114,10 @@ void RemoveLeftoversOnce(int base, const std::string& path) {
 bool RemoveFolderOfFiles(int parent, const std::string& name) {
   // A folder inside is not removed, and then neither is this one.
   ForEachEntry(parent, name, false, [](int folder, const char* entry) {
-    ::unlinkat(folder, entry, 0);
+    RemoveEntry(folder, entry);
     return true;
   });
-  return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+  return RemoveFolderEntry(parent, name);
 }
 
 }  // namespace vex

@@ -1,10 +1,8 @@
 #include "system/mapped_file.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -60,40 +58,6 @@ MappedFile MappedFile::Open(const std::string& path, const std::string& shownAs)
   return file;
 }
 
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : data_(other.data_),
-      size_(other.size_),
-      mapped_(other.mapped_),
-      guard_(other.guard_),
-      path_(std::move(other.path_)),
-      shownAs_(std::move(other.shownAs_)),
-      identity_(other.identity_) {
-  other.data_ = nullptr;
-  other.size_ = 0;
-  other.mapped_ = false;
-  other.guard_ = -1;
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-  if (this != &other) {
-    Release();
-    data_ = other.data_;
-    size_ = other.size_;
-    mapped_ = other.mapped_;
-    guard_ = other.guard_;
-    path_ = std::move(other.path_);
-    shownAs_ = std::move(other.shownAs_);
-    identity_ = other.identity_;
-    other.data_ = nullptr;
-    other.size_ = 0;
-    other.mapped_ = false;
-    other.guard_ = -1;
-  }
-  return *this;
-}
-
-MappedFile::~MappedFile() { Release(); }
-
 void MappedFile::Release() {
   if (data_) {
     if (mapped_) {
@@ -107,25 +71,6 @@ void MappedFile::Release() {
   data_ = nullptr;
   size_ = 0;
   mapped_ = false;
-}
-
-bool MappedFile::Changed() const { return MappingFaulted(guard_); }
-
-bool MappedFile::CutShort() const {
-  if (Changed()) return true;
-  struct stat now;
-  if (::stat(path_.c_str(), &now) != 0) return false;
-  return static_cast<uint64_t>(now.st_dev) == identity_.device && static_cast<uint64_t>(now.st_ino) == identity_.inode &&
-         static_cast<uint64_t>(now.st_size) < size_;
-}
-
-void MappedFile::CheckUnchanged() const {
-  if (Changed()) ThrowChangedWhileRead(shownAs_);
-}
-
-void MappedFile::DropPages(size_t from, size_t to) const {
-  if (!mapped_ || to <= from || from >= size_) return;
-  GiveBackFilePages(data_ + from, std::min(to, size_) - from);
 }
 
 }  // namespace vex

@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "system/byte_scan.h"
-#include "system/errors.h"
-#include "system/signal_handlers.h"
+#include "system/signal_handlers_posix.h"
 
 namespace vex {
 
@@ -152,10 +151,6 @@ void UnguardMapping(int token) {
 
 bool MappingFaulted(int token) {
   return token >= 0 && token < kSlots && slots[token].faulted.load() != 0;
-}
-
-void ThrowChangedWhileRead(const std::string& shownAs) {
-  throw DataError(shownAs + ": the file changed while it was read");
 }
 
 }  // namespace vex

@@ -1,6 +1,7 @@
 #pragma once
 // Writing the system's text files: text with CR LF line ends, numbers between blanks,
 // and a target that is replaced whole or not at all.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +48,7 @@ class OutputFile {
   const std::string& path() const { return path_; }
 
  private:
+  static constexpr size_t kBufferSize = size_t{1} << 16;  // bytes gathered for one write
   void Flush();
   void Written(size_t bytes);  // counts bytes that reached the file
   void RewriteTarget();
@@ -56,7 +58,7 @@ class OutputFile {
   std::string Beside(const std::string& name) const;  // a name in the target's folder, relative to folder_
   [[noreturn]] void Fail();  // closes and removes what this file made, then throws
   std::string path_;       // the name in messages
-  int folder_ = -1;        // what finalPath_ and tempPath_ are relative to (AT_FDCWD for a path)
+  int folder_ = -1;        // what finalPath_ and tempPath_ are relative to (the working folder for a path)
   bool follows_ = true;    // symbolic links at finalPath_ are followed (the user's own file)
   std::string finalPath_;  // where the temporary file goes on Commit (symbolic links resolved)
   std::string tempPath_;   // empty when writing in place or while the file has no name

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -22,25 +21,6 @@ namespace vex {
 namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
-
-}  // namespace
-
-namespace {
-
-constexpr size_t kBufferSize = 1 << 16;
-
-bool WriteAllTo(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t put = ::write(fd, data, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += put;
-    size -= static_cast<size_t>(put);
-  }
-  return true;
-}
 
 // Files without a name are a Linux feature; the portable build names every temporary
 // file from the start.
@@ -173,7 +153,7 @@ void OutputFile::OpenBeside(unsigned targetMode) {
     if (!hidden.empty()) tempPath_ = Beside(hidden);
   }
   if (fd >= 0) {
-    ::fchmod(fd, replaces_ ? static_cast<mode_t>(targetMode & 07777) : 0666 & ~CurrentUmask());
+    ::fchmod(fd, static_cast<mode_t>(replaces_ ? targetMode & 07777 : 0666 & ~CurrentUmask()));
     fd_ = fd;
     buffer_.reserve(kBufferSize);
     RemoveLeftoversOnce(folder_, here);
@@ -212,14 +192,6 @@ void OutputFile::Fail() {
   throw OutputError(message);
 }
 
-void OutputFile::Flush() {
-  if (buffer_.empty()) return;
-  if (fd_ < 0) throw OutputError(path_ + ": write after a failure");
-  if (!WriteAllTo(fd_, buffer_.data(), buffer_.size())) Fail();
-  Written(buffer_.size());
-  buffer_.clear();
-}
-
 void OutputFile::Written(size_t bytes) {
   written_ += static_cast<int64_t>(bytes);
 #if defined(VEX_UNNAMED_FILES)
@@ -232,24 +204,6 @@ void OutputFile::Written(size_t bytes) {
     writtenBack_ = written_;
   }
 #endif
-}
-
-void OutputFile::Write(std::string_view bytes) {
-  if (committed_) throw OutputError(path_ + ": write after close");
-  if (buffer_.size() + bytes.size() > kBufferSize) {
-    Flush();
-    if (bytes.size() >= kBufferSize) {
-      if (!WriteAllTo(fd_, bytes.data(), bytes.size())) Fail();
-      Written(bytes.size());
-      return;
-    }
-  }
-  buffer_.append(bytes);
-}
-
-void OutputFile::WriteLine(std::string_view text) {
-  Write(text);
-  Write("\r\n");
 }
 
 void OutputFile::RewriteTarget() {
@@ -346,14 +300,6 @@ void OutputFile::Commit() {
     ReleaseFile(old);
   }
   committed_ = true;
-}
-
-std::string FormatNumber(int64_t value) {
-  char text[24];
-  text[0] = ' ';
-  char* end = std::to_chars(text + 1, text + sizeof text - 1, value).ptr;
-  *end++ = ' ';
-  return std::string(text, end);
 }
 
 }  // namespace vex

@@ -2,12 +2,13 @@
 // What the system tells about processes and this machine, for the names of temporary
 // files and the mode of new ones. On Linux it is read from /proc; the portable build
 // (and a Linux without /proc) keeps to plain POSIX, knowing less.
-#include <sys/types.h>
-
+#include <cstddef>
 #include <string>
 
 namespace vex {
 
+// This process's id.
+long long CurrentProcessId();
 // The start time of a process (clock ticks after boot, so that a reused process id is
 // told apart), 0 when it cannot be read (always, in the portable build).
 unsigned long long ProcessStartTime(long long pid);
@@ -21,12 +22,23 @@ bool ProcessEnded(long long pid, unsigned long long start);
 // The portable build marks the host name (its process ids are not told apart across
 // boots, so a start time is not needed there to judge an id).
 const std::string& HostMark();
+// What HostMark is made from: the system's words for this boot and process-id
+// namespace (the host name in the portable build), empty when unknown.
+std::string HostIdentity();
 // When this machine started (seconds since the epoch), 0 when unknown.
 long long BootTime();
-// The process's umask, read without changing it where the system allows.
-mode_t CurrentUmask();
+// The process's umask (the permission bits taken away from new files), read without
+// changing it where the system allows.
+unsigned CurrentUmask();
 // A path that names the open file fd, for linking a file that has no name yet into a
 // folder; empty where the system has none.
 std::string DescriptorPath(int fd);
+// How many files the process may have open at once.
+size_t OpenFileLimit();
+// Has before() run just before the process is copied (fork), and afterInParent() and
+// afterInChild() in each copy just after, on the thread that copied it: a unit that
+// holds a lock or state of its own threads keeps it whole in the child. Nothing where
+// the system has no such copies.
+void CallAroundFork(void (*before)(), void (*afterInParent)(), void (*afterInChild)());
 
 }  // namespace vex

@@ -1,14 +1,14 @@
 #include "system/process_info.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <cstdint>
-#include <cstdio>
 #include <mutex>
 
 #include "system/file_system.h"
@@ -28,16 +28,6 @@ namespace {
   }
   if (fd >= 0) ::close(fd);
   return text;
-}
-
-// The text as 8 hex digits (FNV-1a), "0" for no text.
-std::string MarkOf(const std::string& text) {
-  if (text.empty()) return "0";
-  uint32_t hash = 2166136261u;
-  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%08x", hash);
-  return hex;
 }
 
 // No process of that id exists (one of another user's still answers, with EPERM).
@@ -77,15 +67,12 @@ bool ProcessEnded(long long pid, unsigned long long start) {
   return gone || (now != 0 && now != start);
 }
 
-const std::string& HostMark() {
-  static const std::string mark = [] {
-    std::string text = ReadSmallFile("/proc/sys/kernel/random/boot_id");
-    char link[256];
-    ssize_t got = ::readlink("/proc/self/ns/pid", link, sizeof link);
-    if (got > 0) text.append(link, static_cast<size_t>(got));
-    return MarkOf(text);
-  }();
-  return mark;
+std::string HostIdentity() {
+  std::string text = ReadSmallFile("/proc/sys/kernel/random/boot_id");
+  char link[256];
+  ssize_t got = ::readlink("/proc/self/ns/pid", link, sizeof link);
+  if (got > 0) text.append(link, static_cast<size_t>(got));
+  return text;
 }
 
 long long BootTime() {
@@ -105,13 +92,10 @@ unsigned long long ProcessStartTime(long long) { return 0; }
 
 bool ProcessEnded(long long pid, unsigned long long) { return NoSuchProcess(pid); }
 
-const std::string& HostMark() {
-  static const std::string mark = [] {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return std::string("0");
-    return MarkOf(name);
-  }();
-  return mark;
+std::string HostIdentity() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return std::string();
+  return name;
 }
 
 long long BootTime() { return 0; }
@@ -123,7 +107,7 @@ std::string DescriptorPath(int) { return std::string(); }
 // umask() can only be read by setting it, and while it is briefly 0 any file another
 // thread creates (an OutputFile on a parallel loader reading it the same way) would be
 // made open to everyone, and the 0 could even be left in place: /proc is read first.
-mode_t CurrentUmask() {
+unsigned CurrentUmask() {
 #if !defined(VEX_PORTABLE)
   const std::string status = ReadSmallFile("/proc/self/status");
   size_t at = status.find("\nUmask:");
@@ -132,7 +116,7 @@ mode_t CurrentUmask() {
     while (at < status.size() && (status[at] == '\t' || status[at] == ' ')) ++at;
     unsigned mask = 0;
     auto [end, error] = std::from_chars(status.data() + at, status.data() + status.size(), mask, 8);
-    if (error == std::errc() && end != status.data() + at) return static_cast<mode_t>(mask & 0777);
+    if (error == std::errc() && end != status.data() + at) return mask & 0777;
   }
 #endif
   // No /proc: read it the only other way, one thread at a time.
@@ -140,7 +124,18 @@ mode_t CurrentUmask() {
   std::lock_guard<std::mutex> hold(lock);
   mode_t mask = ::umask(022);
   ::umask(mask);
-  return mask;
+  return static_cast<unsigned>(mask);
+}
+
+long long CurrentProcessId() { return ::getpid(); }
+
+size_t OpenFileLimit() {
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? static_cast<size_t>(limit.rlim_cur) : 1024;
+}
+
+void CallAroundFork(void (*before)(), void (*afterInParent)(), void (*afterInChild)()) {
+  ::pthread_atfork(before, afterInParent, afterInChild);
 }
 
 }  // namespace vex

@@ -1,51 +1,13 @@
 #pragma once
-// The one owner of the process's signal handlers. A unit that must act on a signal
-// adds a hook here instead of installing a handler of its own: two handlers of one
-// signal replace each other, and whichever came last would decide alone.
-//
-// When a signal comes, its hooks run stage by stage (within a stage, in the order
-// they were added). A hook that deals with the signal returns true and the program
-// goes on where it was; otherwise the next hook runs, and after the last the action
-// that was there before the first hook was added: the handler installed then (a
-// sanitizer's, say), or the signal's default (end the program by the signal, so a
-// parent sees 128 + signal; stop it; nothing). A signal that was ignored before
-// stays ignored, and no hook sees it, unless it is a fault (RaisedByFault), which
-// cannot be ignored: the hooks run and the program ends as by default.
-//
-// Hooks run inside the handler: they may make async-signal-safe calls and use
-// lock-free atomics only, and they return (never jump out of the handler). The
-// handler puts errno back after them.
+// The one owner of the process's signal handlers, and what every system has of it:
+// work that no signal may cut in half, and writes past the file size limit that fail
+// instead of ending the program. The hooks that act on single signals are the POSIX
+// body's (signal_handlers_posix.h).
 //
 // While signals are held (HeldSignals), a signal sent to the program, whichever thread
 // it reaches, is only noted; it acts, hooks and all, once the last hold ends. A hold
 // that begins while a signal is already acting waits until that action is over.
-#include <signal.h>
-
 namespace vex {
-
-// The order in which the hooks of one signal run, whatever order they were added in.
-enum class SignalStage {
-  kRescue,   // may deal with the signal so that the program goes on (a read of a mapping cut short; a stop)
-  kRestore,  // puts things back before the signal goes on to end the program (the terminal)
-};
-
-// Returns true when it dealt with the signal.
-using SignalHook = bool (*)(int sig, siginfo_t* info, void* context);
-
-// Adds a hook for sig. The first hook of a signal installs the handler, keeping the
-// action it replaces. From any thread, never from a hook. Throws std::length_error
-// when the stage holds as many hooks as it can (a few), std::invalid_argument for a
-// number that is no signal.
-void AddSignalHook(int sig, SignalStage stage, SignalHook hook);
-
-// Gives the calling thread a stack of its own for the handlers, so that a stack
-// overflow (SIGSEGV on the exhausted stack) still runs them: the thread that keeps
-// the terminal calls it. The first call takes the stack; later ones do nothing.
-void UseSignalStack();
-
-// Whether sig was raised by the instruction that faulted (a read of a page that is
-// gone, a division by zero) rather than sent (kill, raise, the terminal's hang-up).
-bool RaisedByFault(int sig, const siginfo_t* info);
 
 // Ignores SIGXFSZ, so that a write past the file size limit (ulimit -f) fails with
 // EFBIG and takes the program's error path instead of ending it without a word. Each
@@ -66,9 +28,5 @@ class HeldSignals {
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
 };
-
-// Carries out sig's default action now (ending or stopping the program) and, when
-// the program goes on (continued after a stop), puts the handler back. Safe in a hook.
-void RaiseWithDefaultAction(int sig);
 
 }  // namespace vex

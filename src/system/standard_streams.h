@@ -25,6 +25,9 @@ void SecureStandardStreams(const char* program);
 // Whether descriptor fd (0-2) was closed at start-up (false before SecureStandardStreams).
 bool StandardStreamWasClosed(int fd);
 
+// Whether descriptor fd (0-2) is a terminal.
+bool StandardStreamIsTerminal(int fd);
+
 // Help and version text count as output too: writes `text` to standard output and
 // flushes it. Returns 0, or 1 after "PROGRAM: standard output: REASON" on standard
 // error when the write fails or standard output was closed at start-up (what went to

@@ -14,7 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "system/signal_handlers.h"
+#include "system/signal_handlers_posix.h"
 
 namespace vex {
 

@@ -1,4 +1,4 @@
-#include "system/signal_handlers.h"
+#include "system/signal_handlers_posix.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
