@@ -6,7 +6,6 @@
 //
 // --colours draws all 256 attributes (row 4 + background, 5 columns per
 // foreground); --spin polls without ever sleeping (the benchmark's baseline).
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,7 @@
 
 #include "system/command_line.h"
 #include "system/errors.h"
+#include "system/process_info.h"
 #include "terminal/terminal_console.h"
 #include "toolkit/kit.h"
 
@@ -116,7 +116,7 @@ int Run(int argc, char** argv) {
   }
   if (!pidPath.empty()) {
     std::ofstream pid(pidPath);
-    pid << getpid() << "\n";
+    pid << vex::CurrentProcessId() << "\n";
     if (!pid) {
       std::cerr << "vexkeys: cannot write " << pidPath << "\n";
       return 1;

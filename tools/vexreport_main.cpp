@@ -6,7 +6,6 @@
 // Exit status: 0 done, 1 a data or output error (one line on stderr naming the file
 // and the problem), 2 a usage error. check: 0 no problem found, 1 problems found, 2
 // no check made (the reason on stderr).
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -154,7 +153,7 @@ int main(int argc, char** argv) {
   if (bytesOnTerminal && format.utf8) return UsageError("--cp437 and --utf8 exclude each other");
   // A person reads a terminal: raw cp437 would show as broken text, and a control
   // byte in a name would reach the terminal as a command.
-  if (output == "-" && !bytesOnTerminal && isatty(STDOUT_FILENO)) format = vex::kTerminalReportFormat;
+  if (output == "-" && !bytesOnTerminal && vex::StandardStreamIsTerminal(1)) format = vex::kTerminalReportFormat;
   // A check that cannot be made at all is told apart from problems found (1).
   const int failed = checking ? 2 : 1;
   // What went to a standard output closed at start-up would be lost without a word.

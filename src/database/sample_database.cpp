@@ -1,10 +1,5 @@
 #include "database/sample_database.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -601,26 +596,20 @@ constexpr std::array<const char*, 7> kSampleFiles = {"moves.dat",   "wrestlrs.da
 // when it is no regular file of that folder (a link, a pipe, a device: never the
 // sample's own, and a link to a device would never end) or cannot be read.
 std::string FileSum(int folder, const std::string& name) {
-  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  const int fd = OpenRegularEntry(folder, name);
   if (fd < 0) return {};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return {};
-  }
   std::string chunk(1 << 16, '\0');
   FileSumOf sum;
   for (;;) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
+    const int64_t got = ReadFrom(fd, chunk.data(), chunk.size());
     if (got < 0) {
-      ::close(fd);
+      CloseFile(fd);
       return {};
     }
     if (got == 0) break;
     sum.Add(std::string_view(chunk.data(), static_cast<size_t>(got)));
   }
-  ::close(fd);
+  CloseFile(fd);
   return sum.Text();
 }
 
@@ -632,11 +621,11 @@ using SampleSums = std::map<std::string, std::vector<std::string>>;
 // cannot be read holds nothing.
 SampleSums ReadSampleMark(int folder) {
   SampleSums sums;
-  const int fd = ::openat(folder, kSampleMark, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  const int fd = OpenRegularEntry(folder, kSampleMark);
   if (fd < 0) return sums;
   std::string text;
   const bool read = ReadAllFrom(fd, text);
-  ::close(fd);
+  CloseFile(fd);
   if (!read) return sums;
   size_t at = text.find('\n') + 1;  // after the line that says what the file is
   while (at > 0 && at < text.size()) {
@@ -661,23 +650,19 @@ void WriteSampleMark(const SampleFile& file, const SampleSums& sums) {
 // The data folder, open for the files made and read in it by name.
 class OpenDataFolder {
  public:
-  explicit OpenDataFolder(const std::string& path) : path_(path), fd_(OpenFolderForFiles(AT_FDCWD, path)) {
+  explicit OpenDataFolder(const std::string& path) : path_(path), fd_(OpenFolderForFiles(path)) {
     if (fd_ < 0) throw OutputError(path + ": " + std::strerror(errno));
   }
   OpenDataFolder(const OpenDataFolder&) = delete;
   OpenDataFolder& operator=(const OpenDataFolder&) = delete;
   ~OpenDataFolder() {
-    ::close(fd_);
-    if (lock_ >= 0) ::close(lock_);
+    CloseFile(fd_);
+    if (lock_ >= 0) CloseFile(lock_);
   }
   // Waits until no other writer holds the folder, and holds it until this object goes:
   // two runs at once into one folder would leave some files of each. A folder that
   // cannot be opened to be held (no leave to read it) is written without.
-  void Hold() {
-    lock_ = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (lock_ >= 0 && ::flock(lock_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
+  void Hold() { lock_ = HoldFolder(fd_); }
   int fd() const { return fd_; }
   // The file `name` as it exists in the folder in any letter case (a database copied
   // in capitals is replaced rather than doubled), else by that name.
@@ -701,8 +686,7 @@ std::string FileNotWrittenBySample(const std::string& root, const OpenDataFolder
   for (const char* name : kSampleFiles) {
     const SampleFile file = data.AnyCase(name);
     auto sum = sums.find(file.name);
-    struct stat status {};
-    const bool exists = ::fstatat(data.fd(), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists = KindOfEntry(data.fd(), file.name, false) != FileKind::kMissing;
     if (exists && (sum == sums.end() ||
                    std::find(sum->second.begin(), sum->second.end(), FileSum(data.fd(), file.name)) ==
                        sum->second.end())) {

@@ -1,63 +1,14 @@
 #include "fileselect/directory_listing.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "fileselect/path_operations.h"
+#include "system/file_system.h"
 #include "system/name_order.h"
 
 namespace vex {
 
 namespace {
-
-enum class EntryType { Other, File, Directory };
-
-EntryType TypeOf(DIR* dir, const dirent* entry) {
-  switch (entry->d_type) {
-    case DT_REG:
-      return EntryType::File;
-    case DT_DIR:
-      return EntryType::Directory;
-    case DT_LNK:
-    case DT_UNKNOWN: {
-      // Links count as what they point to; a dangling link is neither.
-      struct stat st;
-      if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0) return EntryType::Other;
-      if (S_ISREG(st.st_mode)) return EntryType::File;
-      if (S_ISDIR(st.st_mode)) return EntryType::Directory;
-      return EntryType::Other;
-    }
-    default:
-      return EntryType::Other;  // devices, pipes, sockets: nothing to open or write a report to
-  }
-}
-
-// Reads the directory and calls visit(name, type) for each entry but "." and "..",
-// until visit returns false. Returns 0, or the errno value that stopped the reading.
-template <typename Visit>
-int ForEachEntry(const std::string& directory, Visit visit) {
-  DIR* dir = ::opendir(SystemDirectory(directory).c_str());
-  if (dir == nullptr) return errno;
-  int error = 0;
-  while (true) {
-    errno = 0;  // readdir tells the end from a failure only by errno
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      error = errno;
-      break;
-    }
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    if (!visit(std::string_view(name), TypeOf(dir, entry))) break;
-  }
-  ::closedir(dir);
-  return error;
-}
 
 void Append(EntryList& list, std::string_view name) {
   list.text += name;
@@ -120,10 +71,11 @@ std::string_view EntryAt(const EntryList& list, int k) {
 DirectoryListing ScanDirectory(const std::string& directory, std::string_view mask) {
   DirectoryListing listing;
   Append(listing.directories, "..");
-  listing.error = ForEachEntry(directory, [&](std::string_view name, EntryType type) {
-    if (type == EntryType::File) {
+  // Devices, pipes and sockets are left out: nothing to open or write a report to.
+  listing.error = ListFolder(SystemDirectory(directory), [&](std::string_view name, FileKind kind) {
+    if (kind == FileKind::kFile) {
       if (MatchesMask(name, mask)) Append(listing.files, name);
-    } else if (type == EntryType::Directory) {
+    } else if (kind == FileKind::kFolder) {
       if (name.front() != '.') Append(listing.directories, name);
     }
     return true;
@@ -135,8 +87,8 @@ DirectoryListing ScanDirectory(const std::string& directory, std::string_view ma
 
 bool AnyFileMatches(const std::string& directory, std::string_view mask) {
   bool found = false;
-  ForEachEntry(directory, [&](std::string_view name, EntryType type) {
-    found = type == EntryType::File && MatchesMask(name, mask);
+  ListFolder(SystemDirectory(directory), [&](std::string_view name, FileKind kind) {
+    found = kind == FileKind::kFile && MatchesMask(name, mask);
     return !found;
   });
   return found;

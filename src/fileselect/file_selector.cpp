@@ -1,7 +1,5 @@
 #include "fileselect/file_selector.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include "fileselect/path_operations.h"
 #include "system/cp437.h"
 #include "system/errors.h"
+#include "system/file_system.h"
 #include "terminal/scan_codes.h"
 #include "system/shown_text.h"
 #include "toolkit/button_box.h"
@@ -200,8 +199,8 @@ std::string Reason(int error) {
 std::string WhyNotCreatable(const std::string& path) {
   std::string directory = SplitPath(path).directory;
   if (directory.size() > 1) directory.pop_back();
-  if (::access(directory.c_str(), W_OK | X_OK) == 0) return {};
-  return Reason(errno);
+  const int refusal = NewFileRefusal(directory);
+  return refusal == 0 ? std::string() : Reason(refusal);
 }
 
 // A directory the selector went to but could not read shows ".." alone (and what was

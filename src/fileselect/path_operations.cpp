@@ -1,34 +1,23 @@
 #include "fileselect/path_operations.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <vector>
 
+#include "system/file_system.h"
 #include "system/name_order.h"
 
 namespace vex {
 
 namespace {
 
-// The longest component and the longest path the system takes.
-constexpr size_t kNameMax = NAME_MAX;
-constexpr size_t kPathMax = PATH_MAX - 1;
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool HasOverlongComponent(std::string_view path) {
+  const size_t longest = LongestFileName();
   size_t start = 0;
   while (start <= path.size()) {
     size_t slash = path.find('/', start);
     if (slash == std::string_view::npos) slash = path.size();
-    if (slash - start > kNameMax) return true;
+    if (slash - start > longest) return true;
     start = slash + 1;
   }
   return false;
@@ -127,19 +116,18 @@ bool HasControlCharacter(std::string_view name) {
 
 int PathKind(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return kPathInvalid;
-  if (path.size() > kPathMax || HasOverlongComponent(path)) return kPathInvalid;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return kPathIsDirectory;
-    return ::access(path.c_str(), W_OK) == 0 ? 0 : kPathIsReadOnly;
-  }
-  switch (errno) {
+  if (path.size() > LongestPath() || HasOverlongComponent(path)) return kPathInvalid;
+  int error = 0;
+  const FileKind kind = KindOf(path, &error);
+  if (kind == FileKind::kFolder) return kPathIsDirectory;
+  if (kind != FileKind::kMissing) return WriteRefusal(path) == 0 ? 0 : kPathIsReadOnly;
+  switch (error) {
     case ENAMETOOLONG:
       return kPathInvalid;
     case ENOTDIR:
       return kPathDirectoryMissing;
     case ENOENT:
-      if (!IsDirectory(ContainingDirectory(path))) return kPathDirectoryMissing;
+      if (KindOf(ContainingDirectory(path)) != FileKind::kFolder) return kPathDirectoryMissing;
       // A new name may not hold control characters (Escape, Ctrl+letters typed into
       // the field): the file would be made with a name no listing shows as typed.
       return HasControlCharacter(path.substr(path.rfind('/') + 1)) ? kPathInvalid : kPathMissing;
@@ -176,9 +164,8 @@ std::string SelectorDirectory(std::string_view directory) {
   if (!directory.empty() && directory.front() == '/') {
     absolute = std::string(directory);
   } else {
-    std::vector<char> buffer(PATH_MAX);
     // Without a current directory the relative path is taken from the root.
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) absolute = buffer.data();
+    absolute = WorkingFolderPath();
     absolute += '/';
     absolute += directory;
   }

@@ -1,7 +1,5 @@
 #include "shell/startup.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <new>
 #include <string_view>
@@ -9,6 +7,7 @@
 #include "database/database.h"
 #include "system/errors.h"
 #include "system/escape_controls.h"
+#include "system/file_system.h"
 #include "system/loading_heap.h"
 #include "terminal/screen.h"
 #include "shell/main_menu_loop.h"
@@ -35,7 +34,11 @@ std::optional<std::string> ReportDirectoryOf(const std::string& commandTail) {
 
 void CreateReportDirectory(const std::string& directory) {
   if (directory.empty()) return;
-  ::mkdir(directory.c_str(), 0777);  // result ignored: existing or impossible directories are fine
+  try {
+    MakeFolder(directory);
+  } catch (const OutputError&) {
+    // Existing or impossible directories are fine here.
+  }
 }
 
 void StartInterface(Ui& ui) {

@@ -33,8 +33,6 @@ MousePress MouseLastPress(const Ui& ui);
 // Returns once no button is held, with the press counts cleared.
 void MouseWaitRelease(Ui& ui);
 bool FileExists(const std::string& name);
-// Linux has no drives.
-bool DriveExists(const std::string& drive);
 
 // The key poll: "" for no key, one character, or character 0 and the scan code.
 // Sleeps until input arrives when nothing is queued (see above).
