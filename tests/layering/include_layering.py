@@ -1,17 +1,25 @@
 #!/usr/bin/env python3
-"""Holds every #include "x/..." under src/ to the layering of the library list.
+"""Holds every #include "x/..." under src/ to the layering of the library list, and the
+operating system's headers to the bodies that may include them.
 
-  include_layering.py --src DIR FOLDER=LOWER,LOWER ...
+  include_layering.py --src DIR [--tools DIR] FOLDER=LOWER,LOWER ...
   include_layering.py --self-test
 
 Each FOLDER=LOWER,... names a library (a folder of src/) and the libraries it is
 built on, as CMakeLists.txt lists them. A file of a library may include its own
 headers and those of every library below it (the lower ones, their lower ones, and
 so on); any other include is reported with its file and line, and so is a folder of
-src/ that is not in the list. Exit status 0 when every include keeps to it, 1 when
-one does not, 2 for a usage error.
+src/ that is not in the list.
+
+Only system/ and terminal/ call the operating system: a header of OS_HEADERS included
+anywhere else under src/ or in the programs' mains (--tools) is reported, and in the
+folders of BODIES_ONLY it is reported too unless the file is a unit's body for one
+system (x_posix.cpp, x_windows.cpp, or a header of that body's own, x_posix.h).
+Exit status 0 when every include keeps to it, 1 when one does not, 2 for a usage
+error.
 """
 import contextlib
+import fnmatch
 import io
 import os
 import re
@@ -19,7 +27,28 @@ import sys
 import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s*<([^>]+)>")
 SOURCE = re.compile(r"\.(h|hpp|cpp|cc|inc)$")
+
+# The operating system's own headers (POSIX and Linux, then Windows), as patterns. The
+# C++ library's headers (<csignal>, <thread>, <filesystem>...) are not among them.
+OS_HEADERS = (
+    "unistd.h", "fcntl.h", "dirent.h", "termios.h", "poll.h", "pthread.h", "pwd.h", "grp.h",
+    "sched.h", "signal.h", "spawn.h", "dlfcn.h", "sys/*", "linux/*", "asm/*", "arpa/*", "netinet/*",
+    "windows.h", "win*.h", "io.h", "direct.h", "process.h", "conio.h", "shellapi.h", "shlobj.h",
+)
+# The folders whose units call the operating system, and of those the ones where only
+# each system's body includes its headers (terminal/ joins once its bodies are apart).
+OS_FOLDERS = {"system", "terminal"}
+BODIES_ONLY = {"system"}
+BODY = re.compile(r"_(posix|windows)\.(h|cpp)$")
+# Files that still call the system themselves while their calls move into system/;
+# each leaves the list when it no longer includes such a header (the check says so).
+KNOWN_EXCEPTIONS = {
+    "src/database/database.cpp",
+    "src/database/name_sort.cpp",
+    "src/database/record_index.cpp",
+}
 
 
 def parse_layers(specs):
@@ -47,54 +76,96 @@ def allowed_includes(layers):
     return allowed
 
 
-def check(src, layers):
+def is_os_header(header):
+    return any(fnmatch.fnmatchcase(header, pattern) for pattern in OS_HEADERS)
+
+
+def sources(folder):
+    """(path, path as shown: from the folder's parent) of every source file below it, in order."""
+    for root, dirs, files in os.walk(folder):
+        dirs.sort()
+        for file_name in sorted(files):
+            if SOURCE.search(file_name):
+                path = os.path.join(root, file_name)
+                yield path, os.path.relpath(path, os.path.dirname(os.path.abspath(folder))).replace(os.sep, "/")
+
+
+def os_header_problems(path, shown, owner, exceptions, excused):
+    """The operating-system headers the file may not include, as problem lines; notes in
+    `excused` a file of `exceptions` that includes one."""
+    if owner in OS_FOLDERS and (owner not in BODIES_ONLY or BODY.search(path)):
+        return []
+    problems = []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            match = SYSTEM_INCLUDE.match(line)
+            if not match or not is_os_header(match.group(1)):
+                continue
+            if shown in exceptions:
+                excused.add(shown)
+                continue
+            where = (f"{owner}/ outside a body for one system (x_posix.cpp, x_windows.cpp)"
+                     if owner in OS_FOLDERS else f"{owner}/")
+            problems.append(f"{shown}:{number}: includes <{match.group(1)}>, an operating-system header, "
+                            f"in {where}: only {' and '.join(f'{name}/' for name in sorted(OS_FOLDERS))} "
+                            "call the system")
+    return problems
+
+
+def check(src, layers, tools=None, exceptions=frozenset(KNOWN_EXCEPTIONS)):
     """The problems found, as "path:line: text" lines, and per-pair include counts."""
     allowed = allowed_includes(layers)
     problems = []
     counts = {}
-    for root, dirs, files in os.walk(src):
-        dirs.sort()
-        for file_name in sorted(files):
-            if not SOURCE.search(file_name):
-                continue
-            path = os.path.join(root, file_name)
-            shown = os.path.relpath(path, os.path.dirname(os.path.abspath(src)))
-            owner = os.path.relpath(path, src).split(os.sep)[0]
-            if owner not in layers:
-                problems.append(f"{shown}: {owner}/ is not a library of the list in CMakeLists.txt")
-                continue
-            with open(path, encoding="utf-8", errors="replace") as f:
-                for number, line in enumerate(f, 1):
-                    match = INCLUDE.match(line)
-                    if not match or "/" not in match.group(1):
-                        continue  # a system header, or a file beside this one
-                    header = match.group(1)
-                    target = header.split("/")[0]
-                    if target not in layers:
-                        problems.append(f"{shown}:{number}: includes \"{header}\": {target}/ is not a library")
-                    elif target not in allowed[owner]:
-                        may = ", ".join(name for name in layers if name in allowed[owner])
-                        problems.append(f"{shown}:{number}: {owner} includes \"{header}\", "
-                                        f"against the layering ({owner} may include {may})")
-                    counts[(owner, target)] = counts.get((owner, target), 0) + 1
+    excused = set()
+    for path, shown in sources(tools) if tools else ():
+        problems += os_header_problems(path, shown, "tools", exceptions, excused)
+    for path, shown in sources(src):
+        owner = os.path.relpath(path, src).split(os.sep)[0]
+        if owner not in layers:
+            problems.append(f"{shown}: {owner}/ is not a library of the list in CMakeLists.txt")
+            continue
+        problems += os_header_problems(path, shown, owner, exceptions, excused)
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                match = INCLUDE.match(line)
+                if not match or "/" not in match.group(1):
+                    continue  # a system header, or a file beside this one
+                header = match.group(1)
+                target = header.split("/")[0]
+                if target not in layers:
+                    problems.append(f"{shown}:{number}: includes \"{header}\": {target}/ is not a library")
+                elif target not in allowed[owner]:
+                    may = ", ".join(name for name in layers if name in allowed[owner])
+                    problems.append(f"{shown}:{number}: {owner} includes \"{header}\", "
+                                    f"against the layering ({owner} may include {may})")
+                counts[(owner, target)] = counts.get((owner, target), 0) + 1
+    for stale in sorted(set(exceptions) - excused):
+        problems.append(f"{stale}: listed as a known exception, but includes no operating-system header "
+                        "(or is gone): take it off the list")
     return problems, counts
 
 
-def main(argv):
+def main(argv, exceptions=frozenset(KNOWN_EXCEPTIONS)):
     if argv == ["--self-test"]:
         return self_test()
     if len(argv) < 2 or argv[0] != "--src":
         print(__doc__.strip(), file=sys.stderr)
         return 2
+    src, rest = argv[1], argv[2:]
+    tools = None
+    if len(rest) >= 2 and rest[0] == "--tools":
+        tools, rest = rest[1], rest[2:]
     try:
-        layers = parse_layers(argv[2:])
+        layers = parse_layers(rest)
     except ValueError as error:
         print(f"include_layering: {error}", file=sys.stderr)
         return 2
-    if not os.path.isdir(argv[1]):
-        print(f"include_layering: {argv[1]}: no such folder", file=sys.stderr)
-        return 2
-    problems, counts = check(argv[1], layers)
+    for folder in filter(None, (src, tools)):
+        if not os.path.isdir(folder):
+            print(f"include_layering: {folder}: no such folder", file=sys.stderr)
+            return 2
+    problems, counts = check(src, layers, tools, exceptions)
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
@@ -109,44 +180,66 @@ def main(argv):
 def self_test():
     """The check on a planted tree: the bad includes are named with file and line."""
     planted = {
-        "platform/a.h": '#pragma once\n#include "platform/b.h"\n',
-        "platform/b.h": "#pragma once\n",
-        "toolkit/w.cpp": '#include "platform/a.h"\n#include <vector>\n  #  include "viewers/v.h"\n'
-                         '// #include "shell/s.h" is only a comment\n',
-        "viewers/v.h": '#include "toolkit/w.h"\n#include "v2.h"\n',
-        "shell/s.cpp": '#include "platform/a.h"\n#include "unknown/x.h"\n#include "viewers/v.h"\n',
-        "extra/e.cpp": "int e;\n",
+        "src/system/a.h": '#pragma once\n#include "system/b.h"\n#include <cstdint>\n',
+        "src/system/b.h": "#pragma once\n",
+        "src/system/b.cpp": '#include "system/b.h"\n#include <sys/stat.h>\n',
+        "src/system/b_posix.cpp": '#include "system/b.h"\n#include <sys/stat.h>\n#include <unistd.h>\n',
+        "src/system/b_windows.cpp": '#include "system/b.h"\n#include <windows.h>\n',
+        "src/terminal/t.cpp": '#include "system/a.h"\n#include <termios.h>\n',
+        "src/toolkit/w.cpp": '#include "system/a.h"\n#include <vector>\n  #  include "viewers/v.h"\n'
+                             '// #include "shell/s.h" is only a comment\n#include <csignal>\n#  include <fcntl.h>\n',
+        "src/viewers/v.h": '#include "toolkit/w.h"\n#include "v2.h"\n',
+        "src/shell/s.cpp": '#include "system/a.h"\n#include "unknown/x.h"\n#include "viewers/v.h"\n',
+        "src/shell/old.cpp": "#include <dirent.h>\n",
+        "src/extra/e.cpp": "int e;\n",
+        "tools/main.cpp": '#include "shell/s.h"\n#include <unistd.h>\n',
     }
-    layers = ["platform=", "toolkit=platform", "viewers=toolkit", "shell=viewers"]
+    layers = ["system=", "terminal=system", "toolkit=terminal", "viewers=toolkit", "shell=viewers"]
+    exceptions = {"src/shell/old.cpp", "src/shell/gone.cpp"}
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, "src")
         for name, text in planted.items():
-            os.makedirs(os.path.dirname(os.path.join(src, name)), exist_ok=True)
-            with open(os.path.join(src, name), "w") as f:
+            os.makedirs(os.path.dirname(os.path.join(tmp, name)), exist_ok=True)
+            with open(os.path.join(tmp, name), "w") as f:
                 f.write(text)
+        src, tools = os.path.join(tmp, "src"), os.path.join(tmp, "tools")
+        args = ["--src", src, "--tools", tools] + layers
         errors = io.StringIO()
         with contextlib.redirect_stderr(errors), contextlib.redirect_stdout(io.StringIO()):
-            status = main(["--src", src] + layers)
+            status = main(args, exceptions)
         reported = errors.getvalue().splitlines()
+        only = "only system/ and terminal/ call the system"
         expected = [
+            f"tools/main.cpp:2: includes <unistd.h>, an operating-system header, in tools/: {only}",
             "src/extra/e.cpp: extra/ is not a library of the list in CMakeLists.txt",
             "src/shell/s.cpp:2: includes \"unknown/x.h\": unknown/ is not a library",
+            f"src/system/b.cpp:2: includes <sys/stat.h>, an operating-system header, in system/ outside a body "
+            f"for one system (x_posix.cpp, x_windows.cpp): {only}",
+            f"src/toolkit/w.cpp:6: includes <fcntl.h>, an operating-system header, in toolkit/: {only}",
             "src/toolkit/w.cpp:3: toolkit includes \"viewers/v.h\", against the layering "
-            "(toolkit may include platform, toolkit)",
+            "(toolkit may include system, terminal, toolkit)",
+            "src/shell/gone.cpp: listed as a known exception, but includes no operating-system header "
+            "(or is gone): take it off the list",
         ]
         if status != 1 or reported != expected:
             failures.append(f"planted tree: status {status}, reported:\n  " + "\n  ".join(reported))
         # Without the planted faults the same tree passes.
         os.remove(os.path.join(src, "extra/e.cpp"))
-        for name in ("toolkit/w.cpp", "shell/s.cpp"):
+        os.remove(os.path.join(src, "system/b.cpp"))
+        mended = {
+            "toolkit/w.cpp": lambda line: "viewers/v.h" not in line and "fcntl" not in line,
+            "shell/s.cpp": lambda line: "unknown/" not in line,
+        }
+        for name, keep in mended.items():
             path = os.path.join(src, name)
             with open(path) as f:
-                kept = [line for line in f if "viewers/v.h" not in line or name.startswith("shell")]
+                kept = [line for line in f if keep(line)]
             with open(path, "w") as f:
-                f.write("".join(line for line in kept if "unknown/" not in line))
+                f.write("".join(kept))
+        with open(os.path.join(tools, "main.cpp"), "w") as f:
+            f.write('#include "shell/s.h"\n')
         with contextlib.redirect_stderr(io.StringIO()), contextlib.redirect_stdout(io.StringIO()):
-            status = main(["--src", src] + layers)
+            status = main(args, {"src/shell/old.cpp"})
         if status != 0:
             failures.append(f"the mended tree: status {status}")
     # A list out of order is refused, so it cannot hold a cycle.
