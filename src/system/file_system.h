@@ -53,6 +53,9 @@ FileKind KindOfEntry(int folder, const std::string& name, bool followLink, FileI
 int WriteRefusal(const std::string& path);
 // 0 when the user may make files in the folder `folder`, else the system's reason.
 int NewFileRefusal(const std::string& folder);
+// 0 when the user may write the entry `name` of the open folder (by the effective
+// user, as a write would be judged), else the system's reason.
+int EntryWriteRefusal(int folder, const std::string& name);
 
 // The longest name of one entry, and the longest path, that the system takes.
 size_t LongestFileName();
@@ -139,6 +142,22 @@ int ListFolder(const std::string& path, const std::function<bool(std::string_vie
 // RemoveFolderEntry an empty folder. False with errno set when it cannot be removed.
 bool RemoveEntry(int folder, const std::string& name);
 bool RemoveFolderEntry(int folder, const std::string& name);
+
+// Renames the entry `from` of the open folder to `to` in it, replacing a file or an
+// empty folder there. False with errno set.
+bool RenameEntry(int folder, const std::string& from, const std::string& to);
+// Exchanges two entries of the open folder in one step. False with errno set; ENOSYS,
+// EINVAL or EOPNOTSUPP where the system or the file system cannot.
+bool ExchangeEntries(int folder, const std::string& a, const std::string& b);
+// Makes the folder `name` in the open folder. False with errno set (EEXIST when the
+// name is taken).
+bool MakeFolderEntry(int folder, const std::string& name);
+// Gives the entry `name` of the open folder the permission bits of what `from` leads
+// to; nothing when they cannot be read or given.
+void CopyPermissions(const std::string& from, int folder, const std::string& name);
+// The absolute path of what `path` leads to, with every link, "." and ".." resolved;
+// empty when it does not exist or cannot be resolved.
+std::string RealPathOf(const std::string& path);
 
 // Makes the folder unless it is there already. Throws OutputError naming it when it
 // cannot be made or the name holds something else ("PATH: not a folder").

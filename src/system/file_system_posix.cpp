@@ -87,6 +87,10 @@ int WriteRefusal(const std::string& path) { return ::access(path.c_str(), W_OK) 
 
 int NewFileRefusal(const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno; }
 
+int EntryWriteRefusal(int folder, const std::string& name) {
+  return ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 size_t LongestFileName() { return NAME_MAX; }
 
 size_t LongestPath() { return PATH_MAX - 1; }
@@ -168,11 +172,7 @@ bool CloseFile(int fd) { return ::close(fd) == 0; }
 std::string FollowLinksToWrite(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-  }
+  if (std::string resolved = RealPathOf(path); !resolved.empty()) return resolved;
   if (errno != ENOENT) throw OutputError(path + ": " + std::strerror(errno));
   // A link that leads to something without a path (/dev/stdout to a pipe) is written
   // through as it is.
@@ -256,6 +256,37 @@ bool RemoveEntry(int folder, const std::string& name) { return ::unlinkat(folder
 
 bool RemoveFolderEntry(int folder, const std::string& name) {
   return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+bool RenameEntry(int folder, const std::string& from, const std::string& to) {
+  return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
+bool ExchangeEntries(int folder, const std::string& a, const std::string& b) {
+#if !defined(VEX_PORTABLE) && defined(RENAME_EXCHANGE)
+  return ::renameat2(folder, a.c_str(), folder, b.c_str(), RENAME_EXCHANGE) == 0;
+#else
+  (void)folder;
+  (void)a;
+  (void)b;
+  errno = ENOSYS;
+  return false;
+#endif
+}
+
+bool MakeFolderEntry(int folder, const std::string& name) { return ::mkdirat(folder, name.c_str(), 0777) == 0; }
+
+void CopyPermissions(const std::string& from, int folder, const std::string& name) {
+  struct stat st;
+  if (::stat(from.c_str(), &st) == 0) ::fchmodat(folder, name.c_str(), st.st_mode & 07777, 0);
+}
+
+std::string RealPathOf(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::string();
+  std::string resolved = real;
+  std::free(real);
+  return resolved;
 }
 
 void MakeFolder(const std::string& path) {

@@ -1,12 +1,6 @@
 #include "system/staged_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -20,20 +14,6 @@ namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// Exchanges two entries of a folder in one step; false (errno set) where the system or
-// the file system cannot.
-bool ExchangeEntries(int folder, const std::string& a, const std::string& b) {
-#if !defined(VEX_PORTABLE) && defined(RENAME_EXCHANGE)
-  return ::renameat2(folder, a.c_str(), folder, b.c_str(), RENAME_EXCHANGE) == 0;
-#else
-  (void)folder;
-  (void)a;
-  (void)b;
-  errno = ENOSYS;
-  return false;
-#endif
-}
-
 }  // namespace
 
 StagedFolder::StagedFolder(const std::string& path, ReplaceableName replaceable, std::string refusal)
@@ -42,52 +22,48 @@ StagedFolder::StagedFolder(const std::string& path, ReplaceableName replaceable,
   std::string target = path_;
   while (target.size() > 1 && target.back() == '/') target.pop_back();
   target = FollowLinksToWrite(target);
-  struct stat st;
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISDIR(st.st_mode)) throw OutputError(path_ + ": not a folder");
+  const FileKind kind = KindOf(target);
+  const bool exists = kind != FileKind::kMissing;
+  if (exists && kind != FileKind::kFolder) throw OutputError(path_ + ": not a folder");
   if (exists) {
     // "." and "..", and links on the way, name a folder that has a name of its own.
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
+    if (std::string real = RealPathOf(target); !real.empty()) target = std::move(real);
   }
   place_ = BaseNameOf(target);
   if (place_.empty() || place_ == "." || place_ == "..") throw OutputError(path_ + ": " + Reason(EBUSY));
-  parent_ = OpenFolderForFiles(AT_FDCWD, FolderOf(target));
+  parent_ = OpenFolderForFiles(FolderOf(target));
   if (parent_ < 0) throw OutputError(path_ + ": " + Reason(errno));
   auto fail = [this](const std::string& problem) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) CloseFile(fd_);
     if (!hidden_.empty()) RemoveFolderOfFiles(parent_, hidden_);
-    ::close(parent_);
+    CloseFile(parent_);
     throw OutputError(path_ + ": " + problem);
   };
   if (exists) {
     // A folder the user may not write is theirs to keep as it is: replaced, it could
     // not be emptied, and its pages would stay under the hidden name for good.
-    if (::faccessat(parent_, place_.c_str(), W_OK, AT_EACCESS) != 0) fail(Reason(errno));
+    if (const int denied = EntryWriteRefusal(parent_, place_); denied != 0) fail(Reason(denied));
     if (std::string problem = Foreign(place_); !problem.empty()) fail(problem);
   }
   RemoveLeftoversOnce(parent_, ".");
-  hidden_ = MakeHiddenName([this](const std::string& name) { return ::mkdirat(parent_, name.c_str(), 0777) == 0; });
+  hidden_ = MakeHiddenName([this](const std::string& name) { return MakeFolderEntry(parent_, name); });
   if (hidden_.empty()) fail(Reason(errno));
-  if (exists) ::fchmodat(parent_, hidden_.c_str(), st.st_mode & 07777, 0);
+  if (exists) CopyPermissions(target, parent_, hidden_);
   fd_ = OpenFolderForFiles(parent_, hidden_);
   if (fd_ < 0) fail(Reason(errno));
 }
 
 StagedFolder::~StagedFolder() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) CloseFile(fd_);
   if (parent_ < 0) return;
   if (!hidden_.empty()) RemoveFolderOfFiles(parent_, hidden_);
-  ::close(parent_);
+  CloseFile(parent_);
 }
 
 std::string StagedFolder::Foreign(const std::string& name) const {
   std::string problem;
   const bool read = ForEachEntry(parent_, name, false, [&](int folder, const char* entry) {
-    struct stat st;
-    const bool regular = ::fstatat(folder, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    const bool regular = KindOfEntry(folder, entry, false) == FileKind::kFile;
     if (regular && (replaceable_(entry) || IsHiddenName(entry))) return true;
     problem = "holds " + std::string(entry) + ", " + refusal_;
     return false;
@@ -97,9 +73,9 @@ std::string StagedFolder::Foreign(const std::string& name) const {
 }
 
 void StagedFolder::Commit() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) CloseFile(fd_);
   fd_ = -1;
-  if (::renameat(parent_, hidden_.c_str(), parent_, place_.c_str()) == 0) {
+  if (RenameEntry(parent_, hidden_, place_)) {
     hidden_.clear();
     return;
   }
@@ -121,13 +97,13 @@ void StagedFolder::Commit() {
     // No exchange here: the old folder is renamed aside, and for that moment nothing is
     // at the place.
     old = MakeHiddenName([this](const std::string& name) {
-      return ::renameat(parent_, place_.c_str(), parent_, name.c_str()) == 0;
+      return RenameEntry(parent_, place_, name);
     });
     if (old.empty()) throw OutputError(path_ + ": " + Reason(errno));
     std::string problem = Foreign(old);
-    if (problem.empty() && ::renameat(parent_, hidden_.c_str(), parent_, place_.c_str()) != 0) problem = Reason(errno);
+    if (problem.empty() && !RenameEntry(parent_, hidden_, place_)) problem = Reason(errno);
     if (!problem.empty()) {
-      ::renameat(parent_, old.c_str(), parent_, place_.c_str());
+      RenameEntry(parent_, old, place_);
       throw OutputError(path_ + ": " + problem);
     }
     hidden_.clear();
