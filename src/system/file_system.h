@@ -62,6 +62,8 @@ size_t LongestFileName();
 size_t LongestPath();
 // The absolute path of the working folder; empty when it has none (removed).
 std::string WorkingFolderPath();
+// The system's folder for temporary files ($TMPDIR, else /tmp).
+std::string SystemTemporaryFolder();
 
 // Finds an existing file or directory by a case-insensitive match of each path
 // component below base ("data/wrestlrs.dat" finds "DATA/WRESTLRS.DAT"). An exact

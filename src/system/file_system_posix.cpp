@@ -103,6 +103,11 @@ std::string WorkingFolderPath() {
   return copy;
 }
 
+std::string SystemTemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder && *folder ? folder : "/tmp";
+}
+
 bool FileReadable(const std::string& path) {
   if (path.empty()) return false;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

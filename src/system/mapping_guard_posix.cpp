@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "system/byte_scan.h"
+#include "system/file_system.h"
 #include "system/signal_handlers_posix.h"
 
 namespace vex {
@@ -43,8 +44,7 @@ int endMarkFd = -1;
 #if defined(VEX_PORTABLE) || !defined(__linux__)
 // Memory of its own without memfd_create: a temporary file, removed at once.
 int OpenEndMarkFile() {
-  const char* folder = std::getenv("TMPDIR");
-  std::string path = std::string(folder && *folder ? folder : "/tmp") + "/.vex-end-marks-XXXXXX";
+  std::string path = SystemTemporaryFolder() + "/.vex-end-marks-XXXXXX";
   const int fd = ::mkstemp(path.data());
   if (fd < 0) return -1;
   ::unlink(path.c_str());

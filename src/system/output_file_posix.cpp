@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -83,11 +82,6 @@ bool ReserveRoom(int fd, off_t size) {
   errno = error;
   return false;
 #endif
-}
-
-std::string SystemTemporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder && *folder ? folder : "/tmp";
 }
 
 }  // namespace

@@ -35,10 +35,10 @@ unsigned CurrentUmask();
 std::string DescriptorPath(int fd);
 // How many files the process may have open at once.
 size_t OpenFileLimit();
-// Has before() run just before the process is copied (fork), and afterInParent() and
-// afterInChild() in each copy just after, on the thread that copied it: a unit that
-// holds a lock or state of its own threads keeps it whole in the child. Nothing where
-// the system has no such copies.
+// Runs before() just before the process is copied (fork), then afterInParent() in the
+// parent and afterInChild() in the child, on the thread that copied it: a unit whose
+// threads hold a lock or state of its own keeps it whole in the child. Does nothing
+// where the system makes no such copies.
 void CallAroundFork(void (*before)(), void (*afterInParent)(), void (*afterInChild)());
 
 }  // namespace vex
