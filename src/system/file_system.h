@@ -1,5 +1,6 @@
 #pragma once
-// File-system probes shared by the database, the help viewer and the shell.
+// The file system as the rest of the program reaches it: what a name leads to, files
+// opened, read and written whole, folders listed, entries made, renamed and removed.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
