@@ -38,7 +38,8 @@ OS_HEADERS = (
     "windows.h", "win*.h", "io.h", "direct.h", "process.h", "conio.h", "shellapi.h", "shlobj.h",
 )
 # The folders whose units call the operating system, and of those the ones where only
-# each system's body includes its headers (terminal/ joins once its bodies are apart).
+# each system's body includes their headers (terminal/ joins it when its units are split
+# the same way).
 OS_FOLDERS = {"system", "terminal"}
 BODIES_ONLY = {"system"}
 BODY = re.compile(r"_(posix|windows)\.(h|cpp)$")
