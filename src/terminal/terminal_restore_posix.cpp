@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -215,39 +217,34 @@ void CopySequence(std::string_view text, char* buffer, size_t& length) {
   length = text.size();
 }
 
-}  // namespace
-
-void ScanForCursorReport(CursorReportScanner& scanner, std::string_view bytes) {
-  // ESC [ digits ; digits R, in pieces as the reads bring it.
-  for (char c : bytes) {
-    if (scanner.done) return;
-    int& state = scanner.state;
-    if (c == '\x1b') {
-      state = 1;
-    } else if (state == 1 && c == '[') {
-      state = 2;
-    } else if ((state == 2 || state == 3) && c >= '0' && c <= '9') {
-      state = 3;
-    } else if (state == 3 && c == ';') {
-      state = 4;
-    } else if ((state == 4 || state == 5) && c >= '0' && c <= '9') {
-      state = 5;
-    } else if (state == 5 && c == 'R') {
-      scanner.done = true;
-    } else {
-      state = 0;
-    }
-  }
+// The terminal as the program wants it: bytes as they come, one at a time, no echo,
+// no signals from keys, no translation of what goes out.
+termios RawSettings(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
 }
 
-void BeginTerminalSession(const TerminalSessionSetup& setup) {
+}  // namespace
+
+TerminalKeys BeginTerminalSession(const TerminalSessionSetup& setup) {
+  termios saved{};
+  if (tcgetattr(setup.fd, &saved) != 0) {
+    throw std::runtime_error("cannot use the terminal " + std::string(setup.name) + ": " + std::strerror(errno));
+  }
   if (session.active.load() != 0) throw std::logic_error("a terminal session is already active");
   // Handlers must not see half-copied strings: nothing is entered while they are filled.
   session.entered.store(0);
   session.fd = setup.fd;
-  session.saved = setup.saved;
-  session.raw = setup.raw;
-  session.rawWithKeySignals = setup.raw;
+  session.saved = saved;
+  session.raw = RawSettings(saved);
+  session.rawWithKeySignals = session.raw;
   session.rawWithKeySignals.c_lflag |= ISIG;
   session.keySignals.store(0);
   CopySequence(setup.setup, session.setup, session.setupLength);
@@ -257,6 +254,7 @@ void BeginTerminalSession(const TerminalSessionSetup& setup) {
   session.redraw.store(0);
   session.active.store(1);
   EnterNow();
+  return TerminalKeys{saved.c_cc[VSUSP], saved.c_cc[VERASE]};
 }
 
 void EndTerminalSession() {
