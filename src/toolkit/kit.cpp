@@ -126,8 +126,6 @@ void MouseWaitRelease(Ui& ui) {
 
 bool FileExists(const std::string& name) { return !name.empty() && FileReadable(name); }
 
-bool DriveExists(const std::string&) { return false; }
-
 bool KeyWaiting(Ui& ui) {
   if (ui.kit.keys.empty()) WaitForInput(ui);
   return !ui.kit.keys.empty();
