@@ -114,7 +114,7 @@ TerminalConsole::TerminalConsole() : device_(std::make_unique<Device>()) {
 }
 
 // The device closes the terminal once it is restored.
-TerminalConsole::~TerminalConsole() { Restore(); }
+TerminalConsole::~TerminalConsole() { TerminalConsole::Restore(); }
 
 void TerminalConsole::UpdateSize() {
   winsize size{};

@@ -21,6 +21,7 @@ InputEvent Mouse(Kind kind, int row, int column) { return InputEvent{kind, "", r
 using Seen = std::tuple<Kind, std::string, int, int>;
 std::vector<Seen> Project(const std::deque<InputEvent>& queue) {
   std::vector<Seen> seen;
+  seen.reserve(queue.size());
   for (const InputEvent& e : queue) seen.emplace_back(e.kind, e.key, e.row, e.column);
   return seen;
 }
@@ -29,34 +30,30 @@ std::vector<Seen> Project(const std::deque<InputEvent>& queue) {
 TEST(TerminalInput, WhatReachesTheProgram) {
   struct Case {
     const char* what;
-    bool fits;
     std::vector<InputEvent> events;
     std::vector<Seen> queued;
+    bool fits;
     bool suspend;
   } cases[] = {
       {"keys pass; mouse cells move to the screen's, clamped to it",
-       true,
        {Key("a"), Mouse(Kind::MousePress, 4, 11), Mouse(Kind::MouseRelease, 30, 95)},
        {{Kind::Key, "a", 0, 0}, {Kind::MousePress, "", 1, 1}, {Kind::MouseRelease, "", 25, 80}},
-       false},
+       true, false},
       {"a press beside the screen hits nothing; a move there is clamped to its edge",
-       true,
        {Mouse(Kind::MousePress, 2, 11), Mouse(Kind::MouseMove, 4, 5)},
        {{Kind::MouseMove, "", 1, 1}},
-       false},
+       true, false},
       {"the suspend key goes, and what came after it but a release",
-       true,
        {Key("x"), Key("\x1a"), Key("\x1a"), Key("y"), Mouse(Kind::MousePress, 5, 15), Mouse(Kind::MouseRelease, 5, 15)},
        {{Kind::Key, "x", 0, 0}, {Kind::MouseRelease, "", 2, 5}},
-       true},
+       true, true},
       {"the notice takes neither keys nor presses, only releases",
-       false,
        {Key("a"), Mouse(Kind::MousePress, 5, 15), Mouse(Kind::MouseMove, 5, 15), Mouse(Kind::MouseRelease, 5, 15)},
        {{Kind::MouseRelease, "", 2, 5}},
-       false},
-      {"the suspend key still suspends under the notice", false, {Key("\x1a")}, {}, true},
+       false, false},
+      {"the suspend key still suspends under the notice", {Key("\x1a")}, {}, false, true},
   };
-  for (Case& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DecodedInput decoded;
     decoded.events = c.events;
