@@ -88,7 +88,8 @@ TerminalConsole::TerminalConsole() : device_(std::make_unique<Device>()) {
   }
   const int fd = ::open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    throw std::runtime_error(std::string("cannot open the terminal ") + kTerminalPath + ": " + std::strerror(errno));
+    const int error = errno;
+    throw std::runtime_error(std::string("cannot open the terminal ") + kTerminalPath + ": " + std::strerror(error));
   }
   device_->fd = fd;
 

@@ -236,7 +236,8 @@ termios RawSettings(const termios& saved) {
 TerminalKeys BeginTerminalSession(const TerminalSessionSetup& setup) {
   termios saved{};
   if (tcgetattr(setup.fd, &saved) != 0) {
-    throw std::runtime_error("cannot use the terminal " + std::string(setup.name) + ": " + std::strerror(errno));
+    const int error = errno;
+    throw std::runtime_error("cannot use the terminal " + std::string(setup.name) + ": " + std::strerror(error));
   }
   if (session.active.load() != 0) throw std::logic_error("a terminal session is already active");
   // Handlers must not see half-copied strings: nothing is entered while they are filled.
