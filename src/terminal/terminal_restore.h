@@ -1,7 +1,7 @@
 #pragma once
 // Puts the terminal back as it was found, on every way out of the program.
 //
-// A terminal session keeps, ready-made, the saved termios and a restore string
+// A terminal session keeps, ready-made, the settings as found and a restore string
 // (mouse, key protocols, bracketed paste, attributes, autowrap, cursor, alternate
 // screen). They are written back from the guard object, from atexit, from
 // std::set_terminate, and from hooks (signal_handlers.h) on every signal whose
@@ -18,22 +18,30 @@
 // There is at most one session per process.
 #include <cstdint>
 #include <string_view>
-#include <termios.h>
 
 namespace vex {
 
 struct TerminalSessionSetup {
-  int fd = -1;             // the terminal
-  termios saved{};         // as found
-  termios raw{};           // as the program wants it
-  std::string_view setup;  // entering sequences (alternate screen, mouse, ...)
+  int fd = -1;               // the terminal, open for reading and writing
+  std::string_view name;     // the terminal's path, for messages
+  std::string_view setup;    // entering sequences (alternate screen, mouse, ...)
   std::string_view restore;  // leaving sequences
 };
 
-// Starts the session: adds the signal hooks (once per process), applies the raw
-// termios and writes the setup sequences. Throws std::logic_error when a session
-// is already active, std::length_error when a string does not fit the fixed buffers.
-void BeginTerminalSession(const TerminalSessionSetup& setup);
+// Keys of the terminal's settings as found, which raw mode leaves to the console:
+// the suspend character and the erase character (the byte Backspace sends), as the
+// settings have them.
+struct TerminalKeys {
+  uint8_t suspend = 0;
+  uint8_t erase = 127;
+};
+
+// Starts the session: keeps the terminal's settings as found, adds the signal hooks
+// (once per process), puts the terminal in raw mode and writes the setup sequences.
+// Throws std::runtime_error naming the terminal when its settings cannot be read,
+// std::logic_error when a session is already active, std::length_error when a
+// string does not fit the fixed buffers.
+TerminalKeys BeginTerminalSession(const TerminalSessionSetup& setup);
 
 // Restores the terminal now and ends the session (SIGCONT no longer sets it up
 // again). Idempotent and async-signal-safe.

@@ -1,6 +1,6 @@
 #pragma once
-// The screen, keyboard and mouse kit: mouse services, the key poll and two
-// file-system probes, on top of the console.
+// The screen, keyboard and mouse kit: mouse services, the key poll and a
+// file-system probe, on top of the console.
 //
 // Input never spins: the key poll keeps its "without waiting" contract, but when
 // nothing is queued it presents the screen (if it changed) and then sleeps in the
@@ -50,8 +50,10 @@ void DropQueuedCharacters(Ui& ui);
 // Shows the screen now if it changed since it was last shown.
 void PresentScreen(Ui& ui);
 
-// The one number the dialogs and boxes match keys by: the lower-case character
-// code, minus the scan code for an extended key, 0 for none.
+// The one number the dialogs, boxes, browser and selector match keys by: the
+// lower-case character code, minus the scan code for an extended key (so `case
+// -kScanUp:`), 0 for none. Characters and scan codes never meet: Ctrl+Left (115)
+// is not "s", nor Cursor Up (72) "H".
 int KeyCode(const std::string& key);
 
 }  // namespace vex

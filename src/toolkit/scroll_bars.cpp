@@ -70,10 +70,6 @@ void ScrollBarRelease(Ui& ui, int slot) {
   if (ScrollBarSlot* bar = SlotInUse(ui, slot)) *bar = ScrollBarSlot{};
 }
 
-void ScrollBarDraw(Ui& ui, int slot) {
-  if (const ScrollBarSlot* bar = SlotInUse(ui, slot)) DrawBar(ui, *bar);
-}
-
 void ScrollBarSetPosition(Ui& ui, int slot, int value) {
   ScrollBarSlot* bar = SlotInUse(ui, slot);
   if (bar == nullptr) return;

@@ -7,7 +7,6 @@ namespace vex {
 int ScrollBarCreate(Ui& ui, int topRow, int column, int length, int count, int lowestPosition,
                     int foreground, int background, int thumbColour);
 void ScrollBarRelease(Ui& ui, int slot);
-void ScrollBarDraw(Ui& ui, int slot);
 void ScrollBarSetPosition(Ui& ui, int slot, int value);
 int ScrollBarPosition(const Ui& ui, int slot);
 void ScrollBarSetRange(Ui& ui, int slot, int count, int lowestPosition);

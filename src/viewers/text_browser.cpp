@@ -198,17 +198,6 @@ std::vector<std::string> SplitKeys(std::string_view keys) {
   return split;
 }
 
-// The command character: the scan code of an extended key, the lower-cased key
-// otherwise. The two share one range: the cursor keys' codes are those of capital
-// letters, which typing never gives here, and an extended key whose code is that of
-// "s", "/" or "n" acts as that key.
-char CommandOf(const std::string& key) {
-  if (key.empty()) return 0;
-  if (key.size() >= 2 && key[0] == '\0') return key[1];
-  char c = key[0];
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Opens the file, or says why it cannot be opened (only regular files are shown:
 // opening a pipe or a device could wait for ever).
 std::optional<MappedFile> OpenText(const std::string& fileName, std::string& reason) {
@@ -281,29 +270,29 @@ std::string BrowseTextFile(Ui& ui, const std::string& fileName, int topRow, int 
     key = WaitKey(ui);
     const int64_t oldTop = b.topLine;
     const int64_t oldOffset = b.horizontalOffset;
-    switch (CommandOf(key)) {
-      case kScanLeft:
+    switch (KeyCode(key)) {
+      case -kScanLeft:
         b.horizontalOffset = std::max<int64_t>(b.horizontalOffset - 1, 0);
         break;
-      case kScanRight:  // when the lines shown now end sooner, back to where they fit
+      case -kScanRight:  // when the lines shown now end sooner, back to where they fit
         b.horizontalOffset = std::min(b.horizontalOffset + 1, b.overflow);
         break;
-      case kScanUp:
+      case -kScanUp:
         b.topLine = std::max<int64_t>(b.topLine - 1, 1);
         break;
-      case kScanDown:
+      case -kScanDown:
         b.topLine = std::min(b.topLine + 1, b.largestTop);
         break;
-      case kScanPgUp:
+      case -kScanPgUp:
         b.topLine = std::max<int64_t>(b.topLine - b.rows, 1);
         break;
-      case kScanPgDn:
+      case -kScanPgDn:
         b.topLine = std::min(b.topLine + b.rows, b.largestTop);
         break;
-      case kScanHome:
+      case -kScanHome:
         b.topLine = 1;
         break;
-      case kScanEnd:
+      case -kScanEnd:
         b.topLine = b.largestTop;
         break;
       case 's':

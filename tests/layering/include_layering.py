@@ -38,10 +38,9 @@ OS_HEADERS = (
     "windows.h", "win*.h", "io.h", "direct.h", "process.h", "conio.h", "shellapi.h", "shlobj.h",
 )
 # The folders whose units call the operating system, and of those the ones where only
-# each system's body includes their headers (terminal/ joins it when its units are split
-# the same way).
+# each system's body includes their headers.
 OS_FOLDERS = {"system", "terminal"}
-BODIES_ONLY = {"system"}
+BODIES_ONLY = {"system", "terminal"}
 BODY = re.compile(r"_(posix|windows)\.(h|cpp)$")
 # Files that still call the system themselves while their calls move into system/;
 # each leaves the list when it no longer includes such a header (the check says so).

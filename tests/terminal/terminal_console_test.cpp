@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,48 +16,17 @@
 #include <vector>
 
 #include "system/errors.h"
+#include "terminal/pty_terminal.h"
 #include "terminal/terminal_restore.h"
 
 namespace vex {
 namespace {
 
-// The children below draw on a terminal of a known type, whatever runs the tests.
-void UseTerminalType() { setenv("TERM", "xterm-256color", 1); }
-
-// Forks a child on a new terminal of rows x 80 (master: the terminal's other side).
-// The child draws on a terminal of a known type and ends by an alarm if it would hang.
-pid_t ForkOnTerminal(int& master, int rows = 25) {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = 80;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    alarm(10);
-    UseTerminalType();
-  }
-  return pid;
-}
-
-// Waits for a child; an alarm in the child ends it if it would hang.
-int WaitStatus(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
-}
-
-// Reads what the program writes to the terminal until `needle` appears after
-// `from`; false when it does not come within the time or the terminal closes.
-bool ReadUntil(int master, std::string& seen, std::string_view needle, size_t from = 0, int timeoutMs = 5000) {
-  char buffer[4096];
-  while (seen.find(needle, from) == std::string::npos) {
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return false;
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    seen.append(buffer, static_cast<size_t>(n));
-  }
-  return true;
-}
+using testing::AnswerTheExit;
+using testing::ForkOnTerminal;
+using testing::ReadToEnd;
+using testing::ReadUntil;
+using testing::WaitStatus;
 
 // Recurses until the stack runs out (the guard keeps compilers from seeing an
 // endless recursion, or turning it into a loop).
@@ -102,7 +71,7 @@ TEST(TerminalConsole, WithoutATerminalConstructionFailsWithAMessage) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     alarm(10);
-    UseTerminalType();
+    setenv("TERM", "xterm-256color", 1);
     setsid();  // a new session has no controlling terminal
     std::string message = "constructed";
     try {
@@ -142,12 +111,7 @@ TEST(TerminalConsole, VanishedTerminalEndsTheProgramInsteadOfSpinning) {
   // Wait until the console has set the terminal up and hang-ups are ignored, then
   // hang up.
   std::string seen;
-  char buffer[1024];
-  while (seen.find("READY") == std::string::npos) {
-    ssize_t n = read(master, buffer, sizeof buffer);
-    ASSERT_GT(n, 0);
-    seen.append(buffer, static_cast<size_t>(n));
-  }
+  ASSERT_TRUE(ReadUntil(master, seen, "READY"));
   EXPECT_NE(seen.find("\x1b[?1049h"), std::string::npos);
   EXPECT_NE(seen.find("\x1b[?1003h"), std::string::npos);
   EXPECT_NE(seen.find("\x1b[?1036s\x1b[?1036h"), std::string::npos);  // Alt as ESC, the user's setting saved
@@ -176,22 +140,12 @@ TEST(TerminalConsole, KeysArriveAndEscapeWaitsForItsDelay) {
     _exit(0);
   }
   std::string seen;
-  char buffer[1024];
-  while (seen.find("\x1b[>1u") == std::string::npos) {
-    ssize_t n = read(master, buffer, sizeof buffer);
-    ASSERT_GT(n, 0);
-    seen.append(buffer, static_cast<size_t>(n));
-  }
+  ASSERT_TRUE(ReadUntil(master, seen, "\x1b[>1u"));
   ASSERT_EQ(write(master, "\x1b[A\x1b", 4), 4);
   // Answer the cursor-position question that Restore asks to drain input.
-  while (seen.find("\x1b[6n") == std::string::npos) {
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    seen.append(buffer, static_cast<size_t>(n));
-  }
-  ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
+  ASSERT_TRUE(AnswerTheExit(master, seen));
   int status = WaitStatus(pid);
-  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+  ReadToEnd(master, seen);
   close(master);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -223,11 +177,9 @@ TEST(TerminalConsole, AFloodOfBeepsSendsOneBell) {
     _exit(0);
   }
   std::string seen;
-  ASSERT_TRUE(ReadUntil(master, seen, "\x1b[6n"));
-  ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
+  ASSERT_TRUE(AnswerTheExit(master, seen));
   int status = WaitStatus(pid);
-  char buffer[1024];
-  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+  ReadToEnd(master, seen);
   close(master);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -241,9 +193,7 @@ TEST(TerminalConsole, AFloodOfBeepsSendsOneBell) {
 // Ends the screen program with q (answering the exit's cursor report, seen after
 // `from`) and returns its exit status, -1 when it did not exit by itself.
 int QuitScreenProgram(pid_t pid, int master, std::string& seen, size_t from) {
-  if (write(master, "q", 1) != 1) return -1;
-  ReadUntil(master, seen, "\x1b[6n", from);
-  if (write(master, "\x1b[1;1R", 6) != 6) return -1;
+  if (write(master, "q", 1) != 1 || !AnswerTheExit(master, seen, from)) return -1;
   const int status = WaitStatus(pid);
   close(master);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -346,7 +296,7 @@ TEST(TerminalConsole, TheSuspendKeySuspendsAndNeverReachesTheProgram) {
       {_POSIX_VDISABLE, "\x1a", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
     int master = -1;
     pid_t pid = ForkOnTerminal(master);
     ASSERT_GE(pid, 0);
@@ -376,8 +326,7 @@ TEST(TerminalConsole, TheSuspendKeySuspendsAndNeverReachesTheProgram) {
       EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?2026l", seen.find("\x1b[?1049h", drawn)));  // redrawn
       ASSERT_EQ(write(master, "q", 1), 1);
     }
-    ReadUntil(master, seen, "\x1b[6n", drawn);
-    ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
+    ASSERT_TRUE(AnswerTheExit(master, seen, drawn));
     const int status = WaitStatus(pid);
     close(master);
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -401,7 +350,7 @@ TEST(TerminalConsole, CursorReportIsFoundInPieces) {
   for (const Case& c : cases) {
     CursorReportScanner scanner;
     for (const std::string& piece : c.pieces) ScanForCursorReport(scanner, piece);
-    EXPECT_EQ(scanner.done, c.found) << testing::PrintToString(c.pieces);
+    EXPECT_EQ(scanner.done, c.found) << ::testing::PrintToString(c.pieces);
   }
 }
 
@@ -418,8 +367,7 @@ TEST(TerminalConsole, EnlargeNoticeEndsOnQOrCtrlC) {
     ASSERT_EQ(write(master, "o", 1), 1);  // ignored: it would overflow the stack
     ASSERT_EQ(write(master, key, 1), 1);
     size_t asked = seen.size();
-    ASSERT_TRUE(ReadUntil(master, seen, "\x1b[6n", asked));
-    ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
+    ASSERT_TRUE(AnswerTheExit(master, seen, asked));
     EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?1049l", asked));
     int status = WaitStatus(pid);
     close(master);
@@ -450,9 +398,7 @@ TEST(TerminalConsole, SignalsThatEndTheProgramRestoreTheTerminal) {
     bool left = ReadUntil(master, seen, "\x1b[?1049l", setUp, 5000);
     // The terminal read on to its end: a handler that was there before ours (a
     // sanitizer's) may write a report after the restore.
-    char buffer[4096];
-    for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 5000) > 0 && read(master, buffer, sizeof buffer) > 0;) {
-    }
+    ReadToEnd(master, seen);
     int status = WaitStatus(pid);
     close(master);
     const int endedBy = sig == kOverflow ? SIGSEGV : sig;
@@ -464,7 +410,7 @@ TEST(TerminalConsole, SignalsThatEndTheProgramRestoreTheTerminal) {
     if (!left) continue;
     std::string restored = seen.substr(setUp);
     for (std::string_view mode : {"\x1b[?1003l", "\x1b[?2004l", "\x1b[>4m", "\x1b[<u", "\x1b[?25h", "\x1b[?7h"}) {
-      EXPECT_NE(restored.find(mode), std::string::npos) << testing::PrintToString(std::string(mode));
+      EXPECT_NE(restored.find(mode), std::string::npos) << ::testing::PrintToString(std::string(mode));
     }
   }
 }

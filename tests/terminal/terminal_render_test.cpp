@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "system/cp437.h"
-#include "terminal/terminal_console.h"
+#include "terminal/terminal_render.h"
 
 namespace vex {
 namespace {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "terminal/headless_console.h"
+#include "terminal/scan_codes.h"
 
 namespace vex {
 namespace {
@@ -24,11 +29,38 @@ TEST(Kit, PressIsSeenBeforeItsReleaseAndLatches) {
   EXPECT_THROW(PollKey(ui), ScriptExhausted);
 }
 
-TEST(Kit, KeyCodes) {
+// Which keys share a code: a letter with its other case, and nothing else. An
+// extended key never takes the code of the character its scan code spells.
+TEST(Kit, KeysShareACodeOnlyWithTheOtherCaseOfTheirLetter) {
+  struct Case {
+    std::string a, b;
+    bool share;
+  } cases[] = {
+      {"m", "M", true},
+      {"s", ExtendedKey(kScanCtrlLeft), false},
+      {"/", ExtendedKey(47), false},  // Alt+V
+      {"k", ExtendedKey(kScanLeft), false},
+      {"H", ExtendedKey(kScanUp), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyCode(c.a) == KeyCode(c.b), c.share) << testing::PrintToString(c.a) << " " << testing::PrintToString(c.b);
+  }
   EXPECT_EQ(KeyCode(""), 0);
-  EXPECT_EQ(KeyCode("M"), 'm');
   EXPECT_EQ(KeyCode("\r"), 13);
-  EXPECT_EQ(KeyCode(ExtendedKey(72)), -72);
+  EXPECT_EQ(KeyCode(ExtendedKey(kScanUp)), -kScanUp);
+
+  // Over every character and every extended key.
+  std::map<int, std::vector<std::string>> keysOf;
+  for (int i = 1; i < 256; ++i) {
+    keysOf[KeyCode(std::string(1, static_cast<char>(i)))].push_back(std::string(1, static_cast<char>(i)));
+    keysOf[KeyCode(ExtendedKey(i))].push_back(ExtendedKey(i));
+  }
+  EXPECT_EQ(keysOf.count(0), 0u);
+  for (const auto& [code, keys] : keysOf) {
+    const bool letterPair = keys.size() == 2 && keys[0].size() == 1 && keys[0][0] >= 'A' && keys[0][0] <= 'Z' &&
+                            keys[1] == std::string(1, static_cast<char>(keys[0][0] - 'A' + 'a'));
+    EXPECT_TRUE(keys.size() == 1 || letterPair) << code << ": " << testing::PrintToString(keys);
+  }
 }
 
 TEST(Kit, PointerIsDrawnOnlyWhereTheMouseWasReported) {

@@ -21,6 +21,7 @@ using testing::Chars;
 using testing::FindInRow;
 
 constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 79;
+constexpr int kCtrlLeft = 115, kAltV = 47;  // their scan codes are those of "s" and "/"
 const uint8_t kBar = Attr(15, 3);
 const uint8_t kText = Attr(14, 1);
 const uint8_t kHit = Attr(14, 6);
@@ -211,7 +212,7 @@ TEST_F(TextBrowserTest, CursorRightBringsTheViewBackWhenTheLinesShownEndSooner) 
 TEST_F(TextBrowserTest, KeysThatChangeNothingRedrawOnlyTheStatus) {
   // A mark scribbled into a text row survives keys that leave the view as it is.
   console.Then([this](const Screen&) { PutCell(ui.screen, 5, 10, '#', 0x4F); });
-  console.Ext(kUp).Ext(kLeft).Ext(kPgUp).Ext(kHome).Key("x").Key("Q").Ext(kRight);
+  console.Ext(kUp).Ext(kLeft).Ext(kPgUp).Ext(kHome).Key("x").Key("Q").Ext(kRight).Ext(kCtrlLeft).Ext(kAltV);
   console.Then([](const Screen& s) {
     EXPECT_EQ(CharAt(s, 5, 10), '#');
     EXPECT_EQ(Status(s), "    1/    9 [ 11%]");
