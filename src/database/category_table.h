@@ -5,9 +5,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vex {
+
+struct Database;
+struct NameList;
 
 // In the order of the main menu, the reports' order and the export's sections.
 enum class Category : uint8_t { Wrestlers, Moves, Managers, Dives, Teams, Stables };
@@ -80,6 +84,33 @@ constexpr bool CoversEveryCategory(const std::array<PerCategory<T>, N>& table) {
   }
   return true;
 }
+
+// The file of data/ that holds the counts of the categories counted there.
+inline constexpr std::string_view kCountsFile = "vex.inf";
+
+// Every file of a database, below data/, in the order the check lists its findings:
+// the counts, then each category's record file and index file.
+inline constexpr size_t kDatabaseFileCount = [] {
+  size_t files = 1;
+  for (const CategoryInfo& info : kCategoryTable) files += HasNameList(info) ? size_t{2} : size_t{1};
+  return files;
+}();
+inline constexpr std::array<std::string_view, kDatabaseFileCount> kDatabaseFiles = [] {
+  std::array<std::string_view, kDatabaseFileCount> files{};
+  size_t next = 0;
+  files[next++] = kCountsFile;
+  for (const CategoryInfo& info : kCategoryTable) {
+    files[next++] = info.recordFile;
+    if (HasNameList(info)) files[next++] = info.indexFile;
+  }
+  return files;
+}();
+
+// What the loaded database holds of a category with a name list: the list, its record
+// file as found on disk, and the count data/vex.inf gives (for CountSource::VexInf).
+const NameList& NameListOf(const Database& db, Category category);
+const std::string& RecordPathOf(const Database& db, Category category);
+int32_t VexInfCountOf(const Database& db, Category category);
 
 // The category of a command-line name (exact, lower case) or a menu key (one
 // character); nullptr when there is none.

@@ -47,6 +47,8 @@ struct RecordField {
   std::string_view key;               // its JSON key: "work_rate"
   std::string_view group;             // the JSON object it sits in ("finisher"); empty: the entry itself
   std::string_view checkName;         // how the check names it, or one slot of it: "move set slot" 3
+  int line;                           // the record's line it is read from (the first, for a row of
+                                      // lines); 0: the lines after the field before it
   FieldShape shape;
   std::optional<Category> refersTo;   // what its numbers (a team member: its name) stand for
   FieldValue (*read)(const Record&);
@@ -63,110 +65,110 @@ constexpr std::span<const T> One(const T& value) {
 
 // The wrestler's fields in the order of its JSON entry (its name heads every entry).
 inline constexpr std::array<RecordField<WrestlerRecord>, 22> kWrestlerFields = {{
-    {"Nickname", "nickname", "", "nickname", FieldShape::Text, std::nullopt,
+    {"Nickname", "nickname", "", "nickname", 78, FieldShape::Text, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.text = w.nickname}; }},
-    {"Sex", "female", "", "sex", FieldShape::Flag, std::nullopt,
+    {"Sex", "female", "", "sex", 79, FieldShape::Flag, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.flag = w.female}; }},
-    {"Hometown", "hometown", "", "hometown", FieldShape::Text, std::nullopt,
+    {"Hometown", "hometown", "", "hometown", 80, FieldShape::Text, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.text = w.hometown}; }},
-    {"Height", "height", "", "height", FieldShape::Text, std::nullopt,
+    {"Height", "height", "", "height", 81, FieldShape::Text, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.text = w.height}; }},
-    {"Weight", "weight", "", "weight", FieldShape::Text, std::nullopt,
+    {"Weight", "weight", "", "weight", 67, FieldShape::Text, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.text = w.weight}; }},
-    {"Weight Class", "weight_is_class", "", "weight class", FieldShape::Flag, std::nullopt,
+    {"Weight Class", "weight_is_class", "", "weight class", 67, FieldShape::Flag, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.flag = w.weightIsClass}; }},
-    {"Work Rate", "work_rate", "", "work rate", FieldShape::Text, std::nullopt,
+    {"Work Rate", "work_rate", "", "work rate", 57, FieldShape::Text, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.text = w.workRate}; }},
-    {"Push", "push", "", "push", FieldShape::Text, std::nullopt,
+    {"Push", "push", "", "push", 58, FieldShape::Text, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.text = w.push}; }},
-    {"Stamina", "stamina", "", "stamina", FieldShape::Text, std::nullopt,
+    {"Stamina", "stamina", "", "stamina", 65, FieldShape::Text, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.text = w.stamina}; }},
-    {"Charisma", "charisma", "", "charisma", FieldShape::Text, std::nullopt,
+    {"Charisma", "charisma", "", "charisma", 59, FieldShape::Text, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.text = w.charisma}; }},
-    {"Styles", "styles", "", "styles", FieldShape::Styles, std::nullopt,
+    {"Styles", "styles", "", "styles", 90, FieldShape::Styles, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.styles = w.styles}; }},
-    {"Moves", "moves", "", "move set slot", FieldShape::References, Category::Moves,
+    {"Moves", "moves", "", "move set slot", 3, FieldShape::References, Category::Moves,
      [](const WrestlerRecord& w) { return FieldValue{.references = w.moveSet}; }},
-    {"Finisher", "name", "finisher", "finisher", FieldShape::Text, std::nullopt,
+    {"Finisher", "name", "finisher", "finisher", 53, FieldShape::Text, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.text = w.finisherName}; }},
-    {"Submission", "submission", "finisher", "submission", FieldShape::Flag, std::nullopt,
+    {"Submission", "submission", "finisher", "submission", 54, FieldShape::Flag, std::nullopt,
      [](const WrestlerRecord& w) { return FieldValue{.flag = w.finisherIsSubmission}; }},
-    {"Counters", "counters", "finisher", "finisher counter", FieldShape::References, Category::Moves,
+    {"Counters", "counters", "finisher", "finisher counter", 54, FieldShape::References, Category::Moves,
      [](const WrestlerRecord& w) { return FieldValue{.references = w.finisherCounters}; }},
-    {"Similar To", "similar_move", "", "similar move", FieldShape::Reference, Category::Moves,
+    {"Similar To", "similar_move", "", "similar move", 56, FieldShape::Reference, Category::Moves,
      [](const WrestlerRecord& w) { return FieldValue{.references = record_fields_detail::One(w.similarMove)}; }},
-    {"Setup Move", "setup_move", "", "setup move", FieldShape::Reference, Category::Moves,
+    {"Setup Move", "setup_move", "", "setup move", 66, FieldShape::Reference, Category::Moves,
      [](const WrestlerRecord& w) { return FieldValue{.references = record_fields_detail::One(w.setupMove)}; }},
-    {"Secondary Finisher", "secondary_finisher", "", "secondary finisher", FieldShape::Reference, Category::Moves,
+    {"Secondary Finisher", "secondary_finisher", "", "secondary finisher", 69, FieldShape::Reference, Category::Moves,
      [](const WrestlerRecord& w) {
        return FieldValue{.references = record_fields_detail::One(w.secondaryFinisher)};
      }},
-    {"Dives", "dives", "", "dive", FieldShape::References, Category::Dives,
+    {"Dives", "dives", "", "dive", 84, FieldShape::References, Category::Dives,
      [](const WrestlerRecord& w) { return FieldValue{.references = w.dives}; }},
-    {"Foreign Object", "foreign_object", "", "foreign object", FieldShape::Text, std::nullopt,
+    {"Foreign Object", "foreign_object", "", "foreign object", 60, FieldShape::Text, std::nullopt,
      [](const WrestlerRecord& w) {
        return FieldValue{.text = w.specialItem, .present = w.specialItemKind == SpecialItemKind::ForeignObject};
      }},
-    {"Special Dive", "special_dive", "", "special dive", FieldShape::Text, std::nullopt,
+    {"Special Dive", "special_dive", "", "special dive", 60, FieldShape::Text, std::nullopt,
      [](const WrestlerRecord& w) {
        return FieldValue{.text = w.specialItem, .present = w.specialItemKind == SpecialItemKind::SpecialDive};
      }},
-    {"Managers", "managers", "", "manager", FieldShape::References, Category::Managers,
+    {"Managers", "managers", "", "manager", 61, FieldShape::References, Category::Managers,
      [](const WrestlerRecord& w) { return FieldValue{.references = w.managers}; }},
 }};
 
 inline constexpr std::array<RecordField<MoveRecord>, 7> kMoveFields = {{
-    {"Damage", "damage", "", "damage", FieldShape::Number, std::nullopt,
+    {"Damage", "damage", "", "damage", 2, FieldShape::Number, std::nullopt,
      [](const MoveRecord& m) { return FieldValue{.number = m.damage}; }},
-    {"Blockable", "blockable", "", "blockable", FieldShape::Flag, std::nullopt,
+    {"Blockable", "blockable", "", "blockable", 2, FieldShape::Flag, std::nullopt,
      [](const MoveRecord& m) { return FieldValue{.flag = m.blockable}; }},
-    {"Move Type", "type", "", "move type", FieldShape::Number, std::nullopt,
+    {"Move Type", "type", "", "move type", 3, FieldShape::Number, std::nullopt,
      [](const MoveRecord& m) { return FieldValue{.number = static_cast<int64_t>(m.type)}; }},
-    {"Counter 1", "first_counter", "", "counter 1", FieldShape::Reference, Category::Moves,
+    {"Counter 1", "first_counter", "", "counter 1", 3, FieldShape::Reference, Category::Moves,
      [](const MoveRecord& m) { return FieldValue{.references = record_fields_detail::One(m.firstCounter)}; }},
-    {"Counter 2", "second_counter", "", "counter 2", FieldShape::Reference, Category::Moves,
+    {"Counter 2", "second_counter", "", "counter 2", 6, FieldShape::Reference, Category::Moves,
      [](const MoveRecord& m) { return FieldValue{.references = record_fields_detail::One(m.secondCounter)}; }},
-    {"Breakable With", "breakable_with", "", "breakable with", FieldShape::Reference, Category::Moves,
+    {"Breakable With", "breakable_with", "", "breakable with", 6, FieldShape::Reference, Category::Moves,
      [](const MoveRecord& m) { return FieldValue{.references = record_fields_detail::One(m.breakableWith)}; }},
     // Per style, "<style> counter" 1 and 2.
-    {"counters", "style_counters", "", "counter", FieldShape::StyleCounters, Category::Moves,
+    {"counters", "style_counters", "", "counter", 7, FieldShape::StyleCounters, Category::Moves,
      [](const MoveRecord& m) { return FieldValue{.styleCounters = m.styleCounters}; }},
 }};
 
 inline constexpr std::array<RecordField<ManagerRecord>, 4> kManagerFields = {{
-    {"Sex", "female", "", "sex", FieldShape::Flag, std::nullopt,
+    {"Sex", "female", "", "sex", 3, FieldShape::Flag, std::nullopt,
      [](const ManagerRecord& g) { return FieldValue{.flag = g.female}; }},
-    {"Foreign Object", "foreign_object", "", "foreign object", FieldShape::Text, std::nullopt,
+    {"Foreign Object", "foreign_object", "", "foreign object", 2, FieldShape::Text, std::nullopt,
      [](const ManagerRecord& g) { return FieldValue{.text = g.foreignObject, .present = !g.foreignObject.empty()}; }},
-    {"Interference Rating", "interference", "", "interference rating", FieldShape::Number, std::nullopt,
+    {"Interference Rating", "interference", "", "interference rating", 3, FieldShape::Number, std::nullopt,
      [](const ManagerRecord& g) { return FieldValue{.number = g.interference}; }},
-    {"Toughness Rating", "toughness", "", "toughness rating", FieldShape::Number, std::nullopt,
+    {"Toughness Rating", "toughness", "", "toughness rating", 3, FieldShape::Number, std::nullopt,
      [](const ManagerRecord& g) { return FieldValue{.number = g.toughness}; }},
 }};
 
 inline constexpr std::array<RecordField<DiveRecord>, 3> kDiveFields = {{
-    {"Damage", "damage", "", "damage", FieldShape::Number, std::nullopt,
+    {"Damage", "damage", "", "damage", 2, FieldShape::Number, std::nullopt,
      [](const DiveRecord& d) { return FieldValue{.number = d.damage}; }},
-    {"Counter 1", "first_counter", "", "counter 1", FieldShape::Reference, Category::Moves,
+    {"Counter 1", "first_counter", "", "counter 1", 3, FieldShape::Reference, Category::Moves,
      [](const DiveRecord& d) { return FieldValue{.references = record_fields_detail::One(d.firstCounter)}; }},
-    {"Counter 2", "second_counter", "", "counter 2", FieldShape::Reference, Category::Moves,
+    {"Counter 2", "second_counter", "", "counter 2", 6, FieldShape::Reference, Category::Moves,
      [](const DiveRecord& d) { return FieldValue{.references = record_fields_detail::One(d.secondCounter)}; }},
 }};
 
 // A team's members are wrestlers' names, matched as FindWrestlerByName matches them.
 inline constexpr std::array<RecordField<TeamRecord>, 3> kTeamFields = {{
-    {"Member 1", "first_member", "", "member 1", FieldShape::Text, Category::Wrestlers,
+    {"Member 1", "first_member", "", "member 1", 1, FieldShape::Text, Category::Wrestlers,
      [](const TeamRecord& t) { return FieldValue{.text = t.firstMember}; }},
-    {"Member 2", "second_member", "", "member 2", FieldShape::Text, Category::Wrestlers,
+    {"Member 2", "second_member", "", "member 2", 2, FieldShape::Text, Category::Wrestlers,
      [](const TeamRecord& t) { return FieldValue{.text = t.secondMember}; }},
-    {"Finisher", "finisher", "", "finisher", FieldShape::Finisher, Category::Moves,
+    {"Finisher", "finisher", "", "finisher", 4, FieldShape::Finisher, Category::Moves,
      [](const TeamRecord& t) { return FieldValue{.text = t.finisher}; }},
 }};
 
 inline constexpr std::array<RecordField<StableRecord>, 2> kStableFields = {{
-    {"Members", "members", "", "member", FieldShape::References, Category::Wrestlers,
+    {"Members", "members", "", "member", 3, FieldShape::References, Category::Wrestlers,
      [](const StableRecord& s) { return FieldValue{.wideReferences = s.members}; }},
-    {"Managers", "managers", "", "manager", FieldShape::References, Category::Managers,
+    {"Managers", "managers", "", "manager", 0, FieldShape::References, Category::Managers,
      [](const StableRecord& s) { return FieldValue{.wideReferences = s.managers}; }},
 }};
 
@@ -186,12 +188,32 @@ struct ReferenceSlot {
   int style = -1;   // a style counter's style (an index of kStyleNames), else -1
 };
 
+// The rows of a table in the order of the record's lines (rows of one line in table
+// order), computed once for each table.
+template <const auto& kFields>
+inline constexpr auto kLineOrder = [] {
+  constexpr size_t n = kFields.size();
+  std::array<int, n> lines{};
+  for (size_t i = 0; i < n; ++i) lines[i] = kFields[i].line != 0 || i == 0 ? kFields[i].line : lines[i - 1];
+  std::array<size_t, n> order{};
+  for (size_t i = 0; i < n; ++i) {
+    size_t at = i;
+    while (at > 0 && lines[order[at - 1]] > lines[i]) {
+      order[at] = order[at - 1];
+      --at;
+    }
+    order[at] = i;
+  }
+  return order;
+}();
+
 // Calls each(field, slot, number) for every record number the record's fields hold,
-// in row order, empty slots (0) too. A team's fields refer by name and notation and
-// are not among them.
-template <class Record, size_t N, class Each>
-void ForEachReference(const std::array<RecordField<Record>, N>& fields, const Record& record, const Each& each) {
-  for (const RecordField<Record>& field : fields) {
+// in the order of its lines, empty slots (0) too. A team's fields refer by name and
+// notation and are not among them.
+template <const auto& kFields, class Record, class Each>
+void ForEachReference(const Record& record, const Each& each) {
+  for (size_t row : kLineOrder<kFields>) {
+    const RecordField<Record>& field = kFields[row];
     if (!field.refersTo) continue;
     const FieldValue value = field.read(record);
     switch (field.shape) {
