@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <ranges>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -514,10 +513,16 @@ int32_t FindWrestlerByName(WrestlerLookup& lookup, std::string_view name) {
   if (name.empty() || list.count < 1) return 0;
   // Names 1..count are in the name order: the run of names equal to `name` starts at
   // the first not before it.
-  const auto places = std::views::iota(size_t{1}, count + 1);
-  const auto first = std::ranges::partition_point(
-      places, [&](size_t k) { return CompareNamesFolded(list.names[k], name) < 0; });
-  const size_t low = 1 + static_cast<size_t>(first - places.begin());
+  size_t low = 1;
+  size_t high = count + 1;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (CompareNamesFolded(list.names[middle], name) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
   if (low > count || CompareNamesFolded(list.names[low], name) != 0) return 0;
   const bool alone = low == count || CompareNamesFolded(list.names[low + 1], name) != 0;
   if (alone) return HasRecord(list, low) ? list.recordOf[low] : 0;

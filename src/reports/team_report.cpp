@@ -2,6 +2,7 @@
 
 #include "database/finisher_notation.h"
 #include "database/move_list.h"
+#include "database/record_fields.h"
 #include "database/record_index.h"
 #include "reports/report_common.h"
 
@@ -44,16 +45,19 @@ void WriteTeamReport(const Database& db, const std::string& path, int32_t detail
     EndLine(writer);
     if (detail == 0) continue;
     WriteUnderline(writer, team.name);
-    Write(writer, "Member 1:");
+    Write(writer, FieldOf(kTeamFields, "first_member").label);
+    Write(writer, ":");
     Tab(writer, kValueColumn);
     Write(writer, team.firstMember);
     EndLine(writer);
-    Write(writer, "Member 2:");
+    Write(writer, FieldOf(kTeamFields, "second_member").label);
+    Write(writer, ":");
     Tab(writer, kValueColumn);
     Write(writer, team.secondMember);
     EndLine(writer);
     if (!team.finisher.empty()) {
-      Write(writer, "Finisher: ");
+      Write(writer, FieldOf(kTeamFields, "finisher").label);
+      Write(writer, ":");
       Tab(writer, kValueColumn);
       Write(writer, FormatFinisher(db, team));
       EndLine(writer);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "database/record_fields.h"
 #include "database/wrestler_record.h"
 #include "reports/packed_wrestlers.h"
 #include "system/cp437.h"
@@ -88,33 +89,37 @@ void TabPieces(std::array<Literal, N>& pieces, std::string_view lineEnd, std::st
   pieces[n] = Join({lineEnd, kBlanks.substr(0, n - 1), label});
 }
 
+// A field's label as the report writes it before the value (the labels are the fields' own).
+consteval std::string_view FieldLabel(std::string_view key) { return FieldOf(kWrestlerFields, key).label; }
+std::string WithColon(std::string_view label) { return std::string(label) + ": "; }
+
 EntryText BuildEntryText(const ReportFormat& format) {
   EntryText t;
   std::string_view eol = format.lfLineEnds ? "\n" : "\r\n";
   t.lineEnd = Join({eol});
-  t.workRate = Join({eol, "Work Rate: "});
-  TabPieces(t.push, eol, "Push: ");
-  TabPieces(t.stamina, eol, "Stamina: ");
-  TabPieces(t.charisma, eol, "Charisma: ");
-  auto line = [&](std::string_view label) { return Join({eol, Label(label)}); };
-  t.female = Join({eol, Label("Sex:"), "Female"});
-  t.male = Join({eol, Label("Sex:"), "Male"});
-  t.nickname = line("Nickname:");
-  t.hometown = line("Hometown: ");
-  t.height = line("Height: ");
-  t.weightClass = line("Weight Class: ");
-  t.weight = line("Weight: ");
-  t.styles = line("Styles: ");
-  t.moves = line("Moves:");
-  t.finisher = line("Finisher: ");
-  t.counters = line("Counters: ");
-  t.similarTo = line("Similar To:");
-  t.setupMove = line("Setup Move: ");
-  t.secondaryFinisher = line("Secondary Finisher: ");
-  t.dives = line("Dives:");
-  t.foreignObject = line("Foreign Object: ");
-  t.specialDive = line("Special Dive: ");
-  t.managers = line("Managers: ");
+  t.workRate = Join({eol, WithColon(FieldLabel("work_rate"))});
+  TabPieces(t.push, eol, WithColon(FieldLabel("push")));
+  TabPieces(t.stamina, eol, WithColon(FieldLabel("stamina")));
+  TabPieces(t.charisma, eol, WithColon(FieldLabel("charisma")));
+  auto line = [&](const std::string& label) { return Join({eol, Label(label)}); };
+  t.female = Join({eol, Label(WithColon(FieldLabel("female"))), "Female"});
+  t.male = Join({eol, Label(WithColon(FieldLabel("female"))), "Male"});
+  t.nickname = line(WithColon(FieldLabel("nickname")));
+  t.hometown = line(WithColon(FieldLabel("hometown")));
+  t.height = line(WithColon(FieldLabel("height")));
+  t.weightClass = line(WithColon(FieldLabel("weight_is_class")));
+  t.weight = line(WithColon(FieldLabel("weight")));
+  t.styles = line(WithColon(FieldLabel("styles")));
+  t.moves = line(WithColon(FieldLabel("moves")));
+  t.finisher = line(WithColon(FieldLabel("name")));
+  t.counters = line(WithColon(FieldLabel("counters")));
+  t.similarTo = line(WithColon(FieldLabel("similar_move")));
+  t.setupMove = line(WithColon(FieldLabel("setup_move")));
+  t.secondaryFinisher = line(WithColon(FieldLabel("secondary_finisher")));
+  t.dives = line(WithColon(FieldLabel("dives")));
+  t.foreignObject = line(WithColon(FieldLabel("foreign_object")));
+  t.specialDive = line(WithColon(FieldLabel("special_dive")));
+  t.managers = line(WithColon(FieldLabel("managers")));
   t.lbs = Join({" lbs"});
   t.submission = Join({" (submission move)"});
   t.block = Join({"block"});
