@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/category_table.h"
 #include "database/finisher_notation.h"
 #include "database/manager_record.h"
 #include "database/move_record.h"
@@ -183,7 +184,7 @@ void ReadTeams(const Database& db, References& refs, bool keep) {
   ForwardLists moves = ListsOf(db.moves);
   ForwardLists wrestlers = ListsOf(db.wrestlers);
   std::vector<std::string> names{std::string()};
-  std::string path = FindDataFile(db.root, "teams.dat");
+  std::string path = FindDataFile(db.root, std::string(InfoOf(Category::Teams).recordFile));
   GroupFile file = OpenGroupFile(path, ShownName(db.root, path));
   std::vector<TeamRecord> teams;
   TeamRecord team;
@@ -226,7 +227,7 @@ void ReadStables(const Database& db, References& refs, bool keep) {
   ForwardLists wrestlers = ListsOf(db.wrestlers);
   ForwardLists managers = ListsOf(db.managers);
   std::vector<std::string> names{std::string()};
-  std::string path = FindDataFile(db.root, "stables.dat");
+  std::string path = FindDataFile(db.root, std::string(InfoOf(Category::Stables).recordFile));
   GroupFile stables = OpenGroupFile(path, ShownName(db.root, path));
   StableRecord stable;
   while (ReadStableRecord(stables, stable)) {

@@ -1,5 +1,6 @@
 #include "reports/stable_report.h"
 
+#include "database/category_table.h"
 #include "database/record_fields.h"
 #include "database/record_index.h"
 #include "database/team_stable_records.h"
@@ -15,7 +16,7 @@ constexpr int32_t kNameColumn = 12;
 }  // namespace
 
 void WriteStableReport(const Database& db, const std::string& path, int32_t /*detail*/, const ReportFormat& format) {
-  std::string stableFile = FindDataFile(db.root, "stables.dat");
+  std::string stableFile = FindDataFile(db.root, std::string(InfoOf(Category::Stables).recordFile));
   GroupFile stables = OpenGroupFile(stableFile, ShownName(db.root, stableFile));
   ReportWriter writer(path, format);
   StableRecord stable;

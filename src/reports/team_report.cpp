@@ -1,5 +1,6 @@
 #include "reports/team_report.h"
 
+#include "database/category_table.h"
 #include "database/finisher_notation.h"
 #include "database/move_list.h"
 #include "database/record_fields.h"
@@ -35,7 +36,7 @@ std::string FormatFinisher(const Database& db, const TeamRecord& team) {
 }
 
 void WriteTeamReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format) {
-  std::string teamFile = FindDataFile(db.root, "teams.dat");
+  std::string teamFile = FindDataFile(db.root, std::string(InfoOf(Category::Teams).recordFile));
   GroupFile teams = OpenGroupFile(teamFile, ShownName(db.root, teamFile));
   ReportWriter writer(path, format);
   TeamRecord team;
