@@ -173,6 +173,25 @@ inline constexpr std::array<RecordField<StableRecord>, 2> kStableFields = {{
      [](const StableRecord& s) { return FieldValue{.wideReferences = s.managers}; }},
 }};
 
+// A move's type as the reports and the site show it, and as the JSON export writes it
+// (its "type" field).
+constexpr std::string_view ShownMoveType(MoveType type) {
+  switch (type) {
+    case MoveType::AutomaticPinfall: return "Automatic Pinfall Move";
+    case MoveType::Submission: return "Submission Move";
+    case MoveType::Regular: break;
+  }
+  return "Regular";
+}
+constexpr std::string_view MoveTypeJsonKey(MoveType type) {
+  switch (type) {
+    case MoveType::AutomaticPinfall: return "automatic_pinfall";
+    case MoveType::Submission: return "submission";
+    case MoveType::Regular: break;
+  }
+  return "regular";
+}
+
 // The row of a JSON key, found at compile time: a layout that writes its fields in
 // an order of its own still takes their labels from here.
 template <class Record, size_t N>

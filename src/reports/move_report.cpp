@@ -17,20 +17,11 @@ void LabelledLine(ReportWriter& writer, std::string_view label, std::string_view
   WriteLabelledLine(writer, kValueColumn, label, value);
 }
 
-std::string_view TypeText(MoveType type) {
-  switch (type) {
-    case MoveType::AutomaticPinfall: return "Automatic Pinfall Move";
-    case MoveType::Submission: return "Submission Move";
-    case MoveType::Regular: break;
-  }
-  return "Regular";
-}
-
 void WriteEntry(ReportWriter& writer, const Database& db, std::string_view name, const MoveRecord& record) {
   WriteUnderline(writer, name);
   LabelledLine(writer, Label("damage"), Decimal(record.damage));
   LabelledLine(writer, Label("blockable"), record.blockable ? "Yes" : "No");
-  LabelledLine(writer, Label("type"), TypeText(record.type));
+  LabelledLine(writer, Label("type"), ShownMoveType(record.type));
   if (record.firstCounter != 0) LabelledLine(writer, Label("first_counter"), MoveName(db, record.firstCounter));
   if (record.secondCounter != 0) LabelledLine(writer, Label("second_counter"), MoveName(db, record.secondCounter));
   if (record.breakableWith != 0) LabelledLine(writer, Label("breakable_with"), MoveName(db, record.breakableWith));
