@@ -134,15 +134,17 @@ EntryText BuildEntryText(const ReportFormat& format) {
 // report's writer, or a segment of entries made on another thread.
 struct Pieces {
   char* at;
-  char* limit;  // at past it: the next piece goes to spill first
-  Pieces (*spill)(Pieces out, const char* text, size_t size);
+  char* limit;  // at past it: the next piece goes through putBeyondLimit
+  // The slow way of a piece past the limit: the writer takes what is there, or the
+  // segment grows.
+  Pieces (*putBeyondLimit)(Pieces out, const char* text, size_t size);
   void* owner;
 };
 
-Pieces SpillToWriter(Pieces out, const char* text, size_t size);
+Pieces EmitThroughWriter(Pieces out, const char* text, size_t size);
 
 Pieces BeginPieces(ReportWriter& writer) {
-  return {writer.buffer.get() + writer.used, writer.buffer.get() + kReportChunk, &SpillToWriter, &writer};
+  return {writer.buffer.get() + writer.used, writer.buffer.get() + kReportChunk, &EmitThroughWriter, &writer};
 }
 
 // Entries end with a line end, so the writer's column is 0 between them.
@@ -152,7 +154,7 @@ void FinishPieces(Pieces& out, ReportWriter& writer) {
 }
 
 // Pieces are taken and given by value, so that their stores cannot touch the pointer.
-[[gnu::noinline]] Pieces SpillToWriter(Pieces out, const char* text, size_t size) {
+[[gnu::noinline]] Pieces EmitThroughWriter(Pieces out, const char* text, size_t size) {
   ReportWriter& writer = *static_cast<ReportWriter*>(out.owner);
   FinishPieces(out, writer);
   Emit(writer, std::string_view(text, size));
@@ -167,20 +169,22 @@ struct Segment {
   size_t used = 0;
 };
 
-Pieces SpillToSegment(Pieces out, const char* text, size_t size);
+Pieces GrowSegmentAndPut(Pieces out, const char* text, size_t size);
+
+constexpr size_t kFirstSegmentBytes = size_t{1} << 20;  // doubled as a segment needs more
 
 Pieces BeginPieces(Segment& segment) {
   segment.used = 0;
   if (!segment.bytes) {
-    segment.capacity = size_t{1} << 20;
+    segment.capacity = kFirstSegmentBytes;
     segment.bytes.reset(new char[segment.capacity + kPiece]);
   }
-  return {segment.bytes.get(), segment.bytes.get() + segment.capacity, &SpillToSegment, &segment};
+  return {segment.bytes.get(), segment.bytes.get() + segment.capacity, &GrowSegmentAndPut, &segment};
 }
 
 void FinishPieces(Pieces& out, Segment& segment) { segment.used = static_cast<size_t>(out.at - segment.bytes.get()); }
 
-[[gnu::noinline]] Pieces SpillToSegment(Pieces out, const char* text, size_t size) {
+[[gnu::noinline]] Pieces GrowSegmentAndPut(Pieces out, const char* text, size_t size) {
   Segment& segment = *static_cast<Segment*>(out.owner);
   FinishPieces(out, segment);
   if (segment.used + size > segment.capacity) {
@@ -192,7 +196,7 @@ void FinishPieces(Pieces& out, Segment& segment) { segment.used = static_cast<si
   }
   std::memcpy(segment.bytes.get() + segment.used, text, size);
   segment.used += size;
-  return {segment.bytes.get() + segment.used, segment.bytes.get() + segment.capacity, &SpillToSegment, &segment};
+  return {segment.bytes.get() + segment.used, segment.bytes.get() + segment.capacity, &GrowSegmentAndPut, &segment};
 }
 
 // Copies text that has kPiece readable bytes after its end.
@@ -202,7 +206,7 @@ inline void Put(Pieces& out, const char* text, size_t size) {
     out.at += size;
     return;
   }
-  out = out.spill(out, text, size);
+  out = out.putBeyondLimit(out, text, size);
 }
 
 inline void Put(Pieces& out, std::string_view text) { Put(out, text.data(), text.size()); }
