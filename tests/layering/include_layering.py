@@ -185,7 +185,7 @@ def self_test():
         "src/system/b.cpp": '#include "system/b.h"\n#include <sys/stat.h>\n',
         "src/system/b_posix.cpp": '#include "system/b.h"\n#include <sys/stat.h>\n#include <unistd.h>\n',
         "src/system/b_windows.cpp": '#include "system/b.h"\n#include <windows.h>\n',
-        "src/terminal/t.cpp": '#include "system/a.h"\n#include <termios.h>\n',
+        "src/terminal/t_posix.cpp": '#include "system/a.h"\n#include <termios.h>\n',
         "src/toolkit/w.cpp": '#include "system/a.h"\n#include <vector>\n  #  include "viewers/v.h"\n'
                              '// #include "shell/s.h" is only a comment\n#include <csignal>\n#  include <fcntl.h>\n',
         "src/viewers/v.h": '#include "toolkit/w.h"\n#include "v2.h"\n',
