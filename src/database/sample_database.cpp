@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "database/category_table.h"
 #include "database/move_list.h"
 #include "system/errors.h"
 #include "system/file_system.h"
@@ -721,9 +722,10 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
     }
   }
   // Indexes of an earlier database would be trusted with the new record files.
-  for (const char* index : {"wrestlrs.idx", "moves.idx", "managers.idx", "dives.idx"}) {
-    std::string old = FindPathIgnoringCase(folder, index);
-    if (!old.empty() && ::unlink(old.c_str()) != 0) throw OutputError(old + ": " + std::strerror(errno));
+  for (const CategoryInfo& category : kCategoryTable) {
+    if (!HasNameList(category)) continue;
+    std::string old = FindPathIgnoringCase(folder, std::string(category.indexFile));
+    if (!old.empty() && !RemoveEntry(data.fd(), BaseNameOf(old))) throw OutputError(old + ": " + std::strerror(errno));
   }
   // Each file's new sum joins its old one in the mark before the file is put in place,
   // and alone stays after, so a run cut short at any moment leaves nothing the next one
