@@ -247,50 +247,41 @@ struct IndexPart {
   bool endMark = false;
 };
 
-void ParseIndexItems(const char* p, const char* end, int64_t recordSize, int64_t limit, IndexPart& part) {
+void ParseIndexItems(std::string_view text, int64_t recordSize, int64_t limit, IndexPart& part) {
+  const size_t end = text.size();
+  size_t at = 0;
   int64_t previous = -1;
-  while (p < end && static_cast<int64_t>(part.offsets.size()) < limit) {
-    if (*p == kEndOfText) {
+  while (at < end && static_cast<int64_t>(part.offsets.size()) < limit) {
+    if (text[at] == kEndOfText) {
       part.endMark = true;
       return;
     }
-    while (p < end && *p == ' ') ++p;
-    int64_t offset = 0;
-    const char* digits = p;
+    while (at < end && text[at] == ' ') ++at;
+    uint64_t offset = 0;
+    size_t digits = 0;
     DigitRun run;
-    if (end - p >= 8 && (run = LeadingDigits(p)).count < 8) {
-      offset = static_cast<int64_t>(run.value);
-      p += run.count;
+    if (end - at >= 8 && (run = LeadingDigits(text.data() + at)).count < 8) {
+      offset = run.value;
+      digits = run.count;
     } else {
-      while (p < end && *p >= '0' && *p <= '9') {
-        offset = offset * 10 + (*p - '0');
-        if (offset >= recordSize) break;  // outside the record file (and no overflow)
-        ++p;
-      }
+      offset = ParseDigits(text.substr(at), &digits);
     }
-    if (p == digits || offset >= recordSize || offset <= previous) {
+    at += digits;
+    if (digits == 0 || offset >= static_cast<uint64_t>(recordSize) || static_cast<int64_t>(offset) <= previous) {
       part.failed = true;
       return;
     }
-    if (end - p >= 3 && p[0] == ' ' && p[1] == '\r' && p[2] == '\n') {
-      p += 3;  // as the index builder writes it
+    if (end - at >= 3 && text[at] == ' ' && text[at + 1] == '\r' && text[at + 2] == '\n') {
+      at += 3;  // as the index builder writes it
     } else {
-      if (p < end && !IsFieldEnd(*p)) {
+      if (at < end && !IsFieldEnd(text[at])) {
         part.failed = true;
         return;
       }
-      while (p < end && (*p == ' ' || *p == '\t')) ++p;
-      if (p < end) {
-        if (*p == ',' || *p == '\n') {
-          ++p;
-        } else if (*p == '\r') {
-          ++p;
-          if (p < end && *p == '\n') ++p;
-        }
-      }
+      at = PastFieldSeparator(text, at);
     }
-    part.offsets.push_back(offset);
-    previous = offset;
+    part.offsets.push_back(static_cast<int64_t>(offset));
+    previous = static_cast<int64_t>(offset);
   }
 }
 
@@ -489,7 +480,7 @@ bool LoadRecordIndex(std::string_view indexText, int64_t recordSize, int64_t rec
   }
   RunParts(pieces.size(), [&](size_t part) {
     pieces[part].offsets.reserve(static_cast<size_t>(std::min<int64_t>(limit, 1 << 24)) / pieces.size() + 1);
-    ParseIndexItems(indexText.data() + cuts[part], indexText.data() + cuts[part + 1], recordSize, limit, pieces[part]);
+    ParseIndexItems(indexText.substr(cuts[part], cuts[part + 1] - cuts[part]), recordSize, limit, pieces[part]);
   });
   // The parts in order, as one reading would have taken them.
   std::vector<int64_t> loaded(1, 0);
