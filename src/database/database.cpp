@@ -1,7 +1,5 @@
 #include "database/database.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -9,11 +7,10 @@
 #include <cstdlib>
 #include <new>
 
-
 #include "database/dive_list.h"
+#include "database/list_loader.h"
 #include "database/manager_list.h"
 #include "database/move_list.h"
-#include "database/record_index.h"
 #include "database/wrestler_list.h"
 #include "system/errors.h"
 #include "system/escape_controls.h"
@@ -86,6 +83,13 @@ std::string FindDataFile(const std::string& root, const std::string& fileName) {
   return path;
 }
 
+std::string ShownName(const std::string& root, const std::string& path) {
+  std::string prefix = root.empty() ? std::string(".") : root;
+  if (prefix.back() != '/') prefix += '/';
+  if (path.compare(0, prefix.size(), prefix) == 0) return path.substr(prefix.size());
+  return path;
+}
+
 Database LoadDatabase(const std::string& root) {
   std::array<int32_t, 3> counts = ReadCounts(root);
   GrowHeapFor(int64_t{counts[0]} + counts[1] + counts[2]);
@@ -129,9 +133,10 @@ std::string DatabaseFileRefusal(const std::string& root, const std::string& outp
   // "-" is standard output, which the shell may have opened on a file of the database
   // (>> data/wrestlrs.dat).
   const bool standardOutput = output == "-";
+  constexpr int kStandardOutput = 1;  // the descriptor
   for (std::string_view name : kDatabaseFileNames) {
     const std::string path = FindPathIgnoringCase(root, "data/" + std::string(name));
-    if (standardOutput ? SameFileAsOpen(path, STDOUT_FILENO) : SameFile(path, output)) {
+    if (standardOutput ? SameFileAsOpen(path, kStandardOutput) : SameFile(path, output)) {
       return ShownName(root, path) + " is a file of the database being read";
     }
   }

@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "database/database.h"
 #include "database/move_list.h"
 #include "system/errors.h"
 #include "system/file_system.h"

@@ -388,7 +388,9 @@ def layout_rows():
 
 
 def units(folder):
-    return {os.path.splitext(n)[0] for n in os.listdir(os.path.join(ROOT, folder)) if n.endswith((".h", ".cpp"))}
+    # A unit's bodies for each operating system (x_posix.cpp, x_windows.cpp) are part of unit x.
+    return {re.sub(r"_(posix|windows)$", "", os.path.splitext(n)[0])
+            for n in os.listdir(os.path.join(ROOT, folder)) if n.endswith((".h", ".cpp"))}
 
 
 class ContributingLayout(unittest.TestCase):
