@@ -22,6 +22,7 @@
 #include "program_load.h"
 #include "support/bench_timing.h"
 #include "support/temp_dir.h"
+#include "system/name_order.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; ++i) {
     baselineTimes.push_back(SecondsOf([&] {
       std::vector<std::string> copy = names;
-      std::sort(copy.begin(), copy.end(), [](const std::string& a, const std::string& b) { return vex::CompareNames(a, b) < 0; });
+      std::sort(copy.begin(), copy.end(), [](const std::string& a, const std::string& b) { return vex::CompareNamesFolded(a, b) < 0; });
     }));
     shellTimes.push_back(SecondsOf([&] {
       vex::NameList list;

@@ -13,6 +13,7 @@
 #include "database/name_sort.h"
 #include "database/record_index.h"
 #include "database/team_stable_records.h"
+#include "system/name_order.h"
 #include "system/parallel_parts.h"
 #include "reports/packed_wrestlers.h"
 #include "reports/report_common.h"
@@ -483,7 +484,7 @@ std::vector<uint32_t> SharedNamePlaces(const NameList& list) {
   std::vector<uint32_t> shared;
   const size_t count = static_cast<size_t>(list.count);
   for (size_t k = 1; k < count; ++k) {
-    if (CompareNames(list.names[k], list.names[k + 1]) != 0) continue;
+    if (CompareNamesFolded(list.names[k], list.names[k + 1]) != 0) continue;
     if (shared.empty() || shared.back() != k) shared.push_back(static_cast<uint32_t>(k));
     shared.push_back(static_cast<uint32_t>(k + 1));
   }
@@ -507,14 +508,14 @@ int32_t FindWrestlerByName(WrestlerLookup& lookup, std::string_view name) {
   size_t high = count + 1;
   while (low < high) {
     size_t middle = low + (high - low) / 2;
-    if (CompareNames(list.names[middle], name) < 0) {
+    if (CompareNamesFolded(list.names[middle], name) < 0) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  if (low > count || CompareNames(list.names[low], name) != 0) return 0;
-  const bool alone = low == count || CompareNames(list.names[low + 1], name) != 0;
+  if (low > count || CompareNamesFolded(list.names[low], name) != 0) return 0;
+  const bool alone = low == count || CompareNamesFolded(list.names[low + 1], name) != 0;
   if (alone) return HasRecord(list, low) ? list.recordOf[low] : 0;
   // Shared: the exact spelling first, the earliest in report order of those so spelled.
   std::call_once(lookup.sharedMade, [&] { lookup.shared = SharedNamePlaces(list); });
@@ -523,7 +524,7 @@ int32_t FindWrestlerByName(WrestlerLookup& lookup, std::string_view name) {
   for (; spelled != lookup.shared.end() && list.names[*spelled] == name; ++spelled) {
     if (HasRecord(list, *spelled)) return list.recordOf[*spelled];
   }
-  for (size_t k = low; k <= count && CompareNames(list.names[k], name) == 0; ++k) {
+  for (size_t k = low; k <= count && CompareNamesFolded(list.names[k], name) == 0; ++k) {
     if (HasRecord(list, k)) return list.recordOf[k];
   }
   return 0;
