@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 
 #include "database/dive_list.h"
@@ -17,7 +16,6 @@
 #include "system/file_system.h"
 #include "system/loading_heap.h"
 #include "system/mapped_file.h"
-#include "system/memory_advice.h"
 #include "system/parallel_parts.h"
 #include "system/text_reader.h"
 
@@ -28,19 +26,11 @@ namespace {
 constexpr const char* kCountNames[3] = {"wrestler", "move", "manager"};
 
 
-// Grows the heap once by about what loading lists of the given total entry count takes,
-// asking for huge pages over it: the tables that follow are carved from it. This pays
-// where the program has set the heap up for loading (system/loading_heap.h), so that
-// the freed block stays at the top of the heap; elsewhere it only costs a mapping made
-// and dropped again.
-void GrowHeapFor(int64_t entries) {
-  const size_t bytes = static_cast<size_t>(entries) * 160 + (size_t{8} << 20);
-  if (bytes < 2 * kHugePageBytes || bytes > kLoadingHeapBlocks / 2) return;
-  void* block = std::malloc(bytes);
-  if (!block) return;
-  AdviseHugePages(block, bytes);
-  std::free(block);
-}
+// About what loading a list takes for each of its entries (its offset, its name twice,
+// packed and in order, the sort's tables), and beside the entries: what the heap is
+// grown by before the lists are loaded.
+constexpr size_t kLoadBytesPerEntry = 160;
+constexpr size_t kLoadBytesBesideEntries = size_t{8} << 20;
 
 // The three counts of data/vex.inf, separated by commas, blanks or line ends;
 // anything after the third is not read. Empty items (blank lines, doubled commas)
@@ -92,7 +82,8 @@ std::string ShownName(const std::string& root, const std::string& path) {
 
 Database LoadDatabase(const std::string& root) {
   std::array<int32_t, 3> counts = ReadCounts(root);
-  GrowHeapFor(int64_t{counts[0]} + counts[1] + counts[2]);
+  const auto entries = static_cast<size_t>(int64_t{counts[0]} + counts[1] + counts[2]);
+  GrowLoadingHeap(entries * kLoadBytesPerEntry + kLoadBytesBesideEntries);
   Database db;
   db.root = root;
   db.wrestlerCount = counts[0];
