@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 #include <utility>
 
-#include "system/memory_advice.h"
 #include "system/name_order.h"
 #include "system/parallel_parts.h"
 #include "system/scratch_memory.h"
