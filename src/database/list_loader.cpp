@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -178,10 +179,10 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
   // hands the first lines of its parts to packers of their own, appended in order.
   auto scan = [&](const std::string& indexFile) {
     std::deque<NamePacker> more;
-    auto sinks = [&](size_t part, size_t expected) -> FirstLineSink {
+    auto sinks = [&](size_t part, size_t expected) -> FirstLineBatches {
       NamePacker& names = part == 0 ? packer : more.emplace_back(text, expected, shown);
-      return [&names, strip = file.stripArticle](int64_t, std::string_view line) {
-        names.Add(strip ? ArticleStripped(line) : line);
+      return [&names, strip = file.stripArticle](std::span<const std::string_view> lines) {
+        for (std::string_view line : lines) names.Add(strip ? ArticleStripped(line) : line);
       };
     };
     ScanRecordFile(text, file.linesPerRecord, indexFile, offsets, maxRecords, namesToRead, &mapped, sinks);

@@ -1,6 +1,7 @@
 #include "database/record_index.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -85,12 +86,12 @@ class IndexWriter {
   size_t used_ = 0;
 };
 
-// The scan of BuildRecordIndex; onRecord(record, first line) is called for records 1
-// to maxRecords when it is given.
+// The scan of BuildRecordIndex, the offsets added to index (which the caller
+// finishes); onRecord(record, first line) is called for records 1 to maxRecords when
+// wantsLines is set.
 template <class OnRecord>
-int64_t ScanRecords(std::string_view recordText, int linesPerRecord, int headerLines, const std::string& indexFile,
+int64_t ScanRecords(std::string_view recordText, int linesPerRecord, int headerLines, IndexWriter& index,
                     std::vector<int64_t>& offsets, int64_t maxRecords, OnRecord&& onRecord, bool wantsLines) {
-  IndexWriter index(indexFile);
   maxRecords = std::max<int64_t>(maxRecords, 0);
   offsets.assign(static_cast<size_t>(maxRecords) + 1, 0);
 
@@ -112,7 +113,6 @@ int64_t ScanRecords(std::string_view recordText, int linesPerRecord, int headerL
     SkipLines(reader, linesPerRecord);
   }
   if (records < maxRecords) offsets.resize(static_cast<size_t>(records) + 1);
-  index.Finish();
   return records;
 }
 
@@ -183,6 +183,27 @@ void ParseIndexItems(std::string_view text, int64_t recordSize, int64_t limit, I
   }
 }
 
+// First lines handed on a batch at a time.
+class LineBatcher {
+ public:
+  LineBatcher() = default;
+  explicit LineBatcher(FirstLineBatches sink) : sink_(std::move(sink)) {}
+  void Add(std::string_view line) {
+    lines_[count_++] = line;
+    if (count_ == kBatch) Flush();
+  }
+  void Flush() {
+    if (count_ > 0) sink_(std::span<const std::string_view>(lines_.data(), count_));
+    count_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBatch = 64;
+  FirstLineBatches sink_;
+  std::array<std::string_view, kBatch> lines_;
+  size_t count_ = 0;
+};
+
 // The records of one piece of a record file, found by a thread of its own, and where
 // their first lines go.
 struct ScanPart {
@@ -191,7 +212,7 @@ struct ScanPart {
   int64_t linesBefore = 0;    // line ends before it
   int64_t recordsBefore = 0;  // records that start before it
   std::vector<int64_t> offsets;
-  FirstLineSink firstLines;
+  LineBatcher firstLines;
 };
 
 // The scan of ScanRecords in parts side by side, with the same result. Two passes:
@@ -243,7 +264,7 @@ std::vector<ScanPart> ScanInParts(std::string_view text, int linesPerRecord, int
   for (size_t part = 0; part < used; ++part) {
     const int64_t expected = lines[part] / l + 1;
     scan[part].offsets.reserve(static_cast<size_t>(expected));
-    scan[part].firstLines = sinks(part, static_cast<size_t>(expected));
+    scan[part].firstLines = LineBatcher(sinks(part, static_cast<size_t>(expected)));
   }
 
   RunParts(used, [&](size_t part) {
@@ -254,7 +275,7 @@ std::vector<ScanPart> ScanInParts(std::string_view text, int linesPerRecord, int
     auto found = [&](size_t start) {
       ++record;
       piece.offsets.push_back(static_cast<int64_t>(start));
-      if (record <= namesWanted) piece.firstLines(record, body.substr(start, LineEndFrom(body, start) - start));
+      if (record <= namesWanted) piece.firstLines.Add(body.substr(start, LineEndFrom(body, start) - start));
     };
     if (h == 0 && part == 0 && !body.empty()) found(0);
     PassedPages passed(pages, piece.from);
@@ -267,8 +288,12 @@ std::vector<ScanPart> ScanInParts(std::string_view text, int linesPerRecord, int
       if (reader.pos > piece.to) break;      // that line end belongs to the next part
       if (reader.pos >= body.size()) break;  // no record after the last line end
       found(reader.pos);
-      passed.Reached(reader.pos);
+      if (passed.Due(reader.pos)) {
+        piece.firstLines.Flush();  // before their pages go
+        passed.GiveBackTo(reader.pos);
+      }
     }
+    piece.firstLines.Flush();
   });
   return scan;
 }
@@ -288,7 +313,7 @@ std::string IndexPathBeside(const std::string& recordPath, const char* indexName
   return FolderOf(recordPath) + "/" + result;
 }
 
-void PassedPages::GiveBack(size_t offset) {
+void PassedPages::GiveBackTo(size_t offset) {
   file_->DropPages(from_, offset);
   from_ = offset;
 }
@@ -297,15 +322,17 @@ void ScanRecordFile(std::string_view text, int linesPerRecord, const std::string
                     std::vector<int64_t>& offsets, int64_t maxRecords, int64_t namesWanted, const MappedFile* pages,
                     const PartFirstLines& sinks) {
   const size_t parts = linesPerRecord >= 1 ? PartsFor(text.size(), kLeastPerScanPart) : 1;
+  IndexWriter index(indexFile);
   if (parts == 1) {
-    const FirstLineSink firstLines = sinks(0, static_cast<size_t>(std::max<int64_t>(namesWanted, 0)));
+    LineBatcher firstLines(sinks(0, static_cast<size_t>(std::max<int64_t>(namesWanted, 0))));
     auto keep = [&](int64_t record, std::string_view line) {
-      if (record <= namesWanted) firstLines(record, line);
+      if (record <= namesWanted) firstLines.Add(line);
     };
-    ScanRecords(text, linesPerRecord, 1, indexFile, offsets, maxRecords, keep, true);
+    ScanRecords(text, linesPerRecord, 1, index, offsets, maxRecords, keep, true);
+    firstLines.Flush();
+    index.Finish();  // its failure comes with the names kept
     return;
   }
-  IndexWriter index(indexFile);
   const std::vector<ScanPart> scan = ScanInParts(text, linesPerRecord, 1, namesWanted, parts, sinks, pages);
   const size_t room = static_cast<size_t>(std::max<int64_t>(maxRecords, 0)) + 1;
   offsets.assign(1, 0);
@@ -322,9 +349,12 @@ void ScanRecordFile(std::string_view text, int linesPerRecord, const std::string
 int64_t BuildRecordIndex(std::string_view recordText, int linesPerRecord, int headerLines,
                          const std::string& indexFile, std::vector<int64_t>& offsets, int64_t maxRecords,
                          const FirstLineSink& onRecord) {
-  return ScanRecords(recordText, linesPerRecord, headerLines, indexFile, offsets, maxRecords,
-                     [&onRecord](int64_t record, std::string_view line) { onRecord(record, line); },
-                     static_cast<bool>(onRecord));
+  IndexWriter index(indexFile);
+  const int64_t records = ScanRecords(recordText, linesPerRecord, headerLines, index, offsets, maxRecords,
+                                      [&onRecord](int64_t record, std::string_view line) { onRecord(record, line); },
+                                      static_cast<bool>(onRecord));
+  index.Finish();
+  return records;
 }
 
 int64_t ScanRecordsInParts(std::string_view recordText, int linesPerRecord, int headerLines, size_t parts,
@@ -333,10 +363,10 @@ int64_t ScanRecordsInParts(std::string_view recordText, int linesPerRecord, int 
   firstLines.clear();
   if (linesPerRecord < 1 || parts < 1) return 0;
   std::vector<std::vector<std::string_view>> lines(parts);
-  auto sinks = [&lines](size_t part, size_t expected) -> FirstLineSink {
+  auto sinks = [&lines](size_t part, size_t expected) -> FirstLineBatches {
     std::vector<std::string_view>& mine = lines[part];
     mine.reserve(expected);
-    return [&mine](int64_t, std::string_view line) { mine.push_back(line); };
+    return [&mine](std::span<const std::string_view> batch) { mine.insert(mine.end(), batch.begin(), batch.end()); };
   };
   for (const ScanPart& part : ScanInParts(recordText, linesPerRecord, headerLines, namesWanted, parts, sinks, nullptr)) {
     offsets.insert(offsets.end(), part.offsets.begin(), part.offsets.end());

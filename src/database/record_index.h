@@ -4,6 +4,7 @@
 // its records and writes the index.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,21 +56,26 @@ class PassedPages {
   // file null: nothing is given back. from: where the pass starts.
   PassedPages(const MappedFile* file, size_t from) : file_(file), from_(from) {}
   void Reached(size_t offset) {
-    if (file_ && offset >= from_ + kStretch) GiveBack(offset);
+    if (Due(offset)) GiveBackTo(offset);
   }
+  // Whether the pass has gone a whole stretch since the pages last given back.
+  bool Due(size_t offset) const { return file_ && offset >= from_ + kStretch; }
+  void GiveBackTo(size_t offset);
   static constexpr size_t kStretch = size_t{1} << 20;
 
  private:
-  void GiveBack(size_t offset);
   const MappedFile* file_;
   size_t from_;
 };
 
+// Receives first lines of records a batch at a time, in record order (one call for
+// many records: the scan passes a record in a few nanoseconds).
+using FirstLineBatches = std::function<void(std::span<const std::string_view> firstLines)>;
 // Where the loader's scan puts the first lines of records: the sink of each part of the
-// text, given the part's number and about how many records it holds, before the parts
-// are scanned. A part's sink receives its first lines in record order; the parts follow
-// each other in the order of the text, part 0 first.
-using PartFirstLines = std::function<FirstLineSink(size_t part, size_t expectedRecords)>;
+// text, given the part's number and about how many records it holds, asked for in part
+// order before the parts are scanned. A part's sink receives its first lines in record
+// order; the parts follow each other in the order of the text, part 0 first.
+using PartFirstLines = std::function<FirstLineBatches(size_t part, size_t expectedRecords)>;
 
 // The loader's scan of a record file with one header line: the offsets as
 // BuildRecordIndex leaves them, the index file written when indexFile is not empty
