@@ -2,6 +2,8 @@
 // measured in the same run:
 //   start-up without index files, and with them, against `wc -l` over the four
 //   record files (one pass over every byte), both timed as whole processes;
+//   the same start-ups with the heap set up for loading (system/loading_heap.h) against
+//   a load on the C library's own settings;
 //   SortByName on 1,000,000 names with 10 % ties against std::sort under the name order;
 //   anonymous memory held by a process that has loaded the large database.
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "program_load.h"
 #include "support/bench_timing.h"
 #include "support/temp_dir.h"
+#include "system/name_order.h"
 
 namespace {
 
@@ -89,9 +92,10 @@ std::vector<std::string> TieHeavyNames(size_t n) {
 }
 
 // This program run again with --load: loads the database and reports at once (the
-// moment start-up is over), with its RssAnon; freeing and exiting come after.
-int LoadOnly(const std::string& root) {
-  const vex::Database db = vex::testing::LoadAsTheProgramsDo(root);
+// moment start-up is over), with its RssAnon; freeing and exiting come after. With
+// --load-plain, without the heap set up for loading.
+int LoadOnly(const std::string& root, bool tunedHeap) {
+  const vex::Database db = tunedHeap ? vex::testing::LoadAsTheProgramsDo(root) : vex::LoadDatabase(root);
   std::printf("%ld %d\n", RssAnonKb(), db.wrestlers.count);
   std::fflush(stdout);
   return 0;
@@ -100,7 +104,8 @@ int LoadOnly(const std::string& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--load") return LoadOnly(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--load") return LoadOnly(argv[2], true);
+  if (argc == 3 && std::string(argv[1]) == "--load-plain") return LoadOnly(argv[2], false);
   vex::testing::TempDir dir;
   const std::string root = dir.path();
   double generate = SecondsOf([&] { vex::WriteSampleDatabase(root, vex::LargeSampleCounts(), 1, false); });
@@ -113,6 +118,7 @@ int main(int argc, char** argv) {
   if (length <= 0) return 1;
   self[length] = 0;
   const std::vector<std::string> load = {self, "--load", root};
+  const std::vector<std::string> loadPlain = {self, "--load-plain", root};
   bool allMet = true;
   char detail[200];
 
@@ -122,13 +128,16 @@ int main(int argc, char** argv) {
   Run(wc);
   Run(load);
   const int runs = 21;  // a shared machine's noise needs many
-  std::vector<double> wcTimes, coldTimes, warmTimes;
+  std::vector<double> wcTimes, coldTimes, warmTimes, plainColdTimes, plainWarmTimes;
   for (int i = 0; i < runs; ++i) {
     std::string ignored;
     wcTimes.push_back(Run(wc));
     RemoveIndexes(root);
     coldTimes.push_back(Run(load, &ignored));
     warmTimes.push_back(Run(load, &ignored));
+    RemoveIndexes(root);
+    plainColdTimes.push_back(Run(loadPlain, &ignored));
+    plainWarmTimes.push_back(Run(loadPlain, &ignored));
   }
   const double wcTime = Median(wcTimes);
   const double cold = Median(coldTimes);
@@ -137,6 +146,15 @@ int main(int argc, char** argv) {
   allMet &= ReportRatio("startup_without_index", cold / wcTime, 3, detail);
   std::snprintf(detail, sizeof detail, "%.1f ms against wc -l %.1f ms, medians of %d", warm * 1e3, wcTime * 1e3, runs);
   allMet &= ReportRatio("startup_with_index", warm / wcTime, 2, detail);
+  // The heap tuning stays only while it pays for itself.
+  const double plainCold = Median(plainColdTimes);
+  const double plainWarm = Median(plainWarmTimes);
+  std::snprintf(detail, sizeof detail, "%.1f ms against %.1f ms on the C library's settings, medians of %d", cold * 1e3,
+                plainCold * 1e3, runs);
+  allMet &= ReportRatio("loading_heap_without_index", cold / plainCold, 1, detail);
+  std::snprintf(detail, sizeof detail, "%.1f ms against %.1f ms on the C library's settings, medians of %d", warm * 1e3,
+                plainWarm * 1e3, runs);
+  allMet &= ReportRatio("loading_heap_with_index", warm / plainWarm, 1, detail);
 
   std::string loaded;
   Run(load, &loaded);
@@ -150,7 +168,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; ++i) {
     baselineTimes.push_back(SecondsOf([&] {
       std::vector<std::string> copy = names;
-      std::sort(copy.begin(), copy.end(), [](const std::string& a, const std::string& b) { return vex::CompareNames(a, b) < 0; });
+      std::sort(copy.begin(), copy.end(), [](const std::string& a, const std::string& b) { return vex::CompareNamesFolded(a, b) < 0; });
     }));
     shellTimes.push_back(SecondsOf([&] {
       vex::NameList list;

@@ -54,7 +54,7 @@ std::vector<int32_t> LiteralShellSort(std::vector<std::string> names, std::vecto
       for (int64_t j = i; j >= 0; j -= gap) {
         const auto a = static_cast<size_t>(j);
         const auto b = static_cast<size_t>(j + gap);
-        if (vex::CompareNames(names[a], names[b]) <= 0) break;
+        if (vex::CompareNamesFolded(names[a], names[b]) <= 0) break;
         std::swap(names[a], names[b]);
         std::swap(records[a], records[b]);
       }
@@ -99,7 +99,7 @@ void CheckList(const vex::NameList& list, const char* which) {
   }
   if (!list.names[0].empty() || list.positionOf[0] != 0) Fail(name + ": entry 0 is not the empty name of record 0");
   for (int64_t p = 2; p <= n; ++p) {
-    if (vex::CompareNames(list.names[static_cast<size_t>(p - 1)], list.names[static_cast<size_t>(p)]) > 0) {
+    if (vex::CompareNamesFolded(list.names[static_cast<size_t>(p - 1)], list.names[static_cast<size_t>(p)]) > 0) {
       Fail(name + ": names out of order at position " + std::to_string(p));
     }
   }

@@ -43,13 +43,15 @@ def database_seeds(bin_dir):
     fixtures = os.path.join(ROOT, "tests", "reports", "fixtures")
     for name in ("examples", "teams"):
         write("fuzz_database", "fixture-" + name, pack(os.path.join(fixtures, name, "data")))
-    torture = os.path.join(ROOT, "tests", "torture")
-    if os.path.isdir(torture):
-        for case in sorted(os.listdir(torture)):
-            data = os.path.join(torture, case, "data")
+    sys.path.insert(0, os.path.join(ROOT, "tests", "torture"))
+    from torture_set import cases, copy_case
+    for case in cases():
+        with tempfile.TemporaryDirectory() as game:
+            copy_case(case, game)
+            data = os.path.join(game, "data")
             # The cases of very long lines are too big for a seed; the fuzzer makes its own.
-            if os.path.isdir(data) and sum(os.path.getsize(os.path.join(data, f)) for f in os.listdir(data)
-                                           if os.path.isfile(os.path.join(data, f))) < 60000:
+            if sum(os.path.getsize(os.path.join(data, f)) for f in os.listdir(data)
+                   if os.path.isfile(os.path.join(data, f))) < 60000:
                 write("fuzz_database", "torture-" + case, pack(data))
     with tempfile.TemporaryDirectory() as tmp:
         subprocess.run([os.path.join(bin_dir, "vexsample"), "--edge-cases", "--seed", "7", "--wrestlers", "3", "--moves", "12",

@@ -1,26 +1,21 @@
 #include "database/database.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 
-
 #include "database/dive_list.h"
+#include "database/list_loader.h"
 #include "database/manager_list.h"
 #include "database/move_list.h"
-#include "database/record_index.h"
 #include "database/wrestler_list.h"
 #include "system/errors.h"
 #include "system/escape_controls.h"
 #include "system/file_system.h"
 #include "system/loading_heap.h"
 #include "system/mapped_file.h"
-#include "system/memory_advice.h"
 #include "system/parallel_parts.h"
 #include "system/text_reader.h"
 
@@ -31,19 +26,11 @@ namespace {
 constexpr const char* kCountNames[3] = {"wrestler", "move", "manager"};
 
 
-// Grows the heap once by about what loading lists of the given total entry count takes,
-// asking for huge pages over it: the tables that follow are carved from it. This pays
-// where the program has set the heap up for loading (system/loading_heap.h), so that
-// the freed block stays at the top of the heap; elsewhere it only costs a mapping made
-// and dropped again.
-void GrowHeapFor(int64_t entries) {
-  const size_t bytes = static_cast<size_t>(entries) * 160 + (size_t{8} << 20);
-  if (bytes < 2 * kHugePageBytes || bytes > kLoadingHeapBlocks / 2) return;
-  void* block = std::malloc(bytes);
-  if (!block) return;
-  AdviseHugePages(block, bytes);
-  std::free(block);
-}
+// About what loading a list takes for each of its entries (its offset, its name twice,
+// packed and in order, the sort's tables), and beside the entries: what the heap is
+// grown by before the lists are loaded.
+constexpr size_t kLoadBytesPerEntry = 160;
+constexpr size_t kLoadBytesBesideEntries = size_t{8} << 20;
 
 // The three counts of data/vex.inf, separated by commas, blanks or line ends;
 // anything after the third is not read. Empty items (blank lines, doubled commas)
@@ -86,9 +73,17 @@ std::string FindDataFile(const std::string& root, const std::string& fileName) {
   return path;
 }
 
+std::string ShownName(const std::string& root, const std::string& path) {
+  std::string prefix = root.empty() ? std::string(".") : root;
+  if (prefix.back() != '/') prefix += '/';
+  if (path.compare(0, prefix.size(), prefix) == 0) return path.substr(prefix.size());
+  return path;
+}
+
 Database LoadDatabase(const std::string& root) {
   std::array<int32_t, 3> counts = ReadCounts(root);
-  GrowHeapFor(int64_t{counts[0]} + counts[1] + counts[2]);
+  const auto entries = static_cast<size_t>(int64_t{counts[0]} + counts[1] + counts[2]);
+  GrowLoadingHeap(entries * kLoadBytesPerEntry + kLoadBytesBesideEntries);
   Database db;
   db.root = root;
   db.wrestlerCount = counts[0];
@@ -129,9 +124,10 @@ std::string DatabaseFileRefusal(const std::string& root, const std::string& outp
   // "-" is standard output, which the shell may have opened on a file of the database
   // (>> data/wrestlrs.dat).
   const bool standardOutput = output == "-";
+  constexpr int kStandardOutput = 1;  // the descriptor
   for (std::string_view name : kDatabaseFileNames) {
     const std::string path = FindPathIgnoringCase(root, "data/" + std::string(name));
-    if (standardOutput ? SameFileAsOpen(path, STDOUT_FILENO) : SameFile(path, output)) {
+    if (standardOutput ? SameFileAsOpen(path, kStandardOutput) : SameFile(path, output)) {
       return ShownName(root, path) + " is a file of the database being read";
     }
   }

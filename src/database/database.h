@@ -44,6 +44,9 @@ std::string_view ManagerName(const Database& db, int64_t recordNumber);
 // when the folder cannot be looked into ("data" unreadable, a plain file, a link loop).
 std::string FindDataFile(const std::string& root, const std::string& fileName);
 
+// The name of a file below root as the user knows it ("data/wrestlrs.dat").
+std::string ShownName(const std::string& root, const std::string& path);
+
 // The error of memory running out while data/<fileName> was read, the file named as
 // found on disk (looked up only then, so the reading costs no lookup of its own).
 MemoryShortage MemoryShortageInDataFile(const std::string& root, std::string_view fileName);

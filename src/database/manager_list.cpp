@@ -1,6 +1,6 @@
 #include "database/manager_list.h"
 
-#include "database/record_index.h"
+#include "database/list_loader.h"
 
 namespace vex {
 

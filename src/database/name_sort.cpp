@@ -1,21 +1,17 @@
 #include "database/name_sort.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 #include <utility>
 
-#include "system/memory_advice.h"
 #include "system/name_order.h"
 #include "system/parallel_parts.h"
+#include "system/scratch_memory.h"
 
 namespace vex {
 
@@ -78,7 +74,7 @@ struct PackedArray {
 };
 
 // A name's first eight bytes folded, and its offset.
-struct Key {
+struct PrefixKey {
   uint64_t prefix;
   uint64_t index;
 };
@@ -86,7 +82,7 @@ struct Key {
 // What else the order needs when first words are equal: bytes 8 to 15 and 16 to 23
 // folded, the length capped at 25 (up to 24 bytes the three words hold the whole
 // name), the offset.
-struct Rest {
+struct LaterWords {
   uint64_t second;
   uint64_t third;
   uint32_t length;
@@ -99,6 +95,21 @@ constexpr int kDigitBits = 11;
 constexpr int kDigits = 6;  // 6 x 11 bits cover the 64
 constexpr size_t kBuckets = size_t{1} << kDigitBits;
 inline size_t DigitOf(uint64_t prefix, int d) { return static_cast<size_t>(prefix >> (d * kDigitBits)) & (kBuckets - 1); }
+
+// A list is ranked, and its passes run, by several threads once each would take this
+// many names.
+constexpr size_t kLeastNamesPerThread = size_t{1} << 15;
+// A large group's entries are counted into slots when the slots span at most this many
+// times its size (a wider table would be mostly empty) ...
+constexpr size_t kMostSlotsPerEntry = 4;
+// ... and hold at most this many entries on average (more would leave too much to the
+// insertion sort within a slot).
+constexpr size_t kMostEntriesPerSlot = 8;
+// Otherwise a group of more than this many is radix-sorted by position, a smaller one
+// compared.
+constexpr size_t kLeastForRadixSort = 256;
+// A run of names with equal first words up to this long is insertion-sorted.
+constexpr size_t kMostForInsertionSort = 16;
 
 // a mod d for 32-bit values through one multiplication by a precomputed inverse.
 struct FastModulo {
@@ -117,7 +128,7 @@ struct FastModulo {
 
 // The groups of equal names, by size: after each pass their entries go back in the
 // order of their new positions, pairs and triples without a branch.
-struct Groups {
+struct EqualGroups {
   std::vector<uint32_t> pairs;                          // first entry of each group of 2
   std::vector<uint32_t> triples;                        // of 3
   std::vector<std::pair<uint32_t, uint32_t>> larger;    // [first, last) of the others
@@ -129,7 +140,7 @@ struct Groups {
     if (size > 3) larger.emplace_back(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
   }
   // The groups of a later stretch of entries.
-  void Append(const Groups& other) {
+  void Append(const EqualGroups& other) {
     pairs.insert(pairs.end(), other.pairs.begin(), other.pairs.end());
     triples.insert(triples.end(), other.triples.begin(), other.triples.end());
     larger.insert(larger.end(), other.larger.begin(), other.larger.end());
@@ -155,12 +166,12 @@ inline void Exchange(uint64_t& a, uint64_t& b) {
 }
 
 // Sorts words[0..size) through spare[0..size): a radix sort on the positions
-// (below 2^bits), at most 11 bits a pass. Leaves the result in words.
+// (below 2^bits), at most kDigitBits bits a pass. Leaves the result in words.
 void RadixSortByPosition(uint64_t* words, uint64_t* spare, size_t size, int bits) {
-  const int passes = std::max(1, (bits + 10) / 11);
+  const int passes = std::max(1, (bits + kDigitBits - 1) / kDigitBits);
   const int width = (bits + passes - 1) / passes;
   const size_t buckets = size_t{1} << width;
-  uint32_t count[2048];
+  uint32_t count[kBuckets];
   uint64_t* from = words;
   uint64_t* to = spare;
   for (int pass = 0; pass < passes; ++pass) {
@@ -195,8 +206,8 @@ void SortLargeGroup(uint64_t* words, uint64_t* spare, size_t size, const FastMod
     high = std::max(high, slot);
   }
   const size_t range = size_t{high} - low + 1;
-  if (range * 8 < size || range > 4 * size) {
-    if (size > 256) {
+  if (range * kMostEntriesPerSlot < size || range > kMostSlotsPerEntry * size) {
+    if (size > kLeastForRadixSort) {
       RadixSortByPosition(words, spare, size, positionBits);
     } else {
       std::sort(words, words + size);
@@ -270,7 +281,7 @@ struct GroupCursor {
 };
 
 // Puts back in order every group that ends at or before entry `end` and is not done yet.
-void OrderGroupsUpTo(const Groups& groups, GroupCursor& done, size_t end, uint32_t* position, uint32_t* offset,
+void OrderGroupsUpTo(const EqualGroups& groups, GroupCursor& done, size_t end, uint32_t* position, uint32_t* offset,
                      const FastModulo& gap, int positionBits, std::vector<uint64_t>& spare,
                      std::vector<uint32_t>& count) {
   for (; done.pair < groups.pairs.size() && groups.pairs[done.pair] + 2 <= end; ++done.pair) {
@@ -324,38 +335,15 @@ void OrderGroupsUpTo(const Groups& groups, GroupCursor& done, size_t end, uint32
   }
 }
 
-// The working tables of one sort, carved from one block. A large block is a mapping
-// of its own in transparent huge pages, where the system offers them: each table is
-// written once or a few times, and faulting it in 4 KB at a time would cost more than
-// the work on it; nor does it wait on the heap's lock while another thread sorts.
-class Scratch {
+// The working tables of one sort, carved from one block of scratch memory.
+class SortTables {
  public:
-  explicit Scratch(size_t bytes) : size_(bytes + kAlign * 4) {
-    constexpr size_t kHuge = kHugePageBytes;
-    if (size_ >= 2 * kHuge) {
-      size_t mapped = (size_ + 2 * kHuge - 1) & ~(kHuge - 1);
-      void* map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (map != MAP_FAILED) {
-        mapped_ = mapped;
-        map_ = map;
-        AdviseHugePages(map, mapped);
-        base_ = static_cast<char*>(map);
-        return;
-      }
-    }
-    heap_.reset(new char[size_]);
-    base_ = heap_.get();
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  ~Scratch() {
-    if (map_) ::munmap(map_, mapped_);
-  }
+  explicit SortTables(size_t bytes) : memory_(bytes + kAlign * 4) {}
   // Room for count values of T, uninitialised.
   template <class T>
   T* Take(size_t count) {
     used_ = (used_ + kAlign - 1) & ~(kAlign - 1);
-    T* at = reinterpret_cast<T*>(base_ + used_);
+    T* at = reinterpret_cast<T*>(memory_.data() + used_);
     used_ += count * sizeof(T);
     return at;
   }
@@ -365,19 +353,15 @@ class Scratch {
   }
 
  private:
-  static constexpr size_t kAlign = 64;
-  size_t size_;
+  static constexpr size_t kAlign = 64;  // a cache line: each table starts on one
+  ScratchMemory memory_;
   size_t used_ = 0;
-  char* base_ = nullptr;
-  void* map_ = nullptr;
-  size_t mapped_ = 0;
-  std::unique_ptr<char[]> heap_;
 };
 
 // The radix-sorted entries as the runs see them: the key of the first eight folded
 // bytes, and the entry's offset; wide keys, or keys packed with the offset in one word.
 struct WideSorted {
-  const Key* keys;
+  const PrefixKey* keys;
   uint64_t KeyAt(size_t k) const { return keys[k].prefix; }
   uint32_t IndexAt(size_t k) const { return static_cast<uint32_t>(keys[k].index); }
 };
@@ -423,39 +407,39 @@ struct Alphabet {
 struct RankPart {
   std::vector<uint32_t> counts;
   std::array<bool, 256> seen{};  // folded byte values among the first eight of its names
-  Groups groups;
+  EqualGroups groups;
   std::exception_ptr failure;
 };
 
 // Ranks the entries sorted[first..last) (runs of equal first words, whole), writing
 // position[k] and order[k] for each and adding the groups of equal names to the part.
 template <class Names, class Sorted>
-void RankRuns(const Names& names, const Sorted& sorted, const Rest* rest, size_t first, size_t last, size_t n,
+void RankRuns(const Names& names, const Sorted& sorted, const LaterWords* later, size_t first, size_t last, size_t n,
               uint32_t* position, uint32_t* order, RankPart& part) {
-  Groups& groups = part.groups;
-  auto before = [&names](const Rest& a, const Rest& b) {
+  EqualGroups& groups = part.groups;
+  auto before = [&names](const LaterWords& a, const LaterWords& b) {
     if (a.second != b.second) return a.second < b.second;
     if (a.third != b.third) return a.third < b.third;
     if (a.length != b.length) return a.length < b.length;
     if (a.length == kLongName) {
-      int c = CompareNames(names[a.index].substr(kWordBytes), names[b.index].substr(kWordBytes));
+      int c = CompareNamesFolded(names[a.index].substr(kWordBytes), names[b.index].substr(kWordBytes));
       if (c != 0) return c < 0;
     }
     return a.index < b.index;
   };
-  auto same = [&names](const Rest& a, const Rest& b) {
+  auto same = [&names](const LaterWords& a, const LaterWords& b) {
     if (a.second != b.second || a.third != b.third || a.length != b.length) return false;
-    return a.length < kLongName || CompareNames(names[a.index].substr(kWordBytes), names[b.index].substr(kWordBytes)) == 0;
+    return a.length < kLongName || CompareNamesFolded(names[a.index].substr(kWordBytes), names[b.index].substr(kWordBytes)) == 0;
   };
-  std::vector<Rest> run;
-  constexpr size_t kAhead = 16;  // keeps many loads of rest in flight
+  std::vector<LaterWords> run;
+  constexpr size_t kAhead = 16;  // keeps many loads of later words in flight
   size_t fetched = first;
   for (size_t at = first; at < last;) {
     const uint64_t prefix = sorted.KeyAt(at);
     size_t end = at + 1;
     while (end < n && sorted.KeyAt(end) == prefix) ++end;
     for (size_t ahead = std::min(last, end + kAhead); fetched < ahead; ++fetched) {
-      __builtin_prefetch(&rest[sorted.IndexAt(fetched)]);
+      __builtin_prefetch(&later[sorted.IndexAt(fetched)]);
     }
     if (end - at == 1) {
       position[at] = order[at] = sorted.IndexAt(at);
@@ -463,8 +447,8 @@ void RankRuns(const Names& names, const Sorted& sorted, const Rest* rest, size_t
       continue;
     }
     if (end - at == 2) {  // the common case, without the general machinery
-      Rest a = rest[sorted.IndexAt(at)];
-      Rest b = rest[sorted.IndexAt(at + 1)];
+      LaterWords a = later[sorted.IndexAt(at)];
+      LaterWords b = later[sorted.IndexAt(at + 1)];
       if (before(b, a)) std::swap(a, b);
       position[at] = order[at] = a.index;
       position[at + 1] = order[at + 1] = b.index;
@@ -475,7 +459,7 @@ void RankRuns(const Names& names, const Sorted& sorted, const Rest* rest, size_t
     run.clear();
     bool allSame = true;  // often so: a run of equal names, already in offset order
     for (size_t k = at; k < end; ++k) {
-      run.push_back(rest[sorted.IndexAt(k)]);
+      run.push_back(later[sorted.IndexAt(k)]);
       if (k > at) allSame = allSame && same(run[k - at - 1], run[k - at]);
     }
     if (allSame) {
@@ -484,9 +468,9 @@ void RankRuns(const Names& names, const Sorted& sorted, const Rest* rest, size_t
       at = end;
       continue;
     }
-    if (run.size() <= 16) {
+    if (run.size() <= kMostForInsertionSort) {
       for (size_t k = 1; k < run.size(); ++k) {
-        Rest moving = run[k];
+        LaterWords moving = run[k];
         size_t hole = k;
         for (; hole > 0 && before(moving, run[hole - 1]); --hole) run[hole] = run[hole - 1];
         run[hole] = moving;
@@ -508,7 +492,7 @@ void RankRuns(const Names& names, const Sorted& sorted, const Rest* rest, size_t
 }
 
 // The first entry of the groups not put back in order yet in a pass, or n.
-size_t PendingFrom(const Groups& groups, const GroupCursor& done, size_t n) {
+size_t PendingFrom(const EqualGroups& groups, const GroupCursor& done, size_t n) {
   size_t first = n;
   if (done.pair < groups.pairs.size()) first = std::min<size_t>(first, groups.pairs[done.pair]);
   if (done.triple < groups.triples.size()) first = std::min<size_t>(first, groups.triples[done.triple]);
@@ -522,14 +506,13 @@ size_t PendingFrom(const Groups& groups, const GroupCursor& done, size_t n) {
 // before only the blocks it has finished: so on a long list the passes run side by
 // side, one team member taking every team-th pass a few blocks behind the one before.
 // nextPlace: room for n div 2 counters for each of `parts` members.
-void RunPasses(uint32_t* at, uint32_t* offset, size_t n, const Groups& groups, uint32_t* nextPlaces, size_t parts) {
+void RunPasses(uint32_t* at, uint32_t* offset, size_t n, const EqualGroups& groups, uint32_t* nextPlaces, size_t parts) {
   std::vector<uint32_t> gaps;
   for (size_t gap = n / 2; gap > 1; gap /= 2) gaps.push_back(static_cast<uint32_t>(gap));
   if (gaps.empty()) return;
   parts = std::max<size_t>(1, std::min(parts, gaps.size()));
-  // What each pass has finished: its entries before this one are final.
-  std::vector<std::atomic<size_t>> finished(gaps.size());
-  for (std::atomic<size_t>& mark : finished) mark.store(0, std::memory_order_relaxed);
+  // What each pass has finished: its entries before that are final.
+  PassProgress finished(gaps.size());
   // The group sorts' buffers, made large enough beforehand: nothing below allocates.
   size_t largest = 0;
   for (const auto& [first, last] : groups.larger) largest = std::max<size_t>(largest, last - first);
@@ -537,7 +520,7 @@ void RunPasses(uint32_t* at, uint32_t* offset, size_t n, const Groups& groups, u
   std::vector<std::vector<uint32_t>> counts(parts);
   for (size_t p = 0; p < parts; ++p) {
     spares[p].reserve(2 * largest);
-    counts[p].reserve(4 * largest + 66);
+    counts[p].reserve(kMostSlotsPerEntry * largest + 1);
   }
   const int positionBits = 64 - __builtin_clzll(n - 1);  // every position is below 2^positionBits
   RunTogether(parts, [&](size_t p, size_t team, const auto&) {
@@ -551,18 +534,14 @@ void RunPasses(uint32_t* at, uint32_t* offset, size_t n, const Groups& groups, u
       GroupCursor done;
       for (size_t block = 0; block < n; block += kBlock) {
         const size_t end = std::min(n, block + kBlock);
-        if (t > 0) {
-          for (int spins = 0; finished[t - 1].load(std::memory_order_acquire) < end; ++spins) {
-            if (spins > 100) std::this_thread::yield();
-          }
-        }
+        if (t > 0) finished.WaitFor(t - 1, end);
         for (size_t k = block; k < end; ++k) {
           uint32_t& place = nextPlace[chainOf.Of(at[k])];
           at[k] = place;
           place += g;
         }
         OrderGroupsUpTo(groups, done, end, at, offset, chainOf, positionBits, spares[p], counts[p]);
-        finished[t].store(std::min(end, PendingFrom(groups, done, n)), std::memory_order_release);
+        finished.Finish(t, std::min(end, PendingFrom(groups, done, n)));
       }
     }
   });
@@ -587,16 +566,16 @@ std::vector<uint32_t> OrderOf(const Names& names, size_t n) {
   if (n < 2) return order;
 
   // Ranking, by as many threads as a long list is worth, all of them through each step.
-  const size_t passParts = PartsFor(n, size_t{1} << 15);
-  Scratch scratch(Scratch::Bytes<Key>(2 * n) + Scratch::Bytes<Rest>(n) + Scratch::Bytes<uint32_t>(n) +
-                  Scratch::Bytes<uint32_t>(passParts * (n / 2)));
-  Key* keys = scratch.Take<Key>(2 * n);  // and the radix sort's buffer
-  Rest* rest = scratch.Take<Rest>(n);
+  const size_t passParts = PartsFor(n, kLeastNamesPerThread);
+  SortTables tables(SortTables::Bytes<PrefixKey>(2 * n) + SortTables::Bytes<LaterWords>(n) +
+                    SortTables::Bytes<uint32_t>(n) + SortTables::Bytes<uint32_t>(passParts * (n / 2)));
+  PrefixKey* keys = tables.Take<PrefixKey>(2 * n);  // and the radix sort's buffer
+  LaterWords* later = tables.Take<LaterWords>(n);
   // position[k] and order[k]: the entry k-th in (rank, position) order, its current
   // position and its offset before sorting.
-  uint32_t* position = scratch.Take<uint32_t>(n);
-  uint32_t* nextPlace = scratch.Take<uint32_t>(passParts * (n / 2));
-  std::vector<RankPart> parts(PartsFor(n, size_t{1} << 15));
+  uint32_t* position = tables.Take<uint32_t>(n);
+  uint32_t* nextPlace = tables.Take<uint32_t>(passParts * (n / 2));
+  std::vector<RankPart> parts(passParts);
   for (RankPart& part : parts) part.counts.assign(2 * kDigits * kBuckets, 0);
   RunTogether(parts.size(), [&](size_t p, size_t team, const auto& sync) {
     RankPart& mine = parts[p];
@@ -609,7 +588,7 @@ std::vector<uint32_t> OrderOf(const Names& names, size_t n) {
       names.Words(i, length, words);
       const uint64_t prefix = FoldNameWord(words[0]);
       keys[i] = {prefix, i};
-      rest[i] = {FoldNameWord(words[1]), FoldNameWord(words[2]), static_cast<uint32_t>(std::min<size_t>(length, kLongName)),
+      later[i] = {FoldNameWord(words[1]), FoldNameWord(words[2]), static_cast<uint32_t>(std::min<size_t>(length, kLongName)),
                  static_cast<uint32_t>(i)};
       for (int shift = 56; shift >= 0; shift -= 8) mine.seen[(prefix >> shift) & 255] = true;
     }
@@ -672,7 +651,7 @@ std::vector<uint32_t> OrderOf(const Names& names, size_t n) {
         return k;
       };
       try {
-        RankRuns(names, sorted, rest, runStart(from), p + 1 == team ? n : runStart(to), n, position, order.data(), mine);
+        RankRuns(names, sorted, later, runStart(from), p + 1 == team ? n : runStart(to), n, position, order.data(), mine);
       } catch (...) {
         mine.failure = std::current_exception();
       }
@@ -687,12 +666,12 @@ std::vector<uint32_t> OrderOf(const Names& names, size_t n) {
       const uint64_t* sorted = radix(packed, packed + n, digits, digitOf);
       rank(PackedSorted{sorted, offsetBits});
     } else {
-      auto digitOf = [](const Key& key, int d) { return DigitOf(key.prefix, d); };
-      const Key* sorted = radix(keys, keys + n, kDigits, digitOf);
+      auto digitOf = [](const PrefixKey& key, int d) { return DigitOf(key.prefix, d); };
+      const PrefixKey* sorted = radix(keys, keys + n, kDigits, digitOf);
       rank(WideSorted{sorted});
     }
   });
-  Groups groups;
+  EqualGroups groups;
   for (RankPart& part : parts) {
     if (part.failure) std::rethrow_exception(part.failure);
     groups.Append(part.groups);
@@ -705,8 +684,6 @@ std::vector<uint32_t> OrderOf(const Names& names, size_t n) {
 }
 
 }  // namespace
-
-int CompareNames(std::string_view a, std::string_view b) { return CompareNamesFolded(a, b); }
 
 std::vector<uint32_t> ShellSortOrder(std::span<const std::string_view> names) {
   return OrderOf(NameArray<std::string_view>{names.data()}, names.size());
@@ -723,7 +700,7 @@ std::vector<uint32_t> PlainShellSortOrder(std::span<const std::string_view> name
   const auto n = static_cast<ptrdiff_t>(names.size());
   for (ptrdiff_t gap = n / 2; gap > 0; gap /= 2) {
     for (ptrdiff_t i = 0; i <= n - gap - 1; ++i) {
-      for (ptrdiff_t j = i; j >= 0 && CompareNames(names[at(j)], names[at(j + gap)]) > 0; j -= gap) {
+      for (ptrdiff_t j = i; j >= 0 && CompareNamesFolded(names[at(j)], names[at(j + gap)]) > 0; j -= gap) {
         std::swap(at(j), at(j + gap));
       }
     }

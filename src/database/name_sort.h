@@ -23,9 +23,6 @@ struct PackedNames {
 };
 inline constexpr size_t kPackedNameSlack = 32;
 
-// The name order: bytes compared with only a-z folded to A-Z, a prefix first.
-int CompareNames(std::string_view a, std::string_view b);
-
 // The order the procedure leaves names 0..n-1 in: entry k of the result is the offset
 // of the name that ends at position k.
 std::vector<uint32_t> ShellSortOrder(std::span<const std::string_view> names);

@@ -1,17 +1,17 @@
 #pragma once
 // Record index files (one line per record: the byte offset of the record's first
-// line, written " 4 " CR LF) and the common loading procedure that turns an indexed
-// record file into its NameList.
+// line, written " 4 " CR LF): reading them, and the scan of a record file that finds
+// its records and writes the index.
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "database/name_list.h"
-
 namespace vex {
+
+class MappedFile;
 
 // Receives the first line of each record the index builder passes (record numbers
 // from 1), so that a caller needing the names has them without a second pass.
@@ -45,61 +45,45 @@ int64_t ScanRecordsInParts(std::string_view recordText, int linesPerRecord, int 
 bool LoadRecordIndex(std::string_view indexText, int64_t recordSize, int64_t recordsNeeded,
                      std::vector<int64_t>& offsets, int64_t maxRecords, size_t parts = 0);
 
-// The parameters of one indexed category.
-struct IndexedFile {
-  const char* category;      // "wrestler", for messages
-  const char* recordFile;    // "wrestlrs.dat", below root/data
-  const char* indexFile;     // "wrestlrs.idx"
-  int linesPerRecord;
-  bool stripArticle;         // names pass through StripLeadingArticle
-};
+// The path of the index file indexName beside the record file recordPath, in the
+// letter case of the record file's name ("WRESTLRS.DAT" gives "WRESTLRS.IDX").
+std::string IndexPathBeside(const std::string& recordPath, const char* indexName);
 
-// The most records a list may count, in data/vex.inf or on a record file's first line:
-// a larger count is refused before any table is sized. A smaller one is taken even when
-// the file holds fewer records; the entries it lacks are empty.
-inline constexpr int64_t kMostRecords = 10'000'000;
-
-// How the entry count n of a list is known.
-struct ListCount {
-  bool fromHeader = false;  // true: n is the record count on the record file's first line
-  int64_t value = 0;        // otherwise n (from data/vex.inf)
-};
-
-// The common loading procedure: size the tables for n entries, load the index file
-// (or build it, and write it when it is missing), read the names of records 1 to
-// min(header count, n), sort them and build the positions. Records the file does not
-// hold get the offset of the file's end (they read as empty lines) and keep empty
-// names; entries between the header count and n carry record number 0.
-// recordPath, when given, receives the record file as found on disk.
-// A record file that holds fewer of those records than its first line counts is
-// noted in the list's shortfall.
-// Throws DataError naming the file and the problem for a missing record file, a first
-// line without a record count, or a count above kMostRecords.
-NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCount count,
-                      std::string* recordPath = nullptr);
-
-// The same procedure in two steps: ReadNameList does everything that touches the
-// files (and throws what LoadNameList throws); FinishNameList sorts the names and
-// builds the tables, which needs no file, so that it may run on another thread while
-// the next list is read.
-class PendingList {
+// Gives back the pages of a mapped record file that a long pass has gone by, a stretch
+// at a time, so that a large file never stays in memory whole.
+class PassedPages {
  public:
-  PendingList(PendingList&&) noexcept;
-  PendingList& operator=(PendingList&&) noexcept;
-  ~PendingList();
+  // file null: nothing is given back. from: where the pass starts.
+  PassedPages(const MappedFile* file, size_t from) : file_(file), from_(from) {}
+  void Reached(size_t offset) {
+    if (Due(offset)) GiveBackTo(offset);
+  }
+  // Whether the pass has gone a whole stretch since the pages last given back.
+  bool Due(size_t offset) const { return file_ && offset >= from_ + kStretch; }
+  void GiveBackTo(size_t offset);
+  static constexpr size_t kStretch = size_t{1} << 20;
 
  private:
-  struct State;
-  explicit PendingList(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
-  friend PendingList ReadNameList(const std::string&, const IndexedFile&, ListCount, std::string*);
-  friend NameList FinishNameList(PendingList pending);
+  const MappedFile* file_;
+  size_t from_;
 };
-PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListCount count,
-                         std::string* recordPath = nullptr);
-NameList FinishNameList(PendingList pending);
 
-// The name of a file below root as the user knows it ("data/wrestlrs.dat").
-std::string ShownName(const std::string& root, const std::string& path);
+// Receives first lines of records a batch at a time, in record order (one call for
+// many records: the scan passes a record in a few nanoseconds).
+using FirstLineBatches = std::function<void(std::span<const std::string_view> firstLines)>;
+// Where the loader's scan puts the first lines of records: the sink of each part of the
+// text, given the part's number and about how many records it holds, asked for in part
+// order before the parts are scanned. A part's sink receives its first lines in record
+// order; the parts follow each other in the order of the text, part 0 first.
+using PartFirstLines = std::function<FirstLineBatches(size_t part, size_t expectedRecords)>;
+
+// The loader's scan of a record file with one header line: the offsets as
+// BuildRecordIndex leaves them, the index file written when indexFile is not empty
+// (an OutputError when it cannot be, the rest done by then), and the first lines of
+// records 1 to namesWanted handed to the parts' sinks. A large file is scanned in parts
+// side by side; pages of `pages` (when not null) are given back as the scan goes.
+void ScanRecordFile(std::string_view text, int linesPerRecord, const std::string& indexFile,
+                    std::vector<int64_t>& offsets, int64_t maxRecords, int64_t namesWanted, const MappedFile* pages,
+                    const PartFirstLines& sinks);
 
 }  // namespace vex

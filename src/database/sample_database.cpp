@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "database/category_table.h"
+#include "database/database.h"
 #include "database/move_list.h"
 #include "system/errors.h"
 #include "system/file_system.h"

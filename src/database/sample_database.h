@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "database/record_index.h"
+#include "database/list_loader.h"
 
 namespace vex {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "database/name_list.h"
-#include "database/record_index.h"
+#include "database/list_loader.h"
 
 namespace vex {
 

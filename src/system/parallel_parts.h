@@ -111,6 +111,32 @@ void RunTogether(size_t parts, const Work& work) {
   if (!together) work(size_t{0}, size_t{1}, alone);
 }
 
+// How far each of a series of passes over one table has come, where the passes run
+// side by side (RunTogether), each some way behind the one before and taking only what
+// that one has finished.
+class PassProgress {
+ public:
+  explicit PassProgress(size_t passes) : finished_(passes) {}
+  // Pass `pass` has finished every entry before `upTo`.
+  void Finish(size_t pass, size_t upTo) {
+    finished_[pass].store(upTo, std::memory_order_release);
+    finished_[pass].notify_all();
+  }
+  // Returns once pass `pass` has finished every entry before `upTo`.
+  void WaitFor(size_t pass, size_t upTo) const {
+    for (int spins = 0;; ++spins) {
+      const size_t now = finished_[pass].load(std::memory_order_acquire);
+      if (now >= upTo) return;
+      // The pass before is mostly just ahead: a short spin is cheaper than a sleep.
+      if (spins >= kSpins) finished_[pass].wait(now, std::memory_order_acquire);
+    }
+  }
+
+ private:
+  static constexpr int kSpins = 100;
+  std::vector<std::atomic<size_t>> finished_;
+};
+
 // Makes the pieces 0 to count - 1 of one output on `makers` threads of their own and
 // hands each to take() on this thread, in order, as soon as it and those before it
 // are made: make(slot, piece) fills a slot of `ring`, take(slot, piece) empties it.

@@ -48,17 +48,33 @@ std::string_view ReadItem(TextReader& reader) {
     ++i;
   }
   std::string_view item(base + start, i - start);
-  while (i < size && (base[i] == ' ' || base[i] == '\t')) ++i;
-  if (i < size) {
-    if (base[i] == ',' || base[i] == '\n') {
-      ++i;
-    } else if (base[i] == '\r') {
-      ++i;
-      if (i < size && base[i] == '\n') ++i;
+  reader.pos = PastFieldSeparator(reader.text, i);
+  return item;
+}
+
+size_t PastFieldSeparator(std::string_view text, size_t pos) {
+  const size_t size = text.size();
+  while (pos < size && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  if (pos < size) {
+    if (text[pos] == ',' || text[pos] == '\n') {
+      ++pos;
+    } else if (text[pos] == '\r') {
+      ++pos;
+      if (pos < size && text[pos] == '\n') ++pos;
     }
   }
-  reader.pos = i;
-  return item;
+  return pos;
+}
+
+uint64_t ParseDigits(std::string_view text, size_t* count) {
+  uint64_t value = 0;
+  size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const unsigned d = static_cast<unsigned>(text[i] - '0');
+    value = value > (UINT64_MAX - d) / 10 ? UINT64_MAX : value * 10 + d;
+  }
+  *count = i;
+  return value;
 }
 
 int64_t ParseNumber(std::string_view text, bool* ok) {
@@ -69,21 +85,10 @@ int64_t ParseNumber(std::string_view text, bool* ok) {
     negative = text[i] == '-';
     ++i;
   }
-  uint64_t value = 0;
-  bool digits = false;
-  bool saturated = false;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    digits = true;
-    unsigned d = static_cast<unsigned>(text[i] - '0');
-    if (value > (static_cast<uint64_t>(INT64_MAX) - d) / 10) {
-      saturated = true;
-    } else {
-      value = value * 10 + d;
-    }
-    ++i;
-  }
-  if (ok) *ok = digits;
-  if (saturated) return negative ? INT64_MIN : INT64_MAX;
+  size_t digits = 0;
+  const uint64_t value = ParseDigits(text.substr(i), &digits);
+  if (ok) *ok = digits > 0;
+  if (value > static_cast<uint64_t>(INT64_MAX)) return negative ? INT64_MIN : INT64_MAX;
   return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
 

@@ -33,6 +33,12 @@ int64_t SkipLines(TextReader& reader, int64_t n);
 std::string_view ReadItem(TextReader& reader);
 // ReadItem, then the item's leading number (ParseNumber).
 int64_t ReadNumber(TextReader& reader, bool* ok = nullptr);
+// The separator after an item, from pos: blanks and tabs skipped, then one comma or
+// one line end (CR LF, a lone CR or a lone LF) consumed. Returns the position after it.
+size_t PastFieldSeparator(std::string_view text, size_t pos);
+// The value of the decimal digits that begin text, saturating at UINT64_MAX; *count
+// receives how many bytes they take (0: text does not begin with a digit).
+uint64_t ParseDigits(std::string_view text, size_t* count);
 // The leading decimal number of a text: blanks skipped, an optional sign, then digits up
 // to the first character that cannot continue the number. Digits beyond the 64-bit range
 // saturate. No digits at all (an empty text included) give 0 and set *ok to false.

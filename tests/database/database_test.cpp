@@ -58,6 +58,13 @@ TEST(StripLeadingArticle, RemovesOneLowerCaseArticleBeforeTheFirstBlank) {
   for (const Case& c : cases) EXPECT_EQ(StripLeadingArticle(c.in), c.out) << c.in;
 }
 
+TEST(LoadDatabase, ShownNamesAreRelativeToTheGameFolder) {
+  EXPECT_EQ(ShownName("/g", "/g/DATA/WRESTLRS.DAT"), "DATA/WRESTLRS.DAT");
+  EXPECT_EQ(ShownName("/g/", "/g/data/x"), "data/x");
+  EXPECT_EQ(ShownName("", "./data/x"), "data/x");
+  EXPECT_EQ(ShownName(".", "./data/x"), "data/x");
+}
+
 TEST(LoadDatabase, LoadsTheFourListsSortedWithTheirLookups) {
   TempDir dir;
   SmallDatabase().WriteTo(dir);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "system/name_order.h"
+
 namespace vex {
 namespace {
 
@@ -27,8 +29,8 @@ TEST(NameOrder, FoldsOnlyAsciiLettersAndPutsAPrefixFirst) {
       {"\xff", "\x7f", 1},         // bytes compare unsigned
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CompareNames(c.a, c.b), c.expected) << c.a << " / " << c.b;
-    EXPECT_EQ(CompareNames(c.b, c.a), -c.expected) << c.b << " / " << c.a;
+    EXPECT_EQ(CompareNamesFolded(c.a, c.b), c.expected) << c.a << " / " << c.b;
+    EXPECT_EQ(CompareNamesFolded(c.b, c.a), -c.expected) << c.b << " / " << c.a;
   }
 }
 

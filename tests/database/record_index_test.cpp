@@ -204,12 +204,5 @@ TEST(RecordIndex, ReadsNumbersOfEveryLengthAndSeparatorAsTheByteLoopDid) {
   }
 }
 
-TEST(RecordIndex, ShownNamesAreRelativeToTheGameFolder) {
-  EXPECT_EQ(ShownName("/g", "/g/DATA/WRESTLRS.DAT"), "DATA/WRESTLRS.DAT");
-  EXPECT_EQ(ShownName("/g/", "/g/data/x"), "data/x");
-  EXPECT_EQ(ShownName("", "./data/x"), "data/x");
-  EXPECT_EQ(ShownName(".", "./data/x"), "data/x");
-}
-
 }  // namespace
 }  // namespace vex

@@ -20,7 +20,7 @@ import jsonschema
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from suite_main import bin_folder  # noqa: E402
-from test_torture import FATAL, REPORT_ERRORS, TORTURE, cases  # noqa: E402
+from test_torture import FATAL, REPORT_ERRORS, cases, copy_case  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCHEMA = os.path.join(HERE, "..", "..", "docs", "vexreport-json.schema.json")
@@ -136,7 +136,7 @@ class JsonExport(unittest.TestCase):
             if case not in FATAL and case not in REPORT_ERRORS:
                 game = os.path.join(self.tmp, "agree", case)
                 shutil.rmtree(game, ignore_errors=True)
-                shutil.copytree(os.path.join(TORTURE, case), game)
+                copy_case(case, game)
                 games.append(game)
         compared = 0
         for game in games:
@@ -185,7 +185,7 @@ class JsonExport(unittest.TestCase):
             with self.subTest(case=case):
                 game = os.path.join(self.tmp, "torture", case)
                 shutil.rmtree(game, ignore_errors=True)
-                shutil.copytree(os.path.join(TORTURE, case), game)
+                copy_case(case, game)
                 result = self.export(game, "all", "out.json")
                 output = os.path.join(game, "out.json")
                 message = FATAL.get(case)
@@ -207,7 +207,7 @@ class JsonExport(unittest.TestCase):
     def test_control_bytes_and_quotes_in_names_come_out_escaped(self):
         game = os.path.join(self.tmp, "torture", "nul-bytes-here")
         shutil.rmtree(game, ignore_errors=True)
-        shutil.copytree(os.path.join(TORTURE, "nul-bytes"), game)
+        copy_case("nul-bytes", game)
         result = self.export(game, "all", "-")
         self.assertEqual(result.returncode, 0, result.stderr)
         text = result.stdout.decode("utf-8")

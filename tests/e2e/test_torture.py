@@ -48,6 +48,8 @@ from program_session import (BROWSER_HEADER, QUESTION, SAVE_FILE, ProgramSession
 BIN = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 TORTURE = os.path.join(HERE, "..", "torture")
+sys.path.insert(0, TORTURE)
+from torture_set import cases, copy_case  # noqa: E402
 CATEGORIES = ["wrestlers", "moves", "managers", "dives", "teams", "stables"]
 MENU_KEYS = {"wrestlers": "w", "moves": "m", "managers": "a", "dives": "d", "teams": "t", "stables": "s"}
 
@@ -88,10 +90,6 @@ BAD_INDEXES = {
     "index-offset-outside-file": "managers.idx",
     "index-offsets-not-increasing": "dives.idx",
 }
-
-
-def cases():
-    return sorted(name for name in os.listdir(TORTURE) if os.path.isdir(os.path.join(TORTURE, name, "data")))
 
 
 def expected_report(case, category):
@@ -147,7 +145,7 @@ class Game:
         test.addCleanup(self.cleanup)
         self.dir = os.path.join(self.tmp, "game")
         if case:
-            shutil.copytree(os.path.join(TORTURE, case, "data"), os.path.join(self.dir, "data"), symlinks=True)
+            copy_case(case, self.dir)
         else:
             os.makedirs(os.path.join(self.dir, "data"))
 

@@ -44,11 +44,7 @@ BODIES_ONLY = {"system", "terminal"}
 BODY = re.compile(r"_(posix|windows)\.(h|cpp)$")
 # Files that still call the system themselves while their calls move into system/;
 # each leaves the list when it no longer includes such a header (the check says so).
-KNOWN_EXCEPTIONS = {
-    "src/database/database.cpp",
-    "src/database/name_sort.cpp",
-    "src/database/record_index.cpp",
-}
+KNOWN_EXCEPTIONS = set()
 
 
 def parse_layers(specs):

@@ -12,6 +12,7 @@
 #include "system/parallel_parts.h"
 #include "reports/database_check.h"
 #include "report_fixture.h"
+#include "support/torture_set.h"
 
 namespace vex {
 namespace {
@@ -329,12 +330,10 @@ TEST(DatabaseCheck, FindingsThatCannotBeWrittenAreAnOutputErrorAndLeaveNoFile) {
 TEST(DatabaseCheck, TortureSetGivesTheExpectedFindings) {
   const std::filesystem::path torture = std::filesystem::path(VEX_SOURCE_DIR) / "tests/torture";
   int cases = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(torture)) {
-    if (!std::filesystem::is_directory(entry.path() / "data")) continue;
+  for (const std::string& name : testing::TortureCases()) {
     ++cases;
-    const std::string name = entry.path().filename().string();
     TempDir dir;  // the load writes missing index files
-    std::filesystem::copy(entry.path() / "data", dir / "data", std::filesystem::copy_options::recursive);
+    testing::CopyTortureCase(name, dir.path());
     if (name == "missing-vex-inf") {
       // No database: no check is made, and no list written.
       EXPECT_THROW(RunDatabaseCheck(dir.path(), dir / "check.txt", FindingsFormat::Text), DataError);
@@ -342,7 +341,7 @@ TEST(DatabaseCheck, TortureSetGivesTheExpectedFindings) {
       continue;
     }
     RunDatabaseCheck(dir.path(), dir / "check.txt", FindingsFormat::Text);
-    EXPECT_EQ(dir.Read("check.txt"), testing::ReadFileBytes((entry.path() / "expected/check.txt").string())) << name;
+    EXPECT_EQ(dir.Read("check.txt"), testing::ReadFileBytes((torture / name / "expected/check.txt").string())) << name;
   }
   EXPECT_GT(cases, 30);
 }

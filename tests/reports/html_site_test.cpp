@@ -23,6 +23,7 @@
 #include "reports/references.h"
 #include "reports/report_writer.h"
 #include "support/thread_supply.h"
+#include "support/torture_set.h"
 
 namespace vex {
 namespace {
@@ -411,11 +412,9 @@ TEST(HtmlSite, AGroupFileThatEndsEarlyGivesTheSiteOfWhatIsThereThenTheMessage) {
 // data file; a file that ends early gives the site of what is there and the message.
 TEST(HtmlSite, EveryTortureDatabaseGivesTheSiteOrAMessageNamingTheFile) {
   int sites = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(VEX_SOURCE_DIR) + "/tests/torture")) {
-    if (!std::filesystem::is_directory(entry.path() / "data")) continue;
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : testing::TortureCases()) {
     TempDir dir;
-    std::filesystem::copy(entry.path() / "data", dir / "data", std::filesystem::copy_options::recursive);
+    testing::CopyTortureCase(name, dir.path());
     bool complete = true;
     try {
       WriteHtmlSite(LoadDatabase(dir.path()), dir / "site");

@@ -150,9 +150,9 @@ TEST(References, AmongEqualNamesTheExactSpellingIsFound) {
     }
     return 0;
   };
-  const int32_t firstRex = firstInOrder([](std::string_view n) { return !n.empty() && CompareNames(n, "rex") == 0; });
+  const int32_t firstRex = firstInOrder([](std::string_view n) { return !n.empty() && CompareNamesFolded(n, "rex") == 0; });
   const int32_t firstREX = firstInOrder([](std::string_view n) { return n == "REX"; });
-  const int32_t firstBo = firstInOrder([](std::string_view n) { return CompareNames(n, "bo") == 0; });
+  const int32_t firstBo = firstInOrder([](std::string_view n) { return CompareNamesFolded(n, "bo") == 0; });
   EXPECT_TRUE(firstREX == 2 || firstREX == 5);
   WrestlerLookup lookup(db);
   const struct {

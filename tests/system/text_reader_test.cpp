@@ -92,6 +92,7 @@ TEST(TextReader, ItemsAndNumbers) {
       {"12abc\n", {12}, {true}, 6},                      // the leading number counts
       {"x\r\n", {0}, {false}, 3},
       {"99999999999999999999999\n", {INT64_MAX}, {true}, 24},
+      {"-9223372036854775807 -99999999999999999999", {-INT64_MAX, INT64_MIN}, {true, true}, 42},
       {"3\x1a" "9", {3}, {true}, 1},
   };
   for (const Case& c : cases) {

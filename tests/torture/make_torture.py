@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the torture set: one small malformed database per case, each in
-tests/torture/CASE/data, all made from one small sound database ("base").
+"""Writes the torture set: one small malformed database per case, all made from
+one small sound database ("base"). base/data holds the whole of it; CASE/data holds
+only the files in which a case differs from base (or that base lacks), and
+CASE/removed the names of base's files that the case lacks (torture_set.py puts a
+case together).
 
     python3 tests/torture/make_torture.py
 
@@ -11,6 +14,8 @@ a repository: lines of 1 MB, and a data folder that takes no new files.
 """
 import os
 import shutil
+
+from torture_set import BASE, REMOVED
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CRLF = b"\r\n"
@@ -229,9 +234,16 @@ def cases():
     return c
 
 
-def write_case(folder, files):
+def write_case(folder, files, base):
+    """The files that differ from base, and the list of base's files the case lacks."""
     data = os.path.join(folder, "data")
+    removed = sorted(name for name in base if name not in files)
+    if removed:
+        with open(os.path.join(folder, REMOVED), "w", encoding="ascii") as f:
+            f.write("".join(name + "\n" for name in removed))
     for name, value in sorted(files.items()):
+        if files is not base and base.get(name) == value:
+            continue
         path = os.path.join(data, name)
         if isinstance(value, dict):
             os.makedirs(path, exist_ok=True)
@@ -248,12 +260,15 @@ def main():
     made = cases()
     for entry in os.listdir(HERE):
         path = os.path.join(HERE, entry)
-        if os.path.isdir(path) and entry not in made:
+        if os.path.isdir(path) and entry not in made and not entry.startswith("_"):
             shutil.rmtree(path)
     for name, files in made.items():
         folder = os.path.join(HERE, name)
         shutil.rmtree(os.path.join(folder, "data"), ignore_errors=True)
-        write_case(folder, files)
+        if os.path.exists(os.path.join(folder, REMOVED)):
+            os.remove(os.path.join(folder, REMOVED))
+        os.makedirs(folder, exist_ok=True)
+        write_case(folder, files, made[BASE])
 
 
 if __name__ == "__main__":
