@@ -18,6 +18,7 @@
 #include "database/move_list.h"
 #include "system/errors.h"
 #include "system/file_system.h"
+#include "system/open_folder.h"
 #include "system/output_file.h"
 
 namespace vex {
@@ -652,31 +653,28 @@ void WriteSampleMark(const SampleFile& file, const SampleSums& sums) {
 // The data folder, open for the files made and read in it by name.
 class OpenDataFolder {
  public:
-  explicit OpenDataFolder(const std::string& path) : path_(path), fd_(OpenFolderForFiles(path)) {
-    if (fd_ < 0) throw OutputError(path + ": " + std::strerror(errno));
-  }
+  explicit OpenDataFolder(const std::string& path) : path_(path), folder_(path) {}
   OpenDataFolder(const OpenDataFolder&) = delete;
   OpenDataFolder& operator=(const OpenDataFolder&) = delete;
   ~OpenDataFolder() {
-    CloseFile(fd_);
     if (lock_ >= 0) CloseFile(lock_);
   }
   // Waits until no other writer holds the folder, and holds it until this object goes:
   // two runs at once into one folder would leave some files of each. A folder that
   // cannot be opened to be held (no leave to read it) is written without.
-  void Hold() { lock_ = HoldFolder(fd_); }
-  int fd() const { return fd_; }
+  void Hold() { lock_ = HoldFolder(fd()); }
+  int fd() const { return folder_.descriptor(); }
   // The file `name` as it exists in the folder in any letter case (a database copied
   // in capitals is replaced rather than doubled), else by that name.
   SampleFile AnyCase(const char* name) const {
     const std::string found = FindPathIgnoringCase(path_, name);
     return Exactly(found.empty() ? std::string(name) : BaseNameOf(found));
   }
-  SampleFile Exactly(const std::string& name) const { return {fd_, name, path_ + "/" + name, {}}; }
+  SampleFile Exactly(const std::string& name) const { return {fd(), name, path_ + "/" + name, {}}; }
 
  private:
   std::string path_;
-  int fd_;
+  OpenFolder folder_;
   int lock_ = -1;
 };
 

@@ -1,8 +1,5 @@
 #include "system/open_folder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -11,10 +8,10 @@
 
 namespace vex {
 
-OpenFolder::OpenFolder(const std::string& path) : descriptor_(OpenFolderForFiles(AT_FDCWD, path)) {
+OpenFolder::OpenFolder(const std::string& path) : descriptor_(OpenFolderForFiles(path)) {
   if (descriptor_ < 0) throw OutputError(path + ": " + std::strerror(errno));
 }
 
-OpenFolder::~OpenFolder() { ::close(descriptor_); }
+OpenFolder::~OpenFolder() { CloseFile(descriptor_); }
 
 }  // namespace vex
