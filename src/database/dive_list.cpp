@@ -1,11 +1,12 @@
 #include "database/dive_list.h"
 
+#include "database/category_table.h"
 #include "database/list_loader.h"
 
 namespace vex {
 
 NameList LoadDiveList(const std::string& root, std::string* recordFile) {
-  static constexpr IndexedFile kFile{"dive", "dives.dat", "dives.idx", kDiveLinesPerRecord, true};
+  constexpr const CategoryInfo& kFile = InfoOf(Category::Dives);
   return LoadNameList(root, kFile, {true, 0}, recordFile);
 }
 

@@ -137,9 +137,9 @@ PendingList::~PendingList() = default;
 
 // Memory running out while a list is read or sorted (a name of hundreds of megabytes)
 // is an error naming the record file.
-PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListCount count, std::string* recordPath) try {
+PendingList ReadNameList(const std::string& root, const CategoryInfo& file, ListCount count, std::string* recordPath) try {
   auto state = std::make_unique<PendingList::State>();
-  std::string path = FindDataFile(root, file.recordFile);
+  std::string path = FindDataFile(root, std::string(file.recordFile));
   state->shown = ShownName(root, path);
   const std::string& shown = state->shown;
   MappedFile mapped = MappedFile::Open(path, shown);
@@ -154,11 +154,11 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
 
   // The tables are sized by the entry count, so one above the limit is refused first.
   int64_t n = count.fromHeader ? headerCount : count.value;
-  if (n < 0) throw DataError(std::string("data/vex.inf: the ") + file.category + " count is negative");
+  if (n < 0) throw DataError("data/vex.inf: the " + std::string(file.recordKind) + " count is negative");
   if (n > kMostRecords) {
     const std::string limit = " is above the limit of " + std::to_string(kMostRecords);
     if (count.fromHeader) throw DataError(shown + ": the record count " + std::to_string(n) + " on the first line" + limit);
-    throw DataError(std::string("data/vex.inf: the ") + file.category + " count " + std::to_string(n) + limit);
+    throw DataError("data/vex.inf: the " + std::string(file.recordKind) + " count " + std::to_string(n) + limit);
   }
   const int64_t namesToRead = std::min(headerCount, n);
   const int64_t maxRecords = n + 2;
@@ -188,7 +188,7 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
     ScanRecordFile(text, file.linesPerRecord, indexFile, offsets, maxRecords, namesToRead, &mapped, sinks);
     for (const NamePacker& names : more) packer.Append(names);
   };
-  std::string indexPath = FindPathIgnoringCase(root, std::string("data/") + file.indexFile);
+  std::string indexPath = FindPathIgnoringCase(root, "data/" + std::string(file.indexFile));
   bool scanned = true;  // the names came with the scan of the record file
   if (!indexPath.empty() && FileReadable(indexPath)) {
     // An index that exists is trusted unless it cannot be right; then the offsets are
@@ -228,7 +228,7 @@ PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListC
   if (recordPath) *recordPath = path;
   return PendingList(std::move(state));
 } catch (const std::bad_alloc&) {
-  throw MemoryShortageIn(ShownName(root, FindDataFile(root, file.recordFile)));
+  throw MemoryShortageIn(ShownName(root, FindDataFile(root, std::string(file.recordFile))));
 }
 
 NameList FinishNameList(PendingList pending) try {
@@ -248,7 +248,7 @@ NameList FinishNameList(PendingList pending) try {
   throw MemoryShortageIn(pending.state_->shown);
 }
 
-NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCount count, std::string* recordPath) {
+NameList LoadNameList(const std::string& root, const CategoryInfo& file, ListCount count, std::string* recordPath) {
   return FinishNameList(ReadNameList(root, file, count, recordPath));
 }
 

@@ -6,18 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "database/category_table.h"
 #include "database/name_list.h"
 
 namespace vex {
-
-// The parameters of one indexed category.
-struct IndexedFile {
-  const char* category;      // "wrestler", for messages
-  const char* recordFile;    // "wrestlrs.dat", below root/data
-  const char* indexFile;     // "wrestlrs.idx"
-  int linesPerRecord;
-  bool stripArticle;         // names pass through StripLeadingArticle
-};
 
 // The most records a list may count, in data/vex.inf or on a record file's first line:
 // a larger count is refused before any table is sized. A smaller one is taken even when
@@ -40,7 +32,7 @@ struct ListCount {
 // noted in the list's shortfall.
 // Throws DataError naming the file and the problem for a missing record file, a first
 // line without a record count, or a count above kMostRecords.
-NameList LoadNameList(const std::string& root, const IndexedFile& file, ListCount count,
+NameList LoadNameList(const std::string& root, const CategoryInfo& file, ListCount count,
                       std::string* recordPath = nullptr);
 
 // The same procedure in two steps: ReadNameList does everything that touches the
@@ -57,10 +49,10 @@ class PendingList {
   struct State;
   explicit PendingList(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
-  friend PendingList ReadNameList(const std::string&, const IndexedFile&, ListCount, std::string*);
+  friend PendingList ReadNameList(const std::string&, const CategoryInfo&, ListCount, std::string*);
   friend NameList FinishNameList(PendingList pending);
 };
-PendingList ReadNameList(const std::string& root, const IndexedFile& file, ListCount count,
+PendingList ReadNameList(const std::string& root, const CategoryInfo& file, ListCount count,
                          std::string* recordPath = nullptr);
 NameList FinishNameList(PendingList pending);
 

@@ -1,5 +1,6 @@
 #include "database/move_list.h"
 
+#include "database/category_table.h"
 #include "database/list_loader.h"
 
 namespace vex {
@@ -15,7 +16,7 @@ std::string_view ArticleStripped(std::string_view text) {
 std::string StripLeadingArticle(std::string_view text) { return std::string(ArticleStripped(text)); }
 
 NameList LoadMoveList(const std::string& root, int64_t count, std::string* recordFile) {
-  static constexpr IndexedFile kFile{"move", "moves.dat", "moves.idx", kMoveLinesPerRecord, true};
+  constexpr const CategoryInfo& kFile = InfoOf(Category::Moves);
   return LoadNameList(root, kFile, {false, count}, recordFile);
 }
 

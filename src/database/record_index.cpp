@@ -300,10 +300,10 @@ std::vector<ScanPart> ScanInParts(std::string_view text, int linesPerRecord, int
 
 }  // namespace
 
-std::string IndexPathBeside(const std::string& recordPath, const char* indexName) {
+std::string IndexPathBeside(const std::string& recordPath, std::string_view indexName) {
   // The index takes the letter case of its record file's name, letter by letter.
   const std::string recordName = BaseNameOf(recordPath);
-  std::string result = indexName;
+  std::string result(indexName);
   if (recordName.size() == result.size()) {
     for (size_t i = 0; i < result.size(); ++i) {
       const bool upper = recordName[i] >= 'A' && recordName[i] <= 'Z';

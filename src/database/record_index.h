@@ -47,7 +47,7 @@ bool LoadRecordIndex(std::string_view indexText, int64_t recordSize, int64_t rec
 
 // The path of the index file indexName beside the record file recordPath, in the
 // letter case of the record file's name ("WRESTLRS.DAT" gives "WRESTLRS.IDX").
-std::string IndexPathBeside(const std::string& recordPath, const char* indexName);
+std::string IndexPathBeside(const std::string& recordPath, std::string_view indexName);
 
 // Gives back the pages of a mapped record file that a long pass has gone by, a stretch
 // at a time, so that a large file never stays in memory whole.

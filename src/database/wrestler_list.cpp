@@ -3,7 +3,7 @@
 namespace vex {
 
 namespace {
-constexpr IndexedFile kFile{"wrestler", "wrestlrs.dat", "wrestlrs.idx", kWrestlerLinesPerRecord, false};
+constexpr const CategoryInfo& kFile = InfoOf(Category::Wrestlers);
 }  // namespace
 
 PendingList ReadWrestlerList(const std::string& root, int64_t count, std::string* recordFile) {
