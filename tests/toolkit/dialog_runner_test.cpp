@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "shell/main_menu.h"
 #include "support/headless_ui.h"
 #include "toolkit/kit.h"
 
@@ -15,20 +16,7 @@ using testing::CharAt;
 using testing::Chars;
 
 // The program's main menu (the shell's), a dialog of every kind of element.
-const DialogDefinition& MainMenu() {
-  static const DialogDefinition menu = ParseDialogDefinition(
-      "17,66,2,13,9,wmadtsq,\"\",ringside.hlp\n"
-      "12,21,\"Q&uick Reference\",-2,\"\",-1\n"
-      "7,20,&Wrestlers,-1,\"\",-1\n"
-      "7,34,&Moves,-1,\"\",-1\n"
-      "7,44,M&anagers,-1,\"\",-1\n"
-      "7,57,&Dives,-1,\"\",-1\n"
-      "9,20,\"&Tag Teams\",-1,\"\",-1\n"
-      "9,34,&Stables,-1,\"\",-1\n"
-      "12,58,&Quit,-1,\"\",-1\n"
-      "4,21,\"Please select a cross-reference to generate.\",-3,\"\",-1\n");
-  return menu;
-}
+const DialogDefinition& MainMenu() { return MainMenuDefinition(); }
 
 // The main menu's button faces: row and first column, in table order.
 struct FacePlace {
