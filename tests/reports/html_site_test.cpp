@@ -20,6 +20,7 @@
 #include "system/errors.h"
 #include "report_fixture.h"
 #include "reports/html_site.h"
+#include "reports/html_text.h"
 #include "reports/references.h"
 #include "reports/report_writer.h"
 #include "support/thread_supply.h"
