@@ -2,6 +2,7 @@
 // Pieces every generator shares: opening a record file for reading by offset, the
 // underline of an entry's name, numbers as the reports show them.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -44,6 +45,12 @@ void WriteUnderline(ReportWriter& writer, std::string_view text);
 void WriteLabelledLine(ReportWriter& writer, int32_t valueColumn, std::string_view label, std::string_view value);
 // A number as the reports show it: decimal digits, no blanks.
 std::string Decimal(int64_t value);
+// The same appended to out; the exports write millions of them.
+inline void AppendDecimal(std::string& out, int64_t value) {
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<size_t>(end - digits));
+}
 
 // The display names of one list by record number, packed side by side: the same
 // names as NameOf gives, looked up with one step through a table small enough to stay

@@ -1,0 +1,217 @@
+#include "reports/html_site.h"
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "system/errors.h"
+#include "system/parallel_parts.h"
+#include "system/staged_folder.h"
+#include "reports/html_site_pages.h"
+#include "reports/html_site_shape.h"
+#include "reports/packed_wrestlers.h"
+#include "reports/references.h"
+
+namespace vex {
+
+namespace html {
+namespace {
+
+// The first entry of each bucket of a kind.
+void FindBuckets(Site& site, size_t kind) {
+  std::string scratch;
+  for (int64_t position = site.counts[kind]; position >= 1; --position) {
+    site.firstInBucket[kind][BucketOf(EntryName(site, kind, position, scratch))] = position;
+  }
+}
+
+struct PageJob {
+  size_t kind;
+  int64_t page;
+};
+
+// What one page thread keeps from page to page: its readers, its buffer, and what the
+// wrestlers of its pages name, gathered as they are written.
+struct PageThread {
+  Readers readers;
+  WrestlerUses uses;
+};
+
+// What the wrestlers name, as their pages are written: put in its place in the tables
+// of `refs` (counted beforehand, in `slots`), or else left in `pages` page by page.
+struct UsesOfPages {
+  WrestlerUseSlots* slots = nullptr;
+  References* refs = nullptr;
+  std::vector<WrestlerUses> pages;
+};
+
+// Page threads at most: each page goes to a file of its own, so more threads pay
+// than for one output.
+constexpr size_t kMostPageThreads = 8;
+
+// Writes the pages of `jobs`: a few threads take them one after another.
+void WritePages(const Site& site, const std::vector<PageJob>& jobs, UsesOfPages& uses) {
+  std::atomic<size_t> next{0};
+  RunParts(PartsFor(jobs.size(), 2, kMostPageThreads), [&](size_t) {
+    PageThread thread;
+    try {
+      for (size_t job = next++; job < jobs.size(); job = next++) {
+        const PageJob& j = jobs[job];
+        if (j.kind != kWrestlers) {
+          WriteCategoryPage(site, thread.readers, j.kind, j.page, nullptr);
+          continue;
+        }
+        // A position is gathered once: what the gatherer remembers of earlier pages
+        // stays valid.
+        if (thread.uses.namedBy[0].empty()) StartWrestlerUses(site.db, thread.uses);
+        WriteCategoryPage(site, thread.readers, j.kind, j.page, &thread.uses);
+        WrestlerUses gathered = TakeGatheredUses(thread.uses);
+        if (uses.slots) {
+          const int64_t first = (j.page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1;
+          PutUses(site.db, *uses.slots, first, gathered, *uses.refs);
+        } else {
+          uses.pages[static_cast<size_t>(j.page - 1)] = std::move(gathered);
+        }
+      }
+    } catch (...) {
+      next = jobs.size();  // one page failed: the others stop too
+      throw;
+    }
+  });
+}
+
+// Whether a file of this name is one the site is made of ("index.html", "w12.html"):
+// a folder holding only such files is a site of an earlier export, of this version
+// or an older one, and may be replaced.
+bool IsSitePage(std::string_view name) {
+  if (name == "index.html") return true;
+  if (!name.ends_with(".html") || name.size() < 7) return false;
+  bool kind = false;
+  for (const KindInfo& info : kKindInfo) kind |= name.substr(0, 1) == info.prefix;
+  const std::string_view number = name.substr(1, name.size() - 6);
+  if (!kind || number.front() == '0') return false;
+  for (char c : number) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The entries of a batch of wrestler records: whole pages.
+int64_t WholePages(int64_t entries) {
+  constexpr int64_t kPage = static_cast<int64_t>(kHtmlEntriesPerPage);
+  return std::max(kPage, entries / kPage * kPage);
+}
+
+}  // namespace
+}  // namespace html
+
+void WriteHtmlSite(const Database& db, const std::string& folder, const PackingLimits& limits) {
+  using namespace html;
+  Site site{db, folder, -1, {}, {}, {}, {}};
+  site.counts = {db.wrestlers.count, db.moves.count, db.managers.count, db.dives.count, 0, 0};
+  const int64_t n = std::max<int64_t>(db.wrestlers.count, 0);
+  // The wrestler records are read front to back and packed, for the wrestler pages
+  // and for what the wrestlers name; the rest of what refers to what is read
+  // meanwhile, with the team and stable records, and the links and buckets of the
+  // four record files are made.
+  PackedBatches wrestlers;
+  StartPacking(wrestlers, db, false, limits);
+  wrestlers.leastBatch = static_cast<int64_t>(kHtmlEntriesPerPage);  // a page is written from one batch
+  site.wrestlers = &wrestlers;
+  int64_t batch = std::max<int64_t>(n, 1);
+  bool firstPacked = false;
+  constexpr size_t kIndexedKinds[] = {kWrestlers, kMoves, kManagers, kDives};
+  RunParts(3, [&](size_t task) {
+    if (task == 0) {
+      site.refs = BuildReferencesButWrestlers(site.db, true);
+    } else if (task == 1) {
+      RunParts(std::size(kIndexedKinds), [&](size_t i) {
+        site.links[kIndexedKinds[i]] = BuildLinks(site, kIndexedKinds[i]);
+        FindBuckets(site, kIndexedKinds[i]);
+      });
+    } else if (n > 0) {
+      const int64_t fits = PackBatch(wrestlers, 1, n);
+      firstPacked = fits == 0;
+      if (fits != 0) batch = WholePages(fits);
+    }
+  });
+  site.counts[kTeams] = static_cast<int64_t>(site.refs.teams.size());
+  site.counts[kStables] = static_cast<int64_t>(site.refs.stables.size());
+  RunParts(2, [&site](size_t i) {
+    const size_t kind = i == 0 ? kTeams : kStables;
+    site.links[kind] = BuildLinks(site, kind);
+    FindBuckets(site, kind);
+  });
+  // Made beside the folder and put in its place whole: an export that fails or is
+  // killed leaves the old site as it was, and one that ends leaves none of its pages.
+  StagedFolder made(folder, IsSitePage, "which is not a page of a site: left as it is");
+  site.pages = made.fd();
+
+  // The wrestler pages batch by batch, the team and stable pages (which need nothing
+  // of what the wrestlers name) with the first; then, with what the wrestlers name,
+  // the pages of what they name, the move pages first: with every wrestler that uses
+  // each move they are the largest, and taken last they would leave the other threads
+  // idle at the end.
+  // With every record packed at once, what the wrestlers name is counted first, page
+  // by page, and put in its place as the pages are written.
+  UsesOfPages uses;
+  WrestlerUseSlots slots;
+  if (firstPacked && batch >= n && UseSlotsFit(db, static_cast<size_t>(PagesOf(site, kWrestlers)))) {
+    std::vector<int64_t> pageStarts;
+    for (int64_t page = 1; page <= PagesOf(site, kWrestlers); ++page) {
+      pageStarts.push_back((page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1);
+    }
+    pageStarts.push_back(n + 1);
+    CountPackedUses(db, wrestlers, std::move(pageStarts), slots, site.refs);
+    uses.slots = &slots;
+    uses.refs = &site.refs;
+  } else {
+    uses.pages.resize(static_cast<size_t>(PagesOf(site, kWrestlers)));
+  }
+  for (int64_t first = 1;;) {
+    const int64_t last = std::min(n, first + batch - 1);
+    if (n > 0 && !(first == 1 && firstPacked)) {
+      if (int64_t fits = PackBatch(wrestlers, first, last); fits != 0) {
+        batch = WholePages(fits);
+        continue;
+      }
+    }
+    std::vector<PageJob> jobs;
+    for (int64_t page = PageOf(first); page <= PageOf(std::max<int64_t>(last, 1)); ++page) jobs.push_back({kWrestlers, page});
+    if (first == 1) {
+      for (size_t kind : {kTeams, kStables}) {
+        for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
+      }
+    }
+    // Pages made of a file cut short while it was read would not be its.
+    CheckPackedFile(wrestlers);
+    WritePages(site, jobs, uses);
+    EndBatch(wrestlers);
+    first = last + 1;
+    if (first > n) break;
+  }
+  FinishPacking(wrestlers);
+  site.wrestlers = nullptr;
+  if (!uses.slots) SetWrestlerReferences(db, uses.pages, site.refs);
+  uses = {};
+  slots = {};
+
+  std::vector<PageJob> jobs;
+  for (size_t kind : {kMoves, kManagers, kDives}) {
+    for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
+  }
+  WritePages(site, jobs, uses);
+  WriteIndexPage(site);
+  made.Commit();
+
+  const std::string* shortfalls[] = {&db.wrestlers.shortfall, &db.moves.shortfall,         &db.managers.shortfall,
+                                     &db.dives.shortfall,     &site.refs.teamShortfall, &site.refs.stableShortfall};
+  for (const std::string* shortfall : shortfalls) {
+    if (!shortfall->empty()) throw IncompleteDataError(*shortfall);
+  }
+}
+
+}  // namespace vex

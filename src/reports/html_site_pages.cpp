@@ -1,0 +1,228 @@
+#include "reports/html_site_pages.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "database/manager_record.h"
+#include "database/move_record.h"
+#include "system/errors.h"
+#include "system/file_window.h"
+#include "system/output_file.h"
+#include "reports/html_site_entries.h"
+
+namespace vex::html {
+
+namespace {
+
+constexpr size_t kPageFlush = size_t{256} << 10;
+
+// One page: built in a buffer handed to its file now and then, put in place whole.
+// The buffer is the thread's, kept from page to page: a new one for each would be
+// grown and given back to the system each time.
+struct Page {
+  Page(const Site& site, const std::string& name, std::string& buffer)
+      : file(site.pages, name, site.folder + "/" + name), out(buffer) {
+    out.clear();
+    out.reserve(kPageFlush + (kPageFlush >> 2));
+  }
+  OutputFile file;
+  std::string& out;
+};
+
+void FlushSome(Page& page) {
+  if (page.out.size() < kPageFlush) return;
+  page.file.Write(page.out);
+  page.out.clear();
+}
+
+void ClosePage(Page& page) {
+  page.file.Write(page.out);
+  page.out.clear();
+  page.file.Commit();
+}
+
+constexpr std::string_view kStyle =
+    "<style>"
+    "body{font:15px/1.45 sans-serif;color:#111;background:#fff;max-width:62em;margin:0 auto;padding:0 1em 2em}"
+    "nav{margin:.6em 0;line-height:1.8}nav a,nav span{padding:0 .25em}nav span{color:#aaa}"
+    "h1{font-size:1.5em}h2{font-size:1.1em;margin:1.2em 0 .3em}"
+    ".e{border-top:1px solid #ccc}"
+    "dl{display:grid;grid-template-columns:11em 1fr;gap:.1em .8em;margin:.3em 0}dt{color:#555}dd{margin:0}"
+    "a{color:#0645ad}:target{background:#fff6c8}.x{color:#b00}.u{font-style:italic}"
+    "</style>";
+
+// The filter box is shown only where scripts run; without them the page is whole.
+constexpr std::string_view kFilter =
+    "<p id=\"f\" hidden><label>Filter this page: <input type=\"search\" id=\"q\"></label></p>"
+    "<script>var f=document.getElementById('f'),q=document.getElementById('q');f.hidden=false;"
+    "q.oninput=function(){var t=q.value.toLowerCase(),e=document.querySelectorAll('.e');"
+    "for(var i=0;i<e.length;i++)e[i].hidden=t!==''&&e[i].firstChild.textContent.toLowerCase().indexOf(t)<0;};"
+    "</script>";
+
+void BeginDocument(std::string& out, std::string_view title) {
+  out.append("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+             "<meta name=\"viewport\" content=\"width=device-width\"><title>");
+  out.append(title);
+  out.append("</title>");
+  out.append(kStyle);
+  out.append("</head><body>\n");
+}
+
+void EndDocument(std::string& out) { out.append("</body></html>\n"); }
+
+void AppendNavigation(std::string& out, const Site& site, size_t kind, int64_t page) {
+  out.append("<nav><a href=\"index.html\">Index</a> &middot; ");
+  out.append(kKindInfo[kind].title);
+  int64_t pages = PagesOf(site, kind);
+  if (pages > 1) {
+    out.append(" &middot; Pages:");
+    for (int64_t p = 1; p <= pages; ++p) {
+      if (p == page) {
+        out.append(" <b>");
+        AppendDecimal(out, p);
+        out.append("</b>");
+        continue;
+      }
+      out.append(" <a href=");
+      AppendPageName(out, kind, p);
+      out.push_back('>');
+      AppendDecimal(out, p);
+      out.append("</a>");
+    }
+  }
+  out.append("<br>");
+  for (size_t bucket = 0; bucket < kBuckets; ++bucket) {
+    std::string_view letter = bucket + 1 == kBuckets ? std::string_view("#")
+                                                     : std::string_view(&"ABCDEFGHIJKLMNOPQRSTUVWXYZ"[bucket], 1);
+    int64_t position = site.firstInBucket[kind][bucket];
+    if (position == 0) {
+      out.append("<span>").append(letter).append("</span>");
+      continue;
+    }
+    out.append("<a href=");
+    AppendPageName(out, kind, PageOf(position));
+    out.push_back('#');
+    out.append(kKindInfo[kind].prefix);
+    AppendDecimal(out, RecordAt(site, kind, position));
+    out.append(">").append(letter).append("</a>");
+  }
+  out.append("</nav>\n");
+}
+
+RecordReader& ReaderFor(Readers& readers, const Database& db, size_t kind) {
+  std::unique_ptr<RecordReader>* slot = nullptr;
+  const std::string* path = nullptr;
+  switch (kind) {
+    case kMoves: slot = &readers.moves, path = &db.moveFile; break;
+    case kManagers: slot = &readers.managers, path = &db.managerFile; break;
+    default: slot = &readers.dives, path = &db.diveFile; break;
+  }
+  if (!*slot) {
+    // Each thread reads with a reader of its own, and a mapped window would stay
+    // resident in each: positioned reads keep nothing.
+    RecordReader reader = OpenReportRecords(db, *path, *ListOf(db, kind));
+    FileWindow unmapped = FileWindow::Open(*path, reader.file.shownAs(), false);
+    if (unmapped.identity() != reader.file.identity()) {
+      throw DataError(reader.file.shownAs() + ": the file changed since the database was loaded");
+    }
+    reader.file = std::move(unmapped);
+    *slot = std::make_unique<RecordReader>(std::move(reader));
+  }
+  return **slot;
+}
+
+std::string PageName(size_t kind, int64_t page) {
+  std::string name;
+  AppendPageName(name, kind, page);
+  return name;
+}
+
+}  // namespace
+
+void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t page, WrestlerUses* uses) {
+  Page out(site, PageName(kind, page), readers.buffer);
+  std::string title(kKindInfo[kind].title);
+  if (PagesOf(site, kind) > 1) title.append(" ").append(std::to_string(page));
+  BeginDocument(out.out, title);
+  AppendNavigation(out.out, site, kind, page);
+  out.out.append("<h1>").append(title).append("</h1>\n");
+  out.out.append(kFilter);
+  int64_t first = (page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1;
+  int64_t last = std::min(site.counts[kind], first + static_cast<int64_t>(kHtmlEntriesPerPage) - 1);
+  if (last < first) out.out.append("<p>No entries.</p>\n");
+  PackedReferences wrestler;
+  MoveRecord move;
+  ManagerRecord manager;
+  DiveRecord dive;
+  std::string scratch;
+  RecordReader* records = ListOf(site.db, kind) && kind != kWrestlers ? &ReaderFor(readers, site.db, kind) : nullptr;
+  for (int64_t position = first; position <= last; ++position) {
+    int64_t record = RecordAt(site, kind, position);
+    if (records && position + 4 <= last) PrefetchRecord(*records, RecordAt(site, kind, position + 4));
+    BeginEntry(out.out, kind, record, EntryName(site, kind, position, scratch));
+    switch (kind) {
+      case kWrestlers: {
+        PrefetchPackedAhead(*site.wrestlers, position, last);
+        const PackedWrestler w = UnpackWrestler(PackedAt(*site.wrestlers, position));
+        TakeReferences(w, wrestler);
+        WrestlerEntry(out.out, site, w, wrestler.MoveSet(), wrestler.Dives(), wrestler.Managers());
+        AddWrestlerUses(*uses, position, wrestler.MovesNamed(), wrestler.Dives(), wrestler.Managers());
+        break;
+      }
+      case kMoves:
+        ReadMoveRecord(*records, record, move);
+        MoveEntry(out.out, site, move);
+        break;
+      case kManagers:
+        ReadManagerRecord(*records, record, manager);
+        ManagerEntry(out.out, manager);
+        break;
+      case kDives:
+        ReadDiveRecord(*records, record, dive);
+        DiveEntry(out.out, site, dive);
+        break;
+      case kTeams: {
+        size_t i = static_cast<size_t>(position - 1);
+        const std::vector<uint32_t>& members = site.refs.teamMembers;
+        TeamEntry(out.out, site, site.refs.teams[i], {members[2 * i], members[2 * i + 1]});
+        break;
+      }
+      default: StableEntry(out.out, site, site.refs.stables[static_cast<size_t>(position - 1)]); break;
+    }
+    UsedByFields(out.out, site, kind, record);
+    EndEntry(out.out);
+    FlushSome(out);
+  }
+  EndDocument(out.out);
+  // A record file cut short while it was read would give entries that are not its.
+  if (records) records->file.CheckUnchanged();
+  ClosePage(out);
+}
+
+void WriteIndexPage(const Site& site) {
+  std::string buffer;
+  Page page(site, "index.html", buffer);
+  std::string& out = page.out;
+  BeginDocument(out, "Database reference");
+  out.append("<h1>Database reference</h1>\n<ul>\n");
+  for (size_t kind = 0; kind < kKinds; ++kind) {
+    out.append("<li><a href=");
+    AppendPageName(out, kind, 1);
+    out.append(">").append(kKindInfo[kind].title).append("</a>: ");
+    AppendDecimal(out, site.counts[kind]);
+    out.append(site.counts[kind] == 1 ? " entry" : " entries");
+    int64_t pages = PagesOf(site, kind);
+    if (pages > 1) {
+      out.append(" on ");
+      AppendDecimal(out, pages);
+      out.append(" pages");
+    }
+    out.append("</li>\n");
+  }
+  out.append("</ul>\n");
+  EndDocument(out);
+  ClosePage(page);
+}
+
+}  // namespace vex::html
