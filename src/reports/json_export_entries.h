@@ -1,0 +1,88 @@
+#pragma once
+// The entries of the JSON export: one object per record, with every decoded field,
+// every reference by record number and name, and what refers to the record.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "database/database.h"
+#include "database/manager_record.h"
+#include "database/move_record.h"
+#include "database/record_reader.h"
+#include "database/team_stable_records.h"
+#include "reports/packed_wrestlers.h"
+#include "reports/references.h"
+#include "reports/report_common.h"
+
+namespace vex::json {
+
+// The reference objects of one list, record 1 to n, made once: a large export names
+// each record many times over, and copying its object is far cheaper than making it.
+using RefTable = NameTable;
+
+RefTable BuildRefTable(const NameList& list);
+RefTable BuildRefTable(const NameBlock& names);
+
+// Everything an entry is made from: the database, what points at each record and
+// the references of each list by record number.
+struct ExportInputs {
+  const Database* db = nullptr;
+  std::vector<std::string> styleLists;  // by style bits: the JSON array of their names
+  References refs;
+  RefTable wrestlers;
+  RefTable moves;
+  RefTable managers;
+  RefTable dives;
+  RefTable teams;
+  RefTable stables;
+};
+
+// The JSON arrays of the style names, one for each set of style bits.
+std::vector<std::string> BuildStyleLists();
+
+// Each entry is appended to out: k is its place in its section (1 for the first),
+// r its record number.
+
+// A wrestler entry from its packed record (an entry the file holds no record for
+// has record number 0 and every field empty). moves, dives and managers: the
+// references of the filled slots.
+void AppendWrestler(std::string& out, const ExportInputs& in, int64_t k, int64_t r, const PackedWrestler& w,
+                    std::span<const uint32_t> moves, std::span<const uint32_t> dives,
+                    std::span<const uint32_t> managers);
+
+// The entries of an indexed list other than the wrestlers, each read from its record
+// file by a reader of the caller's: the section's key and file, and how many entries
+// a piece of the section holds.
+struct MoveEntries {
+  static constexpr const char* kKey = "moves";
+  static constexpr int64_t kPerPiece = 64;
+  static const NameList& List(const Database& db) { return db.moves; }
+  static const std::string& File(const Database& db) { return db.moveFile; }
+  MoveRecord record;
+  void Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r);
+};
+
+struct ManagerEntries {
+  static constexpr const char* kKey = "managers";
+  static constexpr int64_t kPerPiece = 64;
+  static const NameList& List(const Database& db) { return db.managers; }
+  static const std::string& File(const Database& db) { return db.managerFile; }
+  ManagerRecord record;
+  void Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r);
+};
+
+struct DiveEntries {
+  static constexpr const char* kKey = "dives";
+  static constexpr int64_t kPerPiece = 64;
+  static const NameList& List(const Database& db) { return db.dives; }
+  static const std::string& File(const Database& db) { return db.diveFile; }
+  DiveRecord record;
+  void Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r);
+};
+
+// The entries of the group files, in file order (k is also the record number).
+void AppendTeam(std::string& out, const ExportInputs& in, int64_t k, const TeamRecord& team);
+void AppendStable(std::string& out, const ExportInputs& in, int64_t k, const StableRecord& stable);
+
+}  // namespace vex::json
