@@ -1,7 +1,6 @@
 #include "reports/html_site.h"
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -54,31 +53,22 @@ constexpr size_t kMostPageThreads = 8;
 
 // Writes the pages of `jobs`: a few threads take them one after another.
 void WritePages(const Site& site, const std::vector<PageJob>& jobs, UsesOfPages& uses) {
-  std::atomic<size_t> next{0};
-  RunParts(PartsFor(jobs.size(), 2, kMostPageThreads), [&](size_t) {
-    PageThread thread;
-    try {
-      for (size_t job = next++; job < jobs.size(); job = next++) {
-        const PageJob& j = jobs[job];
-        if (j.kind != kWrestlers) {
-          WriteCategoryPage(site, thread.readers, j.kind, j.page, nullptr);
-          continue;
-        }
-        // A position is gathered once: what the gatherer remembers of earlier pages
-        // stays valid.
-        if (thread.uses.namedBy[0].empty()) StartWrestlerUses(site.db, thread.uses);
-        WriteCategoryPage(site, thread.readers, j.kind, j.page, &thread.uses);
-        WrestlerUses gathered = TakeGatheredUses(thread.uses);
-        if (uses.slots) {
-          const int64_t first = (j.page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1;
-          PutUses(site.db, *uses.slots, first, gathered, *uses.refs);
-        } else {
-          uses.pages[static_cast<size_t>(j.page - 1)] = std::move(gathered);
-        }
-      }
-    } catch (...) {
-      next = jobs.size();  // one page failed: the others stop too
-      throw;
+  RunJobs<PageThread>(jobs.size(), PartsFor(jobs.size(), 2, kMostPageThreads), [&](PageThread& thread, size_t job) {
+    const PageJob& j = jobs[job];
+    if (j.kind != kWrestlers) {
+      WriteCategoryPage(site, thread.readers, j.kind, j.page, nullptr);
+      return;
+    }
+    // A position is gathered once: what the gatherer remembers of earlier pages
+    // stays valid.
+    if (thread.uses.namedBy[0].empty()) StartWrestlerUses(site.db, thread.uses);
+    WriteCategoryPage(site, thread.readers, j.kind, j.page, &thread.uses);
+    WrestlerUses gathered = TakeGatheredUses(thread.uses);
+    if (uses.slots) {
+      const int64_t first = (j.page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1;
+      PutUses(site.db, *uses.slots, first, gathered, *uses.refs);
+    } else {
+      uses.pages[static_cast<size_t>(j.page - 1)] = std::move(gathered);
     }
   });
 }
