@@ -163,13 +163,13 @@ void RunReports(const vex::Database& db, const std::string& out) {
   // The full report in the game's own bytes, and the names-only one through both
   // conversions (UTF-8, line feeds).
   const Variant variants[] = {{1, {false, false}}, {0, {true, true}}};
-  for (const vex::ReportCategory& category : vex::ReportCategories()) {
+  for (const vex::CategoryInfo& category : vex::kCategoryTable) {
     for (const Variant& v : variants) {
       const std::string what = std::string(category.name) + (v.detail ? "" : " (quick, utf8, lf)");
       ::unlink(out.c_str());
       bool kept = true;
       try {
-        category.write(db, out, v.detail, v.format);
+        vex::ReportGeneratorOf(category.category)(db, out, v.detail, v.format);
       } catch (const vex::IncompleteDataError&) {
         kept = true;
       } catch (const vex::DataError&) {

@@ -42,11 +42,14 @@ constexpr const char* kUsage =
     "       vexreport [-C DIR] --format json CATEGORY|all OUTPUT\n"
     "       vexreport [-C DIR] --format html all FOLDER\n";
 
-constexpr const char* kHelp =
+// The help around its list of the categories, which the category table gives.
+constexpr const char* kHelpBeforeCategories =
     "Writes one cross-reference report of the game database below DIR/data\n"
     "(default: the current directory), exactly as the interactive program writes it.\n"
     "\n"
-    "  CATEGORY     wrestlers, moves, managers, dives, teams or stables\n"
+    "  CATEGORY     ";
+constexpr const char* kHelpAfterCategories =
+    "\n"
     "  OUTPUT       the report file, or - for standard output (on a terminal: UTF-8,\n"
     "               LF line ends, control bytes shown as their glyphs)\n"
     "  -C DIR, --directory=DIR\n"
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
   std::string exportFormat = "text";
   for (const vex::ParsedOption& option : line.options) {
     const std::string_view name = option.spec->longName;
-    if (name == "help") return vex::PrintOnStandardOutput("vexreport", std::string(kUsage) + kHelp);
+    if (name == "help") return vex::PrintOnStandardOutput("vexreport", std::string(kUsage) + kHelpBeforeCategories + std::string(vex::CategoryNamesText()) + kHelpAfterCategories);
     if (name == "version") return vex::PrintOnStandardOutput("vexreport", "vexreport " VEX_VERSION "\n");
     if (name == "directory") directory = option.value;
     if (name == "format") exportFormat = option.value;
@@ -136,8 +139,8 @@ int main(int argc, char** argv) {
     return UsageError(operands.size() < 2 ? "CATEGORY and OUTPUT are needed" : "too many arguments");
   }
   const std::string& output = operands[1];
-  const vex::ReportCategory* category = vex::FindReportCategory(operands[0]);
-  const bool known = category && category->name == operands[0];
+  const vex::CategoryInfo* category = vex::FindCategoryByName(operands[0]);
+  const bool known = category != nullptr;
   if (checking) {
     if (exportFormat == "html") return UsageError("check writes text or json");
   } else if (exportFormat == "text") {
@@ -186,7 +189,7 @@ int main(int argc, char** argv) {
     } else if (exportFormat == "html") {
       vex::WriteHtmlSite(db, output);
     } else {
-      vex::WriteReport(*category, db, output, quick ? 0 : 1, format);
+      vex::WriteReport(category->category, db, output, quick ? 0 : 1, format);
     }
   } catch (const vex::DataError& error) {
     return Failure(error.what(), failed);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/category_table.h"
 #include "database/name_list.h"
 #include "system/errors.h"
 
@@ -49,9 +50,7 @@ MemoryShortage MemoryShortageInDataFile(const std::string& root, std::string_vie
 
 // Every file of a database, below root/data: what a report, a check or an export
 // may read.
-inline constexpr std::array<std::string_view, 11> kDatabaseFileNames = {
-    "vex.inf",      "wrestlrs.dat", "wrestlrs.idx", "moves.dat", "moves.idx",  "managers.dat",
-    "managers.idx", "dives.dat",    "dives.idx",    "teams.dat", "stables.dat"};
+inline constexpr const auto& kDatabaseFileNames = kDatabaseFiles;
 
 // When output is one of the database's files by any path or link (the same device and
 // inode; for "-", standard output open on one), the refusal to write it: "data/wrestlrs.dat is a file of the database being

@@ -6,19 +6,19 @@
 #include <new>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "database/category_table.h"
 #include "database/database.h"
-#include "database/dive_list.h"
 #include "database/finisher_notation.h"
-#include "database/manager_list.h"
-#include "database/manager_record.h"
 #include "database/move_list.h"
+#include "database/manager_record.h"
 #include "database/move_record.h"
+#include "database/record_fields.h"
 #include "database/record_index.h"
 #include "database/team_stable_records.h"
-#include "database/wrestler_list.h"
 #include "database/wrestler_record.h"
 #include "system/cp437.h"
 #include "system/errors.h"
@@ -36,24 +36,9 @@ namespace vex {
 
 namespace {
 
-// The files in the order their findings are listed.
-enum FileRank : int {
-  kVexInf,
-  kWrestlerData,
-  kWrestlerIndex,
-  kMoveData,
-  kMoveIndex,
-  kManagerData,
-  kManagerIndex,
-  kDiveData,
-  kDiveIndex,
-  kTeamData,
-  kStableData,
-  kOtherFile,
-};
-
-constexpr const auto& kRankedNames = kDatabaseFileNames;
-static_assert(kRankedNames.size() == kOtherFile);
+// The files in the order their findings are listed; any other comes after them.
+constexpr const auto& kRankedNames = kDatabaseFiles;
+constexpr int kOtherFile = static_cast<int>(kRankedNames.size());
 
 // The rank of a file by its name (letter case aside: the files are found so).
 int RankOf(std::string_view file) {
@@ -125,7 +110,7 @@ std::string Quoted(std::string_view text) { return "\"" + Cp437ToUtf8(text) + "\
 // What one kind of reference points into.
 struct Target {
   const NameList* list = nullptr;
-  const char* kind = "";  // "move"
+  std::string_view kind;  // "move"
   std::string file;       // the record file, as the messages name it
 };
 
@@ -160,7 +145,7 @@ void CheckReference(const Place& at, Field field, const Target& target, int64_t 
   const NameList& list = *target.list;
   const bool inList = number >= 1 && number <= list.count;
   if (number == 0 || (inList && !NameOf(list, number).empty())) return;
-  std::string problem = FieldText(field) + " holds " + target.kind + " " + Grouped(number);
+  std::string problem = FieldText(field) + " holds " + std::string(target.kind) + " " + Grouped(number);
   if (!inList) {
     problem += ", outside the " + std::string(target.kind) + " list (" + Counted(list.count, target.kind) + ")";
   } else if (list.positionOf[static_cast<size_t>(number)] == 0 ||
@@ -172,75 +157,55 @@ void CheckReference(const Place& at, Field field, const Target& target, int64_t 
   Report(at, std::move(problem));
 }
 
-struct Targets {
-  Target wrestlers, moves, managers, dives;
-};
+// What the references of each category point into (the categories with a name list).
+using Targets = std::array<Target, kCategoryCount>;
+
+const Target& TargetOf(const Targets& targets, Category category) { return targets[IndexOf(category)]; }
 
 // ---------------------------------------------------------------- the records
+
+// The check's name of a field, or of one slot of it: "move set slot" 3, "Technician counter" 1.
+Field FieldAt(std::string_view checkName, ReferenceSlot slot) {
+  if (slot.style < 0) return {checkName, slot.slot};
+  static const std::array<std::string, kStyleCount> kStyleCounterNames = [] {
+    constexpr std::string_view kCounter = FieldOf(kMoveFields, "style_counters").checkName;
+    std::array<std::string, kStyleCount> names;
+    for (size_t style = 0; style < kStyleCount; ++style) names[style] = kStyleNames[style] + (" " + std::string(kCounter));
+    return names;
+  }();
+  return {kStyleCounterNames[static_cast<size_t>(slot.style)], slot.slot};
+}
+
+// Every record number of a record's fields against the list it refers to.
+template <const auto& kFields, class Record>
+void CheckReferences(const Place& at, const Targets& t, const Record& record) {
+  ForEachReference<kFields>(record, [&](const RecordField<Record>& field, ReferenceSlot slot, int64_t number) {
+    CheckReference(at, FieldAt(field.checkName, slot), TargetOf(t, *field.refersTo), number);
+  });
+}
 
 void CheckWrestler(const Place& at, const Targets& t, std::span<const std::string_view> lines) {
   WrestlerRecord w;
   DecodeWrestlerRecord(lines, w);
-  for (size_t slot = 0; slot < w.moveSet.size(); ++slot) {
-    CheckReference(at, {"move set slot", slot + 1}, t.moves, w.moveSet[slot]);
-  }
-  for (size_t i = 0; i < w.finisherCounters.size(); ++i) {
-    CheckReference(at, {"finisher counter", i + 1}, t.moves, w.finisherCounters[i]);
-  }
-  CheckReference(at, {"similar move"}, t.moves, w.similarMove);
-  for (size_t i = 0; i < w.managers.size(); ++i) CheckReference(at, {"manager", i + 1}, t.managers, w.managers[i]);
-  CheckReference(at, {"setup move"}, t.moves, w.setupMove);
-  CheckReference(at, {"secondary finisher"}, t.moves, w.secondaryFinisher);
-  for (size_t i = 0; i < w.dives.size(); ++i) CheckReference(at, {"dive", i + 1}, t.dives, w.dives[i]);
+  CheckReferences<kWrestlerFields>(at, t, w);
 }
 
 void CheckMove(const Place& at, const Targets& t, std::span<const std::string_view> lines) {
   MoveRecord m;
   DecodeMoveRecord(lines, m);
-  CheckReference(at, {"counter", 1}, t.moves, m.firstCounter);
-  CheckReference(at, {"counter", 2}, t.moves, m.secondCounter);
-  CheckReference(at, {"breakable with"}, t.moves, m.breakableWith);
-  static const std::array<std::string, kStyleCount> kLabels = [] {
-    std::array<std::string, kStyleCount> labels;
-    for (size_t style = 0; style < kStyleCount; ++style) labels[style] = std::string(kStyleNames[style]) + " counter";
-    return labels;
-  }();
-  for (size_t style = 0; style < kStyleCount; ++style) {
-    CheckReference(at, {kLabels[style], 1}, t.moves, m.styleCounters[style].first);
-    CheckReference(at, {kLabels[style], 2}, t.moves, m.styleCounters[style].second);
-  }
+  CheckReferences<kMoveFields>(at, t, m);
 }
 
 void CheckDive(const Place& at, const Targets& t, std::span<const std::string_view> lines) {
   DiveRecord d;
   DecodeDiveRecord(lines, d);
-  CheckReference(at, {"counter", 1}, t.moves, d.firstCounter);
-  CheckReference(at, {"counter", 2}, t.moves, d.secondCounter);
+  CheckReferences<kDiveFields>(at, t, d);
 }
 
 // ---------------------------------------------------------------- indexed files
 
-struct IndexedKind {
-  FileRank data;
-  FileRank index;
-  const char* recordFile;
-  const char* indexFile;
-  const char* kind;  // "wrestler"
-  int linesPerRecord;
-  int linesRead;
-  bool stripArticle;
-  bool countInVexInf;  // the list's count is data/vex.inf's, not the first line's
-  void (*check)(const Place&, const Targets&, std::span<const std::string_view>);
-};
-
-constexpr IndexedKind kWrestlerKind{kWrestlerData, kWrestlerIndex, "wrestlrs.dat", "wrestlrs.idx", "wrestler",
-                                    kWrestlerLinesPerRecord, kWrestlerLinesRead, false, true, CheckWrestler};
-constexpr IndexedKind kMoveKind{kMoveData, kMoveIndex, "moves.dat", "moves.idx", "move",
-                                kMoveLinesPerRecord, kMoveLinesRead, true, true, CheckMove};
-constexpr IndexedKind kManagerKind{kManagerData, kManagerIndex, "managers.dat", "managers.idx", "manager",
-                                   kManagerLinesPerRecord, kManagerLinesRead, false, true, nullptr};
-constexpr IndexedKind kDiveKind{kDiveData, kDiveIndex, "dives.dat", "dives.idx", "dive",
-                                kDiveLinesPerRecord, kDiveLinesRead, true, false, CheckDive};
+// The check of one record of an indexed file, from its first lines.
+using RecordCheck = void (*)(const Place&, const Targets&, std::span<const std::string_view>);
 
 // Two names of one list that the name order holds equal: the reports list them side
 // by side and nothing tells them apart. Each is reported against the first record of
@@ -279,10 +244,10 @@ void CheckAfterEndMark(Findings& out, const std::string& shown, std::string_view
 }
 
 // Compares the index file with where the records really start.
-void CheckIndexFile(Findings& out, const Database& db, const IndexedKind& kind, const NameList& list,
+void CheckIndexFile(Findings& out, const Database& db, const CategoryInfo& kind, const NameList& list,
                     const std::string& dataShown, int64_t fileSize, int64_t recordsNeeded,
                     const std::vector<int64_t>& starts) {
-  std::string path = FindPathIgnoringCase(db.root, std::string("data/") + kind.indexFile);
+  std::string path = FindPathIgnoringCase(db.root, "data/" + std::string(kind.indexFile));
   if (path.empty() || !FileReadable(path)) return;  // written anew by the next start
   const std::string shown = ShownName(db.root, path);
   MappedFile index = MappedFile::Open(path, shown);
@@ -321,8 +286,10 @@ void CheckIndexFile(Findings& out, const Database& db, const IndexedKind& kind, 
 // One record file, front to back: its counts, where each record starts, whether the
 // last is whole, what lies after it, and the references of each record the reports
 // read; then its index file and the names of its list.
-void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets, const IndexedKind& kind,
-                      const NameList& list, const std::string& path, int32_t vexInfCount) {
+void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets, const CategoryInfo& kind,
+                      RecordCheck check) {
+  const NameList& list = NameListOf(db, kind.category);
+  const std::string& path = RecordPathOf(db, kind.category);
   const std::string shown = ShownName(db.root, path);
   MappedFile mapped = MappedFile::Open(path, shown);
   const std::string_view text = mapped.bytes();
@@ -330,9 +297,10 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
   const int64_t header = ParseNumber(ReadLine(reader));  // the loader has read it already
   const int64_t listed = std::min<int64_t>(header, list.count);  // the records the reports read
 
-  if (kind.countInVexInf && header != vexInfCount) {
+  const int32_t vexInfCount = kind.count == CountSource::VexInf ? VexInfCountOf(db, kind.category) : 0;
+  if (kind.count == CountSource::VexInf && header != vexInfCount) {
     std::string problem =
-        "its first line counts " + Counted(header, "record") + ", data/vex.inf " + Counted(vexInfCount, kind.kind);
+        "its first line counts " + Counted(header, "record") + ", data/vex.inf " + Counted(vexInfCount, kind.recordKind);
     if (header > vexInfCount) {
       problem += ": the records after " + Grouped(vexInfCount) + " are not listed";
     } else {
@@ -371,7 +339,7 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
       dropFrom = reader.pos;
     }
   }
-  const size_t checked = kind.check ? static_cast<size_t>(std::min<int64_t>(listed, record)) : 0;
+  const size_t checked = check ? static_cast<size_t>(std::min<int64_t>(listed, record)) : 0;
   const size_t parts = PartsFor(checked, 4096);
   std::vector<Findings> found(parts);
   RunParts(parts, [&](size_t part) {
@@ -384,7 +352,7 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
       bool ended = false;
       int got = SplitFirstLines(text.substr(start), kind.linesRead, lines.data(), &ended);
       const size_t count = static_cast<size_t>(got < 0 ? -got : got);
-      kind.check(Place{&found[part], &shown, static_cast<int64_t>(r + 1), nameAt(start)}, targets,
+      check(Place{&found[part], &shown, static_cast<int64_t>(r + 1), nameAt(start)}, targets,
                  std::span<const std::string_view>(lines.data(), count));
       if (start >= partDropFrom + (size_t{1} << 20)) {
         mapped.DropPages(partDropFrom, start);
@@ -416,8 +384,8 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
 // A member is taken for a wrestler as the exports and the site take it; one whose
 // spelling differs from that wrestler's is still worth a word (the team report shows it
 // otherwise than the wrestler report).
-void CheckMember(const Place& at, WrestlerLookup& lookup, int member, std::string_view name) {
-  const std::string field = "member " + std::to_string(member);
+void CheckMember(const Place& at, WrestlerLookup& lookup, std::string_view checkName, std::string_view name) {
+  const std::string field(checkName);
   if (name.empty()) {
     Report(at, field + " is empty");
     return;
@@ -452,18 +420,18 @@ void CheckFinisher(const Place& at, const Targets& t, std::string_view text) {
   } else if (!ok) {
     Report(at, shown + ": the first move " + Quoted(firstPart) + " is not a move number");
   } else {
-    CheckReference(at, {"finisher first move"}, t.moves, finisher.firstMove);
+    CheckReference(at, {"finisher first move"}, TargetOf(t, Category::Moves), finisher.firstMove);
   }
   bool secondIsNumber = false;
   ParseNumber(finisher.secondPart, &secondIsNumber);
   if (finisher.secondPart.empty()) {
     Report(at, shown + ": no second move after the \"-\"");
   } else if (secondIsNumber) {
-    if (SecondPartIsMove(finisher, t.moves.list->count)) {
-      CheckReference(at, {"finisher second move"}, t.moves, finisher.secondMove);
+    if (SecondPartIsMove(finisher, TargetOf(t, Category::Moves).list->count)) {
+      CheckReference(at, {"finisher second move"}, TargetOf(t, Category::Moves), finisher.secondMove);
     } else {
       Report(at, "finisher second move holds move " + Grouped(finisher.secondMove) + ", outside the move list (" +
-                     Counted(t.moves.list->count, "move") + "): it is shown as the text " +
+                     Counted(TargetOf(t, Category::Moves).list->count, "move") + "): it is shown as the text " +
                      Quoted(StripLeadingArticle(finisher.secondPart)));
     }
   }
@@ -486,9 +454,9 @@ void CheckAfterLastRecord(Findings& out, const GroupFile& group) {
 }
 
 // Opens data/<name>; what keeps it from being read is its one finding.
-bool OpenGroup(Findings& out, const Database& db, const char* name, GroupFile& group) {
+bool OpenGroup(Findings& out, const Database& db, Category category, GroupFile& group) {
   try {
-    std::string path = FindDataFile(db.root, name);
+    std::string path = FindDataFile(db.root, std::string(InfoOf(category).recordFile));
     group = OpenGroupFile(path, ShownName(db.root, path));
     return true;
   } catch (const DataError& error) {
@@ -500,10 +468,10 @@ bool OpenGroup(Findings& out, const Database& db, const char* name, GroupFile& g
 // The records of a group file in file order: named(record) gives the name the report
 // shows, check(place, record) checks its fields.
 template <class Record, class Named, class Check>
-void CheckGroupFile(Findings& out, const Database& db, const char* name, bool (*read)(GroupFile&, Record&),
+void CheckGroupFile(Findings& out, const Database& db, Category category, bool (*read)(GroupFile&, Record&),
                     const Named& named, const Check& check) {
   GroupFile group;
-  if (!OpenGroup(out, db, name, group)) return;
+  if (!OpenGroup(out, db, category, group)) return;
   Record fields;
   int64_t record = 0;
   while (read(group, fields)) {
@@ -520,26 +488,28 @@ void CheckTeams(Findings& out, const Database& db, const Targets& t) {
     return team.name;
   };
   WrestlerLookup lookup(db);
-  CheckGroupFile(out, db, "teams.dat", ReadTeamRecord, named, [&](const Place& at, const TeamRecord& team) {
-    CheckMember(at, lookup, 1, team.firstMember);
-    CheckMember(at, lookup, 2, team.secondMember);
-    CheckFinisher(at, t, team.finisher);
+  CheckGroupFile(out, db, Category::Teams, ReadTeamRecord, named, [&](const Place& at, const TeamRecord& team) {
+    for (const RecordField<TeamRecord>& field : kTeamFields) {
+      if (field.shape == FieldShape::Finisher) {
+        CheckFinisher(at, t, field.read(team).text);
+      } else if (field.refersTo == Category::Wrestlers) {
+        CheckMember(at, lookup, field.checkName, field.read(team).text);
+      }
+    }
   });
 }
 
 void CheckStables(Findings& out, const Database& db, const Targets& t) {
   auto named = [](StableRecord& stable) -> std::string_view { return stable.name; };
-  CheckGroupFile(out, db, "stables.dat", ReadStableRecord, named, [&](const Place& at, const StableRecord& stable) {
-    for (size_t i = 0; i < stable.members.size(); ++i) {
-      if (stable.members[i] == 0) {
-        Report(at, FieldText({"member", i + 1}) + " is 0, no wrestler");
+  CheckGroupFile(out, db, Category::Stables, ReadStableRecord, named, [&](const Place& at, const StableRecord& stable) {
+    ForEachReference<kStableFields>(stable, [&](const RecordField<StableRecord>& field, ReferenceSlot slot, int64_t number) {
+      // A stable counts its members: a member of 0 is a slot filled with no one.
+      if (number == 0 && field.key == "members") {
+        Report(at, FieldText(FieldAt(field.checkName, slot)) + " is 0, no wrestler");
       } else {
-        CheckReference(at, {"member", i + 1}, t.wrestlers, stable.members[i]);
+        CheckReference(at, FieldAt(field.checkName, slot), TargetOf(t, *field.refersTo), number);
       }
-    }
-    for (size_t i = 0; i < stable.managers.size(); ++i) {
-      CheckReference(at, {"manager", i + 1}, t.managers, stable.managers[i]);
-    }
+    });
   });
 }
 
@@ -581,27 +551,41 @@ void WriteJson(OutputFile& file, const Findings& findings) {
   file.Write(findings.empty() ? "]\n" : "\n]\n");
 }
 
+// The check of each category's file.
+using FileCheck = void (*)(Findings&, const Database&, const Targets&);
+
+template <Category kCategory, RecordCheck kCheck>
+void CheckIndexed(Findings& out, const Database& db, const Targets& t) {
+  CheckIndexedFile(out, db, t, InfoOf(kCategory), kCheck);
+}
+
+constexpr std::array<PerCategory<FileCheck>, kCategoryCount> kFileChecks = {{
+    {Category::Wrestlers, CheckIndexed<Category::Wrestlers, CheckWrestler>},
+    {Category::Moves, CheckIndexed<Category::Moves, CheckMove>},
+    {Category::Managers, CheckIndexed<Category::Managers, nullptr>},  // a manager names nothing
+    {Category::Dives, CheckIndexed<Category::Dives, CheckDive>},
+    {Category::Teams, CheckTeams},
+    {Category::Stables, CheckStables},
+}};
+static_assert(CoversEveryCategory(kFileChecks), "a check for each category, in table order");
+
 Findings CheckLoaded(const Database& db) {
   Findings out;
-  Targets t;
-  t.wrestlers = {&db.wrestlers, "wrestler", ShownName(db.root, db.wrestlerFile)};
-  t.moves = {&db.moves, "move", ShownName(db.root, db.moveFile)};
-  t.managers = {&db.managers, "manager", ShownName(db.root, db.managerFile)};
-  t.dives = {&db.dives, "dive", ShownName(db.root, db.diveFile)};
-  // Memory running out is no finding: the check stops, naming the file it was reading.
-  auto reading = [&db](std::string_view file, auto&& check) {
-    try {
-      check();
-    } catch (const std::bad_alloc&) {
-      throw MemoryShortageInDataFile(db.root, file);
+  Targets t{};
+  for (const CategoryInfo& info : kCategoryTable) {
+    if (HasNameList(info)) {
+      t[IndexOf(info.category)] = {&NameListOf(db, info.category), info.recordKind,
+                                   ShownName(db.root, RecordPathOf(db, info.category))};
     }
-  };
-  reading("wrestlrs.dat", [&] { CheckIndexedFile(out, db, t, kWrestlerKind, db.wrestlers, db.wrestlerFile, db.wrestlerCount); });
-  reading("moves.dat", [&] { CheckIndexedFile(out, db, t, kMoveKind, db.moves, db.moveFile, db.moveCount); });
-  reading("managers.dat", [&] { CheckIndexedFile(out, db, t, kManagerKind, db.managers, db.managerFile, db.managerCount); });
-  reading("dives.dat", [&] { CheckIndexedFile(out, db, t, kDiveKind, db.dives, db.diveFile, db.dives.count); });
-  reading("teams.dat", [&] { CheckTeams(out, db, t); });
-  reading("stables.dat", [&] { CheckStables(out, db, t); });
+  }
+  for (const CategoryInfo& info : kCategoryTable) {
+    try {
+      kFileChecks[IndexOf(info.category)].value(out, db, t);
+    } catch (const std::bad_alloc&) {
+      // Memory running out is no finding: the check stops, naming the file it was reading.
+      throw MemoryShortageInDataFile(db.root, info.recordFile);
+    }
+  }
   return out;
 }
 
@@ -609,7 +593,7 @@ Findings CheckLoaded(const Database& db) {
 
 int RunDatabaseCheck(const std::string& root, const std::string& output, FindingsFormat format) {
   // Without data/vex.inf there is no database, and no check can be made.
-  FindDataFile(root, "vex.inf");
+  FindDataFile(root, std::string(kCountsFile));
   Findings findings;
   try {
     // Loaded as the reports load it (a missing index file is written on the way):

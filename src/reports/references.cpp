@@ -1,8 +1,8 @@
 #include "reports/references.h"
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
+#include <ranges>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -10,9 +10,10 @@
 #include "database/finisher_notation.h"
 #include "database/manager_record.h"
 #include "database/move_record.h"
-#include "database/name_sort.h"
+#include "database/record_fields.h"
 #include "database/record_index.h"
 #include "database/team_stable_records.h"
+#include "system/name_order.h"
 #include "system/parallel_parts.h"
 #include "reports/packed_wrestlers.h"
 #include "reports/report_common.h"
@@ -30,9 +31,9 @@ struct ForwardLists {
   std::vector<uint32_t> namedBy;       // namedBy[t]: the last user (counted from 1 here) to name t
 };
 
-// Adds target t of the user being read, when it lies inside the target list and the
-// user has not named it yet.
-inline void Name(ForwardLists& lists, int64_t t) {
+// Records that the user being read refers to target t, when t lies inside the target
+// list and the user has not referred to it yet.
+inline void RecordReference(ForwardLists& lists, int64_t t) {
   if (t < 1 || t > lists.targetCount) return;
   const uint32_t user = static_cast<uint32_t>(lists.begins.size() - 1);
   uint32_t& last = lists.namedBy[static_cast<size_t>(t)];
@@ -41,8 +42,8 @@ inline void Name(ForwardLists& lists, int64_t t) {
   lists.targets.push_back(static_cast<uint32_t>(t));
 }
 
-// Ends the targets of the user being read (the users come in order 1, 2, ...).
-void EndUser(ForwardLists& lists) { lists.begins.push_back(static_cast<uint32_t>(lists.targets.size())); }
+// The user being read is done; the next one begins (the users come in order 1, 2, ...).
+void NextUser(ForwardLists& lists) { lists.begins.push_back(static_cast<uint32_t>(lists.targets.size())); }
 
 // The forward lists turned round: users visited in report order land in that order in
 // every target's list. A user's entry in the table is valueOf(u): its own number, or
@@ -97,6 +98,23 @@ UsedByTable TransposeInFileOrder(const ForwardLists& lists) {
       lists, lists.begins.size() - 2, [](size_t k) { return static_cast<uint32_t>(k); }, [](uint32_t u) { return u; });
 }
 
+// The lists a user's references go to, by the category they refer to.
+struct ListOfCategory {
+  Category category;
+  ForwardLists* lists;
+};
+
+// Records every reference the record's fields hold (as its description says) in the
+// lists of the categories they refer to; each category the fields refer to has one.
+template <const auto& kFields, class Record, size_t N>
+void RecordReferences(const Record& record, const ListOfCategory (&to)[N]) {
+  ForEachReference<kFields>(record, [&](const auto& field, ReferenceSlot, int64_t target) {
+    for (const ListOfCategory& list : to) {
+      if (list.category == *field.refersTo) RecordReference(*list.lists, target);
+    }
+  });
+}
+
 ForwardLists ListsOf(const NameList& targets) {
   ForwardLists lists;
   lists.targetCount = std::max(targets.count, 0);
@@ -140,14 +158,8 @@ void ReadMoves(const Database& db, References& refs, bool) {
   MoveRecord record;
   for (int32_t r = 1; r <= db.moves.count; ++r) {
     ReadMoveRecord(reader, r, record);
-    Name(moves, record.firstCounter);
-    Name(moves, record.secondCounter);
-    Name(moves, record.breakableWith);
-    for (const StyleCounters& counters : record.styleCounters) {
-      Name(moves, counters.first);
-      Name(moves, counters.second);
-    }
-    EndUser(moves);
+    RecordReferences<kMoveFields>(record, {{Category::Moves, &moves}});
+    NextUser(moves);
   }
   reader.file.CheckUnchanged();
   refs.tables[static_cast<size_t>(UsedBy::MoveMoves)] = TransposeByName(moves, db.moves);
@@ -159,9 +171,8 @@ void ReadDives(const Database& db, References& refs, bool) {
   DiveRecord record;
   for (int32_t r = 1; r <= db.dives.count; ++r) {
     ReadDiveRecord(reader, r, record);
-    Name(moves, record.firstCounter);
-    Name(moves, record.secondCounter);
-    EndUser(moves);
+    RecordReferences<kDiveFields>(record, {{Category::Moves, &moves}});
+    NextUser(moves);
   }
   reader.file.CheckUnchanged();
   refs.tables[static_cast<size_t>(UsedBy::MoveDives)] = TransposeByName(moves, db.dives);
@@ -180,10 +191,10 @@ void ReadTeams(const Database& db, References& refs, bool keep) {
   while (ReadTeamRecord(file, team)) {
     FinisherNotation finisher = ParseFinisher(team.finisher);
     if (finisher.kind == FinisherKind::DoubleTeam) {
-      Name(moves, finisher.firstMove);
-      Name(moves, finisher.secondMove);
+      RecordReference(moves, finisher.firstMove);
+      RecordReference(moves, finisher.secondMove);
     }
-    EndUser(moves);
+    NextUser(moves);
     names.push_back(team.name.empty() ? team.firstMember + " and " + team.secondMember : team.name);
     teams.push_back(std::move(team));
   }
@@ -202,9 +213,9 @@ void ReadTeams(const Database& db, References& refs, bool keep) {
     }
   });
   for (size_t i = 0; i < refs.teamMembers.size(); i += 2) {
-    Name(wrestlers, refs.teamMembers[i]);
-    Name(wrestlers, refs.teamMembers[i + 1]);
-    EndUser(wrestlers);
+    RecordReference(wrestlers, refs.teamMembers[i]);
+    RecordReference(wrestlers, refs.teamMembers[i + 1]);
+    NextUser(wrestlers);
   }
   refs.teamNames = NameBlock(std::span<const std::string>(names));
   refs.tables[static_cast<size_t>(UsedBy::MoveTeams)] = TransposeInFileOrder(moves);
@@ -220,10 +231,9 @@ void ReadStables(const Database& db, References& refs, bool keep) {
   GroupFile stables = OpenGroupFile(path, ShownName(db.root, path));
   StableRecord stable;
   while (ReadStableRecord(stables, stable)) {
-    for (int64_t w : stable.members) Name(wrestlers, w);
-    for (int64_t m : stable.managers) Name(managers, m);
-    EndUser(wrestlers);
-    EndUser(managers);
+    RecordReferences<kStableFields>(stable, {{Category::Wrestlers, &wrestlers}, {Category::Managers, &managers}});
+    NextUser(wrestlers);
+    NextUser(managers);
     names.push_back(stable.name);
     if (keep) refs.stables.push_back(std::move(stable));
   }
@@ -444,12 +454,13 @@ void CountPackedUses(const Database& db, const PackedBatches& packed, std::vecto
                      WrestlerUseSlots& slots, References& refs) {
   StartUseSlots(db, std::move(runStarts), slots);
   const size_t runs = slots.runStarts.size() - 1;
-  std::atomic<size_t> nextRun{0};
-  RunParts(PartsFor(runs, 1), [&](size_t) {
+  // The runs are of one size: each part counts a block of them.
+  const size_t parts = PartsFor(runs, 1);
+  RunParts(parts, [&](size_t part) {
     WrestlerUses gathered;
     StartWrestlerUses(db, gathered);
     PackedReferences named;
-    for (size_t run = nextRun++; run < runs; run = nextRun++) {
+    for (size_t run = runs * part / parts; run < runs * (part + 1) / parts; ++run) {
       const int64_t end = slots.runStarts[run + 1];
       for (int64_t k = slots.runStarts[run]; k < end; ++k) {
         PrefetchPackedAhead(packed, k, end - 1);
@@ -483,7 +494,7 @@ std::vector<uint32_t> SharedNamePlaces(const NameList& list) {
   std::vector<uint32_t> shared;
   const size_t count = static_cast<size_t>(list.count);
   for (size_t k = 1; k < count; ++k) {
-    if (CompareNames(list.names[k], list.names[k + 1]) != 0) continue;
+    if (CompareNamesFolded(list.names[k], list.names[k + 1]) != 0) continue;
     if (shared.empty() || shared.back() != k) shared.push_back(static_cast<uint32_t>(k));
     shared.push_back(static_cast<uint32_t>(k + 1));
   }
@@ -503,18 +514,12 @@ int32_t FindWrestlerByName(WrestlerLookup& lookup, std::string_view name) {
   if (name.empty() || list.count < 1) return 0;
   // Names 1..count are in the name order: the run of names equal to `name` starts at
   // the first not before it.
-  size_t low = 1;
-  size_t high = count + 1;
-  while (low < high) {
-    size_t middle = low + (high - low) / 2;
-    if (CompareNames(list.names[middle], name) < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  if (low > count || CompareNames(list.names[low], name) != 0) return 0;
-  const bool alone = low == count || CompareNames(list.names[low + 1], name) != 0;
+  const auto places = std::views::iota(size_t{1}, count + 1);
+  const auto first = std::ranges::partition_point(
+      places, [&](size_t k) { return CompareNamesFolded(list.names[k], name) < 0; });
+  const size_t low = 1 + static_cast<size_t>(first - places.begin());
+  if (low > count || CompareNamesFolded(list.names[low], name) != 0) return 0;
+  const bool alone = low == count || CompareNamesFolded(list.names[low + 1], name) != 0;
   if (alone) return HasRecord(list, low) ? list.recordOf[low] : 0;
   // Shared: the exact spelling first, the earliest in report order of those so spelled.
   std::call_once(lookup.sharedMade, [&] { lookup.shared = SharedNamePlaces(list); });
@@ -523,7 +528,7 @@ int32_t FindWrestlerByName(WrestlerLookup& lookup, std::string_view name) {
   for (; spelled != lookup.shared.end() && list.names[*spelled] == name; ++spelled) {
     if (HasRecord(list, *spelled)) return list.recordOf[*spelled];
   }
-  for (size_t k = low; k <= count && CompareNames(list.names[k], name) == 0; ++k) {
+  for (size_t k = low; k <= count && CompareNamesFolded(list.names[k], name) == 0; ++k) {
     if (HasRecord(list, k)) return list.recordOf[k];
   }
   return 0;

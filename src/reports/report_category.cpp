@@ -16,33 +16,27 @@ namespace vex {
 
 namespace {
 
-constexpr std::array<ReportCategory, 6> kCategories = {{
-    {"w", "wrestlers", &WriteWrestlerReport, "wrestlrs.dat"},
-    {"m", "moves", &WriteMoveReport, "moves.dat"},
-    {"a", "managers", &WriteManagerReport, "managers.dat"},
-    {"d", "dives", &WriteDiveReport, "dives.dat"},
-    {"t", "teams", &WriteTeamReport, "teams.dat"},
-    {"s", "stables", &WriteStableReport, "stables.dat"},
+constexpr std::array<PerCategory<ReportGenerator>, kCategoryCount> kGenerators = {{
+    {Category::Wrestlers, &WriteWrestlerReport},
+    {Category::Moves, &WriteMoveReport},
+    {Category::Managers, &WriteManagerReport},
+    {Category::Dives, &WriteDiveReport},
+    {Category::Teams, &WriteTeamReport},
+    {Category::Stables, &WriteStableReport},
 }};
+static_assert(CoversEveryCategory(kGenerators), "one report writer for each category, in table order");
 
 }  // namespace
 
-std::span<const ReportCategory> ReportCategories() { return kCategories; }
+ReportGenerator ReportGeneratorOf(Category category) { return kGenerators[IndexOf(category)].value; }
 
-const ReportCategory* FindReportCategory(std::string_view keyOrName) {
-  for (const ReportCategory& category : kCategories) {
-    if (keyOrName == category.key || keyOrName == category.name) return &category;
-  }
-  return nullptr;
-}
-
-void WriteReport(const ReportCategory& category, const Database& db, const std::string& path, int32_t detail,
+void WriteReport(Category category, const Database& db, const std::string& path, int32_t detail,
                  const ReportFormat& format) {
   try {
-    category.write(db, path, detail, format);
+    ReportGeneratorOf(category)(db, path, detail, format);
   } catch (const std::bad_alloc&) {
     // The output file went with the unwinding.
-    throw MemoryShortageInDataFile(db.root, category.recordFile);
+    throw MemoryShortageInDataFile(db.root, InfoOf(category).recordFile);
   }
 }
 

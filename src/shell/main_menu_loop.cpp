@@ -7,8 +7,8 @@
 #include "system/shown_text.h"
 #include "reports/report_category.h"
 #include "reports/report_writer.h"
+#include "shell/main_menu.h"
 #include "toolkit/button_box.h"
-#include "toolkit/dialog_definition.h"
 #include "toolkit/dialog_runner.h"
 #include "viewers/text_browser.h"
 
@@ -17,10 +17,10 @@ namespace vex {
 bool WriteReportForKey(const Database& db, const std::string& key, const std::string& path, int32_t detail,
                        std::string* message) {
   message->clear();
-  const ReportCategory* category = FindReportCategory(key);
+  const CategoryInfo* category = key.size() == 1 ? FindCategoryByMenuKey(key[0]) : nullptr;
   if (!category) return false;
   try {
-    WriteReport(*category, db, path, detail, ReportFormat{});
+    WriteReport(category->category, db, path, detail, ReportFormat{});
     return true;
   } catch (const IncompleteDataError& e) {
     *message = e.what();  // the complete records are in the report
@@ -42,7 +42,7 @@ void RunMainMenuLoop(Ui& ui, const Database& db, const std::string& reportDirect
     const std::string& quick = ui.toolkit.dialogResults[1];
     int32_t detail = 1 - (quick.empty() ? 0 : std::atoi(quick.c_str()));
     std::string key = ui.toolkit.dialogResults[0];
-    if (key == "q") break;
+    if (key == std::string(1, kQuitKey)) break;
 
     // A report over a file the database reads would destroy it.
     std::string outputFile =

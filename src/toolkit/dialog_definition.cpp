@@ -13,20 +13,6 @@ constexpr int kMostElements = 35;
 constexpr int kMostFields = 35;
 constexpr int kMostButtons = 20;
 
-// The main menu in its stored form: the header record, then one record per
-// element (row, column, text, type, initial value, help topic).
-constexpr std::string_view kMainMenu =
-    "17,66,2,13,9,wmadtsq,\"\",ringside.hlp\n"
-    "12,21,\"Q&uick Reference\",-2,\"\",-1\n"
-    "7,20,&Wrestlers,-1,\"\",-1\n"
-    "7,34,&Moves,-1,\"\",-1\n"
-    "7,44,M&anagers,-1,\"\",-1\n"
-    "7,57,&Dives,-1,\"\",-1\n"
-    "9,20,\"&Tag Teams\",-1,\"\",-1\n"
-    "9,34,&Stables,-1,\"\",-1\n"
-    "12,58,&Quit,-1,\"\",-1\n"
-    "4,21,\"Please select a cross-reference to generate.\",-3,\"\",-1\n";
-
 [[noreturn]] void Reject(int line, const std::string& problem) {
   throw std::invalid_argument("dialog definition, line " + std::to_string(line) + ": " + problem);
 }
@@ -195,13 +181,6 @@ DialogDefinition ParseDialogDefinition(std::string_view stored) {
     }
   }
   return definition;
-}
-
-std::string_view MainMenuDefinitionText() { return kMainMenu; }
-
-const DialogDefinition& MainMenuDefinition() {
-  static const DialogDefinition menu = ParseDialogDefinition(kMainMenu);
-  return menu;
 }
 
 int HotkeyOf(std::string_view text) {

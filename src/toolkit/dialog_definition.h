@@ -41,9 +41,6 @@ struct DialogDefinition {
 
 // Parses the stored form; throws std::invalid_argument naming the problem.
 DialogDefinition ParseDialogDefinition(std::string_view stored);
-// The main menu, as stored in the program.
-std::string_view MainMenuDefinitionText();
-const DialogDefinition& MainMenuDefinition();
 
 // Hotkey of a caption: the lower-cased character after the first '&', 255 for none.
 int HotkeyOf(std::string_view text);

@@ -398,7 +398,7 @@ TEST(IndexedReports, ARecordFileGoneOrChangedBeforeTheReportIsAnErrorNamingIt) {
         break;
     }
     try {
-      FindReportCategory(c.category)->write(loaded, dir / "report.txt", 1, {});
+      ReportGeneratorOf(FindCategoryByName(c.category)->category)(loaded, dir / "report.txt", 1, {});
       ADD_FAILURE() << "no error";
     } catch (const DataError& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
@@ -428,23 +428,6 @@ TEST(TeamReport, FormatFinisherOnTheMoveCountBoundaries) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatFinisher(loaded, TeamRecord{"Rex Rey", "Duke", "", c.finisher}), c.shown) << c.finisher;
-  }
-}
-
-TEST(ReportCategory, MenuKeysAndCommandNamesFindTheSameGenerators) {
-  struct Case {
-    const char* key;
-    const char* name;
-  } cases[] = {{"w", "wrestlers"}, {"m", "moves"}, {"a", "managers"}, {"d", "dives"}, {"t", "teams"}, {"s", "stables"}};
-  ASSERT_EQ(ReportCategories().size(), std::size(cases));
-  for (const Case& c : cases) {
-    const ReportCategory* byKey = FindReportCategory(c.key);
-    ASSERT_NE(byKey, nullptr) << c.key;
-    EXPECT_EQ(byKey, FindReportCategory(c.name));
-    EXPECT_EQ(byKey->name, c.name);
-  }
-  for (const char* unknown : {"q", "", "W", "Wrestlers", "wrestler", "tag teams"}) {
-    EXPECT_EQ(FindReportCategory(unknown), nullptr) << unknown;
   }
 }
 

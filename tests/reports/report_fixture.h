@@ -69,9 +69,9 @@ inline void CopyFixture(const std::string& name, const TempDir& dir) {
 inline std::string RunReport(const TempDir& dir, std::string_view category, int32_t detail,
                              const ReportFormat& format = {}) {
   Database db = LoadDatabase(dir.path());
-  const ReportCategory* found = FindReportCategory(category);
+  const CategoryInfo* found = FindCategoryByName(category);
   if (!found) throw std::runtime_error("no category " + std::string(category));
-  found->write(db, dir / "report.txt", detail, format);
+  ReportGeneratorOf(found->category)(db, dir / "report.txt", detail, format);
   return dir.Read("report.txt");
 }
 

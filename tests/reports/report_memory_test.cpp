@@ -60,7 +60,7 @@ TEST(MemoryShortage, WhileAReportIsMadeNamesTheFileItReadsAndLeavesNoReport) {
   Database loaded = LoadDatabase(dir.path());
   try {
     AllocationLimit limit(kLimit);
-    WriteReport(*FindReportCategory("teams"), loaded, dir / "report.txt", 1, {});
+    WriteReport(Category::Teams, loaded, dir / "report.txt", 1, {});
     ADD_FAILURE() << "no error";
   } catch (const DataError& error) {
     EXPECT_EQ(std::string(error.what()), "data/teams.dat: not enough memory");

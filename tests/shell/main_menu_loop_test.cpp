@@ -89,7 +89,7 @@ class MainMenuLoop : public ::testing::Test {
   // The report of the category as its generator writes it on its own.
   std::string Expected(std::string_view key, int32_t detail) {
     std::string path = tmp / "expected.txt";
-    FindReportCategory(key)->write(db, path, detail, ReportFormat{});
+    ReportGeneratorOf(FindCategoryByMenuKey(key.at(0))->category)(db, path, detail, ReportFormat{});
     return ReadFileBytes(path);
   }
 

@@ -7,42 +7,6 @@
 namespace vex {
 namespace {
 
-TEST(DialogDefinition, MainMenuIsStoredAsText) {
-  const DialogDefinition& menu = MainMenuDefinition();
-  const DialogHeader& h = menu.header;
-  EXPECT_EQ(h.left, 17);
-  EXPECT_EQ(h.right, 66);
-  EXPECT_EQ(h.top, 2);
-  EXPECT_EQ(h.height, 13);
-  EXPECT_EQ(h.elementCount, 9);
-  EXPECT_EQ(h.resultKeys, "wmadtsq");
-  EXPECT_EQ(h.groupList, "");
-  EXPECT_EQ(h.helpFile, "ringside.hlp");
-  ASSERT_EQ(menu.elements.size(), 9u);
-  struct Expected {
-    int row, column;
-    const char* text;
-    int type;
-  };
-  const Expected expected[] = {
-      {12, 21, "Q&uick Reference", -2}, {7, 20, "&Wrestlers", -1}, {7, 34, "&Moves", -1},
-      {7, 44, "M&anagers", -1},         {7, 57, "&Dives", -1},     {9, 20, "&Tag Teams", -1},
-      {9, 34, "&Stables", -1},          {12, 58, "&Quit", -1},
-      {4, 21, "Please select a cross-reference to generate.", -3},
-  };
-  for (size_t i = 0; i < 9; ++i) {
-    const DialogElement& e = menu.elements[i];
-    EXPECT_EQ(e.row, expected[i].row) << i;
-    EXPECT_EQ(e.column, expected[i].column) << i;
-    EXPECT_EQ(e.text, expected[i].text) << i;
-    EXPECT_EQ(e.type, expected[i].type) << i;
-    EXPECT_EQ(e.initialValue, "") << i;
-    EXPECT_EQ(e.helpTopic, -1) << i;
-  }
-  // The stored form is one record per line.
-  EXPECT_EQ(std::count(MainMenuDefinitionText().begin(), MainMenuDefinitionText().end(), '\n'), 10);
-}
-
 TEST(DialogDefinition, HotkeysAndAltCodes) {
   struct Case {
     const char* text;

@@ -14,6 +14,22 @@ using testing::AttrAt;
 using testing::CharAt;
 using testing::Chars;
 
+// The program's main menu (the shell's), a dialog of every kind of element.
+const DialogDefinition& MainMenu() {
+  static const DialogDefinition menu = ParseDialogDefinition(
+      "17,66,2,13,9,wmadtsq,\"\",ringside.hlp\n"
+      "12,21,\"Q&uick Reference\",-2,\"\",-1\n"
+      "7,20,&Wrestlers,-1,\"\",-1\n"
+      "7,34,&Moves,-1,\"\",-1\n"
+      "7,44,M&anagers,-1,\"\",-1\n"
+      "7,57,&Dives,-1,\"\",-1\n"
+      "9,20,\"&Tag Teams\",-1,\"\",-1\n"
+      "9,34,&Stables,-1,\"\",-1\n"
+      "12,58,&Quit,-1,\"\",-1\n"
+      "4,21,\"Please select a cross-reference to generate.\",-3,\"\",-1\n");
+  return menu;
+}
+
 // The main menu's button faces: row and first column, in table order.
 struct FacePlace {
   int row, first, last;
@@ -37,7 +53,7 @@ int FocusedFace(const Screen& s) {
 
 struct DialogRunnerTest : testing::HeadlessUiTest {
   std::string RunMenu(int focus = 1) {
-    RunDialog(ui, MainMenuDefinition(), focus);
+    RunDialog(ui, MainMenu(), focus);
     EXPECT_EQ(ui.screen.cells, before.cells);  // the screen beneath comes back exactly
     return ui.toolkit.dialogResults[0];
   }
