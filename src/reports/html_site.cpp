@@ -20,15 +20,15 @@ namespace html {
 namespace {
 
 // The first entry of each bucket of a kind.
-void FindBuckets(Site& site, size_t kind) {
+void FindBuckets(Site& site, Category kind) {
   std::string scratch;
-  for (int64_t position = site.counts[kind]; position >= 1; --position) {
-    site.firstInBucket[kind][BucketOf(EntryName(site, kind, position, scratch))] = position;
+  for (int64_t position = site.counts[IndexOf(kind)]; position >= 1; --position) {
+    site.firstInBucket[IndexOf(kind)][BucketOf(EntryName(site, kind, position, scratch))] = position;
   }
 }
 
 struct PageJob {
-  size_t kind;
+  Category kind;
   int64_t page;
 };
 
@@ -55,7 +55,7 @@ constexpr size_t kMostPageThreads = 8;
 void WritePages(const Site& site, const std::vector<PageJob>& jobs, UsesOfPages& uses) {
   RunJobs<PageThread>(jobs.size(), PartsFor(jobs.size(), 2, kMostPageThreads), [&](PageThread& thread, size_t job) {
     const PageJob& j = jobs[job];
-    if (j.kind != kWrestlers) {
+    if (j.kind != Category::Wrestlers) {
       WriteCategoryPage(site, thread.readers, j.kind, j.page, nullptr);
       return;
     }
@@ -80,13 +80,18 @@ bool IsSitePage(std::string_view name) {
   if (name == "index.html") return true;
   if (!name.ends_with(".html") || name.size() < 7) return false;
   bool kind = false;
-  for (const KindInfo& info : kKindInfo) kind |= name.substr(0, 1) == info.prefix;
+  for (const CategoryInfo& info : kCategoryTable) kind |= name.substr(0, 1) == info.sitePrefix;
   const std::string_view number = name.substr(1, name.size() - 6);
   if (!kind || number.front() == '0') return false;
   for (char c : number) {
     if (c < '0' || c > '9') return false;
   }
   return true;
+}
+
+// The records of a category without a name list, as the references hold them.
+int64_t GroupCount(const References& refs, Category kind) {
+  return static_cast<int64_t>(kind == Category::Teams ? refs.teams.size() : refs.stables.size());
 }
 
 // The entries of a batch of wrestler records: whole pages.
@@ -100,8 +105,20 @@ int64_t WholePages(int64_t entries) {
 
 void WriteHtmlSite(const Database& db, const std::string& folder, const PackingLimits& limits) {
   using namespace html;
-  Site site{db, folder, -1, {}, {}, {}, {}};
-  site.counts = {db.wrestlers.count, db.moves.count, db.managers.count, db.dives.count, 0, 0};
+  Site site{db, {}, folder, -1, {}, {}, {}, {}};
+  // The categories with a name list are read in report order; the others, the group
+  // files, whole and in file order with the references.
+  std::vector<Category> listed, grouped;
+  for (const CategoryInfo& info : kCategoryTable) {
+    if (!HasNameList(info)) {
+      grouped.push_back(info.category);
+      continue;
+    }
+    listed.push_back(info.category);
+    const NameList& list = NameListOf(db, info.category);
+    site.lists[IndexOf(info.category)] = &list;
+    site.counts[IndexOf(info.category)] = list.count;
+  }
   const int64_t n = std::max<int64_t>(db.wrestlers.count, 0);
   // The wrestler records are read front to back and packed, for the wrestler pages
   // and for what the wrestlers name; the rest of what refers to what is read
@@ -113,14 +130,13 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
   site.wrestlers = &wrestlers;
   int64_t batch = std::max<int64_t>(n, 1);
   bool firstPacked = false;
-  constexpr size_t kIndexedKinds[] = {kWrestlers, kMoves, kManagers, kDives};
   RunParts(3, [&](size_t task) {
     if (task == 0) {
       site.refs = BuildReferencesButWrestlers(site.db, true);
     } else if (task == 1) {
-      RunParts(std::size(kIndexedKinds), [&](size_t i) {
-        site.links[kIndexedKinds[i]] = BuildLinks(site, kIndexedKinds[i]);
-        FindBuckets(site, kIndexedKinds[i]);
+      RunParts(listed.size(), [&](size_t i) {
+        site.links[IndexOf(listed[i])] = BuildLinks(site, listed[i]);
+        FindBuckets(site, listed[i]);
       });
     } else if (n > 0) {
       const int64_t fits = PackBatch(wrestlers, 1, n);
@@ -128,12 +144,10 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
       if (fits != 0) batch = WholePages(fits);
     }
   });
-  site.counts[kTeams] = static_cast<int64_t>(site.refs.teams.size());
-  site.counts[kStables] = static_cast<int64_t>(site.refs.stables.size());
-  RunParts(2, [&site](size_t i) {
-    const size_t kind = i == 0 ? kTeams : kStables;
-    site.links[kind] = BuildLinks(site, kind);
-    FindBuckets(site, kind);
+  for (Category kind : grouped) site.counts[IndexOf(kind)] = GroupCount(site.refs, kind);
+  RunParts(grouped.size(), [&](size_t i) {
+    site.links[IndexOf(grouped[i])] = BuildLinks(site, grouped[i]);
+    FindBuckets(site, grouped[i]);
   });
   // Made beside the folder and put in its place whole: an export that fails or is
   // killed leaves the old site as it was, and one that ends leaves none of its pages.
@@ -149,9 +163,9 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
   // by page, and put in its place as the pages are written.
   UsesOfPages uses;
   WrestlerUseSlots slots;
-  if (firstPacked && batch >= n && UseSlotsFit(db, static_cast<size_t>(PagesOf(site, kWrestlers)))) {
+  if (firstPacked && batch >= n && UseSlotsFit(db, static_cast<size_t>(PagesOf(site, Category::Wrestlers)))) {
     std::vector<int64_t> pageStarts;
-    for (int64_t page = 1; page <= PagesOf(site, kWrestlers); ++page) {
+    for (int64_t page = 1; page <= PagesOf(site, Category::Wrestlers); ++page) {
       pageStarts.push_back((page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1);
     }
     pageStarts.push_back(n + 1);
@@ -159,7 +173,7 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
     uses.slots = &slots;
     uses.refs = &site.refs;
   } else {
-    uses.pages.resize(static_cast<size_t>(PagesOf(site, kWrestlers)));
+    uses.pages.resize(static_cast<size_t>(PagesOf(site, Category::Wrestlers)));
   }
   for (int64_t first = 1;;) {
     const int64_t last = std::min(n, first + batch - 1);
@@ -170,9 +184,9 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
       }
     }
     std::vector<PageJob> jobs;
-    for (int64_t page = PageOf(first); page <= PageOf(std::max<int64_t>(last, 1)); ++page) jobs.push_back({kWrestlers, page});
+    for (int64_t page = PageOf(first); page <= PageOf(std::max<int64_t>(last, 1)); ++page) jobs.push_back({Category::Wrestlers, page});
     if (first == 1) {
-      for (size_t kind : {kTeams, kStables}) {
+      for (Category kind : grouped) {
         for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
       }
     }
@@ -190,17 +204,18 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
   slots = {};
 
   std::vector<PageJob> jobs;
-  for (size_t kind : {kMoves, kManagers, kDives}) {
+  for (Category kind : listed) {
+    if (kind == Category::Wrestlers) continue;
     for (int64_t page = 1; page <= PagesOf(site, kind); ++page) jobs.push_back({kind, page});
   }
   WritePages(site, jobs, uses);
   WriteIndexPage(site);
   made.Commit();
 
-  const std::string* shortfalls[] = {&db.wrestlers.shortfall, &db.moves.shortfall,         &db.managers.shortfall,
-                                     &db.dives.shortfall,     &site.refs.teamShortfall, &site.refs.stableShortfall};
-  for (const std::string* shortfall : shortfalls) {
-    if (!shortfall->empty()) throw IncompleteDataError(*shortfall);
+  for (const CategoryInfo& info : kCategoryTable) {
+    const std::string& shortfall =
+        HasNameList(info) ? NameListOf(db, info.category).shortfall : GroupShortfallOf(site.refs, info.category);
+    if (!shortfall.empty()) throw IncompleteDataError(shortfall);
   }
 }
 

@@ -40,7 +40,7 @@ std::string_view MoveTypeText(MoveType type) {
   return "Regular";
 }
 
-void RefField(std::string& out, const Site& site, std::string_view label, size_t kind, int64_t record) {
+void RefField(std::string& out, const Site& site, std::string_view label, Category kind, int64_t record) {
   if (record == 0) return;
   Term(out, label);
   AppendRef(out, site, kind, record);
@@ -53,33 +53,33 @@ void AppendMember(std::string& out, const Site& site, std::string_view name, int
     AppendHtmlText(out, name);
     return;
   }
-  AppendLink(out, site, kWrestlers, record, name);
+  AppendLink(out, site, Category::Wrestlers, record, name);
 }
 
 // What refers to a record: each kind of user a field of links, in report order.
 struct UsedByField {
-  size_t target;
+  Category target;
   UsedBy kind;
-  size_t user;
+  Category user;
   std::string_view label;
 };
 
 constexpr UsedByField kUsedByFields[] = {
-    {kMoves, UsedBy::MoveWrestlers, kWrestlers, "Used by wrestlers"},
-    {kMoves, UsedBy::MoveTeams, kTeams, "Used by tag teams"},
-    {kMoves, UsedBy::MoveMoves, kMoves, "Counters or breaks"},
-    {kMoves, UsedBy::MoveDives, kDives, "Counters dives"},
-    {kDives, UsedBy::DiveWrestlers, kWrestlers, "Used by wrestlers"},
-    {kManagers, UsedBy::ManagerWrestlers, kWrestlers, "Manages wrestlers"},
-    {kManagers, UsedBy::ManagerStables, kStables, "Manages stables"},
-    {kWrestlers, UsedBy::WrestlerTeams, kTeams, "Tag teams"},
-    {kWrestlers, UsedBy::WrestlerStables, kStables, "Stables"},
+    {Category::Moves, UsedBy::MoveWrestlers, Category::Wrestlers, "Used by wrestlers"},
+    {Category::Moves, UsedBy::MoveTeams, Category::Teams, "Used by tag teams"},
+    {Category::Moves, UsedBy::MoveMoves, Category::Moves, "Counters or breaks"},
+    {Category::Moves, UsedBy::MoveDives, Category::Dives, "Counters dives"},
+    {Category::Dives, UsedBy::DiveWrestlers, Category::Wrestlers, "Used by wrestlers"},
+    {Category::Managers, UsedBy::ManagerWrestlers, Category::Wrestlers, "Manages wrestlers"},
+    {Category::Managers, UsedBy::ManagerStables, Category::Stables, "Manages stables"},
+    {Category::Wrestlers, UsedBy::WrestlerTeams, Category::Teams, "Tag teams"},
+    {Category::Wrestlers, UsedBy::WrestlerStables, Category::Stables, "Stables"},
 };
 
 }  // namespace
 
-void BeginEntry(std::string& out, size_t kind, int64_t record, std::string_view name) {
-  out.append("<div class=e id=").append(kKindInfo[kind].prefix);
+void BeginEntry(std::string& out, Category kind, int64_t record, std::string_view name) {
+  out.append("<div class=e id=").append(InfoOf(kind).sitePrefix);
   AppendDecimal(out, record);
   out.append("><h2>");
   if (name.empty()) out.append("<i>(no name)</i>");  // an empty heading could not be seen
@@ -119,7 +119,7 @@ void WrestlerEntry(std::string& out, const Site& site, const PackedWrestler& w, 
     out.append(kStyleNames[i]);
   }
   Term(out, "Moves");
-  AppendLinks(out, site, kMoves, moves);
+  AppendLinks(out, site, Category::Moves, moves);
   Term(out, "Finisher");
   AppendHtmlText(out, w.finisher);
   if (head.flags & kPackedSubmission) out.append(" (submission move)");
@@ -127,35 +127,35 @@ void WrestlerEntry(std::string& out, const Site& site, const PackedWrestler& w, 
   if (head.counters[0] == 0) {
     out.append("block");
   } else {
-    AppendRef(out, site, kMoves, head.counters[0]);
+    AppendRef(out, site, Category::Moves, head.counters[0]);
   }
   for (size_t i = 1; i < 3; ++i) {
     if (head.counters[i] == 0) continue;
     out.append(", ");
-    AppendRef(out, site, kMoves, head.counters[i]);
+    AppendRef(out, site, Category::Moves, head.counters[i]);
   }
   // As the report: a similar move named as the finisher is not shown.
   if (head.similar != 0 && !SameWhenFolded(w.finisher, MoveName(site.db, head.similar))) {
     Term(out, "Similar To");
-    AppendRef(out, site, kMoves, head.similar);
+    AppendRef(out, site, Category::Moves, head.similar);
   }
   if (head.setup != 0) {
     Term(out, "Setup Move");
-    AppendRef(out, site, kMoves, head.setup);
+    AppendRef(out, site, Category::Moves, head.setup);
   }
   if (head.secondary != 0) {
     Term(out, "Secondary Finisher");
-    AppendRef(out, site, kMoves, head.secondary);
+    AppendRef(out, site, Category::Moves, head.secondary);
   }
   if (!dives.empty()) {
     Term(out, "Dives");
-    AppendLinks(out, site, kDives, dives);
+    AppendLinks(out, site, Category::Dives, dives);
   }
   if (head.flags & kPackedForeignObject) TextField(out, "Foreign Object", w.item);
   if (head.flags & kPackedSpecialDive) TextField(out, "Special Dive", w.item);
   if (!managers.empty()) {
     Term(out, "Managers");
-    AppendLinks(out, site, kManagers, managers);
+    AppendLinks(out, site, Category::Managers, managers);
   }
 }
 
@@ -163,9 +163,9 @@ void MoveEntry(std::string& out, const Site& site, const MoveRecord& m) {
   NumberTerm(out, "Damage", m.damage);
   TextField(out, "Blockable", m.blockable ? "Yes" : "No");
   TextField(out, "Move Type", MoveTypeText(m.type));
-  RefField(out, site, "Counter 1", kMoves, m.firstCounter);
-  RefField(out, site, "Counter 2", kMoves, m.secondCounter);
-  RefField(out, site, "Breakable With", kMoves, m.breakableWith);
+  RefField(out, site, "Counter 1", Category::Moves, m.firstCounter);
+  RefField(out, site, "Counter 2", Category::Moves, m.secondCounter);
+  RefField(out, site, "Breakable With", Category::Moves, m.breakableWith);
   for (size_t style = 0; style < kStyleCount; ++style) {
     const StyleCounters& counters = m.styleCounters[style];
     if (!counters.present) continue;
@@ -173,12 +173,12 @@ void MoveEntry(std::string& out, const Site& site, const MoveRecord& m) {
     if (counters.first == 0 && counters.second == 0) out.append("none");
     if (counters.first != 0) {
       out.append("Counter 1: ");
-      AppendRef(out, site, kMoves, counters.first);
+      AppendRef(out, site, Category::Moves, counters.first);
     }
     if (counters.second != 0) {
       if (counters.first != 0) out.append(", ");
       out.append("Counter 2: ");
-      AppendRef(out, site, kMoves, counters.second);
+      AppendRef(out, site, Category::Moves, counters.second);
     }
   }
 }
@@ -192,8 +192,8 @@ void ManagerEntry(std::string& out, const ManagerRecord& g) {
 
 void DiveEntry(std::string& out, const Site& site, const DiveRecord& d) {
   NumberTerm(out, "Damage", d.damage);
-  RefField(out, site, "Counter 1", kMoves, d.firstCounter);
-  RefField(out, site, "Counter 2", kMoves, d.secondCounter);
+  RefField(out, site, "Counter 1", Category::Moves, d.firstCounter);
+  RefField(out, site, "Counter 2", Category::Moves, d.secondCounter);
 }
 
 void TeamEntry(std::string& out, const Site& site, const TeamRecord& team, const std::array<int64_t, 2>& members) {
@@ -216,11 +216,11 @@ void TeamEntry(std::string& out, const Site& site, const TeamRecord& team, const
     out.append(")");
   };
   // The report shows an empty name for a first move of 0; here it is simply missing.
-  if (finisher.firstMove != 0) AppendRef(out, site, kMoves, finisher.firstMove);
+  if (finisher.firstMove != 0) AppendRef(out, site, Category::Moves, finisher.firstMove);
   credit(credits.firstMoveBy);
   out.append(" &rarr; ");
   if (SecondPartIsMove(finisher, site.db.moveCount)) {
-    AppendRef(out, site, kMoves, finisher.secondMove);
+    AppendRef(out, site, Category::Moves, finisher.secondMove);
   } else {
     AppendHtmlText(out, StripLeadingArticle(finisher.secondPart));
   }
@@ -231,15 +231,15 @@ void StableEntry(std::string& out, const Site& site, const StableRecord& stable)
   Term(out, "Members");
   for (size_t i = 0; i < stable.members.size(); ++i) {
     if (i > 0) out.append(", ");
-    AppendRef(out, site, kWrestlers, stable.members[i]);
+    AppendRef(out, site, Category::Wrestlers, stable.members[i]);
   }
   if (AnyNonZero(stable.managers)) {
     Term(out, "Managers");
-    AppendLinks(out, site, kManagers, stable.managers);
+    AppendLinks(out, site, Category::Managers, stable.managers);
   }
 }
 
-void UsedByFields(std::string& out, const Site& site, size_t kind, int64_t record) {
+void UsedByFields(std::string& out, const Site& site, Category kind, int64_t record) {
   for (const UsedByField& field : kUsedByFields) {
     if (field.target != kind) continue;
     std::span<const uint32_t> users = UsedByOf(site.refs, field.kind, record);

@@ -16,7 +16,7 @@
 namespace vex::html {
 
 // The anchor and heading that open an entry, and the end that closes it.
-void BeginEntry(std::string& out, size_t kind, int64_t record, std::string_view name);
+void BeginEntry(std::string& out, Category kind, int64_t record, std::string_view name);
 void EndEntry(std::string& out);
 
 // A wrestler entry's fields, from its packed record (an entry the file holds no
@@ -33,6 +33,6 @@ void StableEntry(std::string& out, const Site& site, const StableRecord& stable)
 
 // What refers to a record, after its own fields: each kind of user a field of links,
 // left out when there is none.
-void UsedByFields(std::string& out, const Site& site, size_t kind, int64_t record);
+void UsedByFields(std::string& out, const Site& site, Category kind, int64_t record);
 
 }  // namespace vex::html

@@ -71,9 +71,9 @@ void BeginDocument(std::string& out, std::string_view title) {
 
 void EndDocument(std::string& out) { out.append("</body></html>\n"); }
 
-void AppendNavigation(std::string& out, const Site& site, size_t kind, int64_t page) {
+void AppendNavigation(std::string& out, const Site& site, Category kind, int64_t page) {
   out.append("<nav><a href=\"index.html\">Index</a> &middot; ");
-  out.append(kKindInfo[kind].title);
+  out.append(InfoOf(kind).title);
   int64_t pages = PagesOf(site, kind);
   if (pages > 1) {
     out.append(" &middot; Pages:");
@@ -95,7 +95,7 @@ void AppendNavigation(std::string& out, const Site& site, size_t kind, int64_t p
   for (size_t bucket = 0; bucket < kBuckets; ++bucket) {
     std::string_view letter = bucket + 1 == kBuckets ? std::string_view("#")
                                                      : std::string_view(&"ABCDEFGHIJKLMNOPQRSTUVWXYZ"[bucket], 1);
-    int64_t position = site.firstInBucket[kind][bucket];
+    int64_t position = site.firstInBucket[IndexOf(kind)][bucket];
     if (position == 0) {
       out.append("<span>").append(letter).append("</span>");
       continue;
@@ -103,36 +103,31 @@ void AppendNavigation(std::string& out, const Site& site, size_t kind, int64_t p
     out.append("<a href=");
     AppendPageName(out, kind, PageOf(position));
     out.push_back('#');
-    out.append(kKindInfo[kind].prefix);
+    out.append(InfoOf(kind).sitePrefix);
     AppendDecimal(out, RecordAt(site, kind, position));
     out.append(">").append(letter).append("</a>");
   }
   out.append("</nav>\n");
 }
 
-RecordReader& ReaderFor(Readers& readers, const Database& db, size_t kind) {
-  std::unique_ptr<RecordReader>* slot = nullptr;
-  const std::string* path = nullptr;
-  switch (kind) {
-    case kMoves: slot = &readers.moves, path = &db.moveFile; break;
-    case kManagers: slot = &readers.managers, path = &db.managerFile; break;
-    default: slot = &readers.dives, path = &db.diveFile; break;
-  }
-  if (!*slot) {
+RecordReader& ReaderFor(Readers& readers, const Site& site, Category kind) {
+  std::unique_ptr<RecordReader>& slot = readers.records[IndexOf(kind)];
+  if (!slot) {
     // Each thread reads with a reader of its own, and a mapped window would stay
     // resident in each: positioned reads keep nothing.
-    RecordReader reader = OpenReportRecords(db, *path, *ListOf(db, kind));
-    FileWindow unmapped = FileWindow::Open(*path, reader.file.shownAs(), false);
+    const std::string& path = RecordPathOf(site.db, kind);
+    RecordReader reader = OpenReportRecords(site.db, path, *ListOf(site, kind));
+    FileWindow unmapped = FileWindow::Open(path, reader.file.shownAs(), false);
     if (unmapped.identity() != reader.file.identity()) {
       throw DataError(reader.file.shownAs() + ": the file changed since the database was loaded");
     }
     reader.file = std::move(unmapped);
-    *slot = std::make_unique<RecordReader>(std::move(reader));
+    slot = std::make_unique<RecordReader>(std::move(reader));
   }
-  return **slot;
+  return *slot;
 }
 
-std::string PageName(size_t kind, int64_t page) {
+std::string PageName(Category kind, int64_t page) {
   std::string name;
   AppendPageName(name, kind, page);
   return name;
@@ -140,29 +135,29 @@ std::string PageName(size_t kind, int64_t page) {
 
 }  // namespace
 
-void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t page, WrestlerUses* uses) {
+void WriteCategoryPage(const Site& site, Readers& readers, Category kind, int64_t page, WrestlerUses* uses) {
   Page out(site, PageName(kind, page), readers.buffer);
-  std::string title(kKindInfo[kind].title);
+  std::string title(InfoOf(kind).title);
   if (PagesOf(site, kind) > 1) title.append(" ").append(std::to_string(page));
   BeginDocument(out.out, title);
   AppendNavigation(out.out, site, kind, page);
   out.out.append("<h1>").append(title).append("</h1>\n");
   out.out.append(kFilter);
   int64_t first = (page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1;
-  int64_t last = std::min(site.counts[kind], first + static_cast<int64_t>(kHtmlEntriesPerPage) - 1);
+  int64_t last = std::min(site.counts[IndexOf(kind)], first + static_cast<int64_t>(kHtmlEntriesPerPage) - 1);
   if (last < first) out.out.append("<p>No entries.</p>\n");
   PackedReferences wrestler;
   MoveRecord move;
   ManagerRecord manager;
   DiveRecord dive;
   std::string scratch;
-  RecordReader* records = ListOf(site.db, kind) && kind != kWrestlers ? &ReaderFor(readers, site.db, kind) : nullptr;
+  RecordReader* records = ListOf(site, kind) && kind != Category::Wrestlers ? &ReaderFor(readers, site, kind) : nullptr;
   for (int64_t position = first; position <= last; ++position) {
     int64_t record = RecordAt(site, kind, position);
     if (records && position + 4 <= last) PrefetchRecord(*records, RecordAt(site, kind, position + 4));
     BeginEntry(out.out, kind, record, EntryName(site, kind, position, scratch));
     switch (kind) {
-      case kWrestlers: {
+      case Category::Wrestlers: {
         PrefetchPackedAhead(*site.wrestlers, position, last);
         const PackedWrestler w = UnpackWrestler(PackedAt(*site.wrestlers, position));
         TakeReferences(w, wrestler);
@@ -170,25 +165,25 @@ void WriteCategoryPage(const Site& site, Readers& readers, size_t kind, int64_t 
         AddWrestlerUses(*uses, position, wrestler.MovesNamed(), wrestler.Dives(), wrestler.Managers());
         break;
       }
-      case kMoves:
+      case Category::Moves:
         ReadMoveRecord(*records, record, move);
         MoveEntry(out.out, site, move);
         break;
-      case kManagers:
+      case Category::Managers:
         ReadManagerRecord(*records, record, manager);
         ManagerEntry(out.out, manager);
         break;
-      case kDives:
+      case Category::Dives:
         ReadDiveRecord(*records, record, dive);
         DiveEntry(out.out, site, dive);
         break;
-      case kTeams: {
+      case Category::Teams: {
         size_t i = static_cast<size_t>(position - 1);
         const std::vector<uint32_t>& members = site.refs.teamMembers;
         TeamEntry(out.out, site, site.refs.teams[i], {members[2 * i], members[2 * i + 1]});
         break;
       }
-      default: StableEntry(out.out, site, site.refs.stables[static_cast<size_t>(position - 1)]); break;
+      case Category::Stables: StableEntry(out.out, site, site.refs.stables[static_cast<size_t>(position - 1)]); break;
     }
     UsedByFields(out.out, site, kind, record);
     EndEntry(out.out);
@@ -206,12 +201,13 @@ void WriteIndexPage(const Site& site) {
   std::string& out = page.out;
   BeginDocument(out, "Database reference");
   out.append("<h1>Database reference</h1>\n<ul>\n");
-  for (size_t kind = 0; kind < kKinds; ++kind) {
+  for (const CategoryInfo& info : kCategoryTable) {
+    const Category kind = info.category;
     out.append("<li><a href=");
     AppendPageName(out, kind, 1);
-    out.append(">").append(kKindInfo[kind].title).append("</a>: ");
-    AppendDecimal(out, site.counts[kind]);
-    out.append(site.counts[kind] == 1 ? " entry" : " entries");
+    out.append(">").append(info.title).append("</a>: ");
+    AppendDecimal(out, site.counts[IndexOf(kind)]);
+    out.append(site.counts[IndexOf(kind)] == 1 ? " entry" : " entries");
     int64_t pages = PagesOf(site, kind);
     if (pages > 1) {
       out.append(" on ");

@@ -26,33 +26,33 @@ std::string_view TeamName(const TeamRecord& team, std::string& joined) {
 
 }  // namespace
 
-std::string_view EntryName(const Site& site, size_t kind, int64_t position, std::string& scratch) {
-  if (const NameList* list = ListOf(site.db, kind)) return list->names[static_cast<size_t>(position)];
-  if (kind == kTeams) return TeamName(site.refs.teams[static_cast<size_t>(position - 1)], scratch);
+std::string_view EntryName(const Site& site, Category kind, int64_t position, std::string& scratch) {
+  if (const NameList* list = ListOf(site, kind)) return list->names[static_cast<size_t>(position)];
+  if (kind == Category::Teams) return TeamName(site.refs.teams[static_cast<size_t>(position - 1)], scratch);
   return site.refs.stables[static_cast<size_t>(position - 1)].name;
 }
 
-void AppendPageName(std::string& out, size_t kind, int64_t page) {
-  out.append(kKindInfo[kind].prefix);
+void AppendPageName(std::string& out, Category kind, int64_t page) {
+  out.append(InfoOf(kind).sitePrefix);
   AppendDecimal(out, page);
   out.append(".html");
 }
 
-char* PutMissingLink(char* to, size_t kind, int64_t record) {
+char* PutMissingLink(char* to, Category kind, int64_t record) {
   auto put = [&to](std::string_view text) {
     std::memcpy(to, text.data(), text.size());
     to += text.size();
   };
   put("<span class=\"x\">");
-  put(kKindInfo[kind].what);
+  put(InfoOf(kind).recordKind);
   put(" ");
   to = std::to_chars(to, to + 24, record).ptr;
   put(" (not in the list)</span>");
   return to;
 }
 
-void AppendLink(std::string& out, const Site& site, size_t kind, int64_t record, std::string_view name) {
-  const KindInfo& info = kKindInfo[kind];
+void AppendLink(std::string& out, const Site& site, Category kind, int64_t record, std::string_view name) {
+  const CategoryInfo& info = InfoOf(kind);
   int64_t position = PositionOf(site, kind, record);
   if (position == 0) {
     const size_t at = out.size();
@@ -63,11 +63,11 @@ void AppendLink(std::string& out, const Site& site, size_t kind, int64_t record,
   out.append("<a href=");
   AppendPageName(out, kind, PageOf(position));
   out.push_back('#');
-  out.append(info.prefix);
+  out.append(info.sitePrefix);
   AppendDecimal(out, record);
   out.push_back('>');
   if (name.empty()) {
-    out.append("<i>").append(info.what).push_back(' ');
+    out.append("<i>").append(info.recordKind).push_back(' ');
     AppendDecimal(out, record);
     out.append("</i>");
   } else {
@@ -76,9 +76,9 @@ void AppendLink(std::string& out, const Site& site, size_t kind, int64_t record,
   out.append("</a>");
 }
 
-NameTable BuildLinks(const Site& site, size_t kind) {
+NameTable BuildLinks(const Site& site, Category kind) {
   NameTable table;
-  const int64_t count = site.counts[kind];
+  const int64_t count = site.counts[IndexOf(kind)];
   table.ends.reserve(static_cast<size_t>(count) + 1);
   table.ends.push_back(0);
   std::string scratch;

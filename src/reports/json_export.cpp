@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,6 +23,11 @@ namespace vex {
 
 namespace json {
 namespace {
+
+// Opens the section of a category: ,"moves":[
+std::string SectionStart(Category category) {
+  return std::string(",\n\"").append(InfoOf(category).name).append("\":[");
+}
 
 // A piece of the wrestler section: the text of a run of entries and what they name.
 struct WrestlerPiece {
@@ -59,7 +65,7 @@ void WriteWrestlers(ReportWriter& writer, const ExportInputs& in, PackedBatches&
                     References& refs) {
   const Database& db = *in.db;
   const int64_t n = std::max(db.wrestlers.count, 0);
-  Emit(writer, ",\n\"wrestlers\":[");
+  Emit(writer, SectionStart(Category::Wrestlers));
   // With every record packed at once, what the wrestlers name is counted first and put
   // in its place piece by piece; otherwise it is gathered piece by piece and turned
   // round at the end.
@@ -121,23 +127,23 @@ struct EntryPiece {
 };
 
 constexpr size_t kEntriesPerMaker = 512;  // fewer are not worth a thread
+constexpr int64_t kListEntriesPerPiece = 64;
 
 // A list section: its entries made in pieces side by side and written in order, so
 // the memory held is that of a few pieces whatever the size of the list.
 template <class Entries>
 void WriteList(ReportWriter& writer, const ExportInputs& in) {
   const Database& db = *in.db;
-  const NameList& list = Entries::List(db);
+  const NameList& list = NameListOf(db, Entries::kCategory);
+  const std::string& file = RecordPathOf(db, Entries::kCategory);
   const int64_t n = std::max(list.count, 0);
-  Emit(writer, ",\n\"");
-  Emit(writer, Entries::kKey);
-  Emit(writer, "\":[");
+  Emit(writer, SectionStart(Entries::kCategory));
   if (n == 0) {
     // Nothing to read, but the file is still the one the list was read from.
-    OpenReportRecords(db, Entries::File(db), list, false).file.CheckUnchanged();
+    OpenReportRecords(db, file, list, false).file.CheckUnchanged();
   }
   const size_t makers = PartsFor(static_cast<size_t>(n), kEntriesPerMaker);
-  constexpr int64_t kPer = Entries::kPerPiece;
+  constexpr int64_t kPer = kListEntriesPerPiece;
   std::vector<EntryPiece<Entries>> ring;
   MakeInOrder(
       static_cast<size_t>((n + kPer - 1) / kPer), makers, ring,
@@ -145,7 +151,7 @@ void WriteList(ReportWriter& writer, const ExportInputs& in) {
         if (!piece.open) {
           // Each reader would hold the mapped pages it touched: readers side by side
           // read without a map.
-          piece.reader = OpenReportRecords(db, Entries::File(db), list, makers < 2);
+          piece.reader = OpenReportRecords(db, file, list, makers < 2);
           piece.open = true;
         }
         piece.text.clear();
@@ -162,24 +168,37 @@ void WriteList(ReportWriter& writer, const ExportInputs& in) {
   Emit(writer, n > 0 ? "\n]" : "]");
 }
 
+// The section of a category with a name list other than the wrestlers.
+void WriteListOf(ReportWriter& writer, const ExportInputs& in, Category category) {
+  switch (category) {
+    case Category::Moves: WriteList<MoveEntries>(writer, in); return;
+    case Category::Managers: WriteList<ManagerEntries>(writer, in); return;
+    case Category::Dives: WriteList<DiveEntries>(writer, in); return;
+    case Category::Wrestlers:
+    case Category::Teams:
+    case Category::Stables: break;
+  }
+  throw std::logic_error("no list section for the " + std::string(InfoOf(category).name));
+}
+
 // ---------------------------------------------------------------- teams and stables
 
 // What takes a group section's text as it is made, or nothing (the section is kept
 // whole).
 using GroupFlush = std::function<void(std::string&)>;
 
-GroupFile OpenGroup(const Database& db, const std::string& fileName) {
-  std::string path = FindDataFile(db.root, fileName);
+GroupFile OpenGroup(const Database& db, Category category) {
+  std::string path = FindDataFile(db.root, std::string(InfoOf(category).recordFile));
   return OpenGroupFile(path, ShownName(db.root, path));
 }
 
 // The section of a group file's records (its shortfall was noted when the references
 // were read), appended to out; flush(out) may take what is there now and then.
 template <class Record, class ReadRecord, class AppendFields>
-void MakeGroup(std::string& out, const GroupFlush& flush, const ExportInputs& in, const char* fileName,
-               const char* key, ReadRecord read, AppendFields appendFields) {
-  GroupFile group = OpenGroup(*in.db, fileName);
-  out.append(",\n\"").append(key).append("\":[");
+void MakeGroup(std::string& out, const GroupFlush& flush, const ExportInputs& in, Category category, ReadRecord read,
+               AppendFields appendFields) {
+  GroupFile group = OpenGroup(*in.db, category);
+  out.append(SectionStart(category));
   Record record;
   int64_t k = 0;
   while (read(group, record)) {
@@ -192,14 +211,24 @@ void MakeGroup(std::string& out, const GroupFlush& flush, const ExportInputs& in
   group.file.Release();
 }
 
-void MakeTeams(std::string& section, const GroupFlush& flush, const ExportInputs& in) {
-  MakeGroup<TeamRecord>(section, flush, in, "teams.dat", "teams", ReadTeamRecord,
-                        [&](std::string& out, int64_t k, const TeamRecord& team) { AppendTeam(out, in, k, team); });
-}
-
-void MakeStables(std::string& section, const GroupFlush& flush, const ExportInputs& in) {
-  MakeGroup<StableRecord>(section, flush, in, "stables.dat", "stables", ReadStableRecord,
-                          [&](std::string& out, int64_t k, const StableRecord& stable) { AppendStable(out, in, k, stable); });
+// The section of a category without a name list.
+void MakeGroupOf(std::string& section, const GroupFlush& flush, const ExportInputs& in, Category category) {
+  switch (category) {
+    case Category::Teams:
+      MakeGroup<TeamRecord>(section, flush, in, category, ReadTeamRecord,
+                            [&](std::string& out, int64_t k, const TeamRecord& team) { AppendTeam(out, in, k, team); });
+      return;
+    case Category::Stables:
+      MakeGroup<StableRecord>(
+          section, flush, in, category, ReadStableRecord,
+          [&](std::string& out, int64_t k, const StableRecord& stable) { AppendStable(out, in, k, stable); });
+      return;
+    case Category::Wrestlers:
+    case Category::Moves:
+    case Category::Managers:
+    case Category::Dives: break;
+  }
+  throw std::logic_error("no group section for the " + std::string(InfoOf(category).name));
 }
 
 // Group files whose sections may be kept whole while the others are made: their JSON
@@ -208,9 +237,10 @@ constexpr uintmax_t kMostGroupBytesBeside = uintmax_t{4} << 20;
 
 bool GroupFilesSmall(const Database& db) {
   uintmax_t bytes = 0;
-  for (const char* name : {"teams.dat", "stables.dat"}) {
+  for (const CategoryInfo& info : kCategoryTable) {
+    if (HasNameList(info)) continue;
     std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(FindDataFile(db.root, name), error);
+    const uintmax_t size = std::filesystem::file_size(FindDataFile(db.root, std::string(info.recordFile)), error);
     if (error) return false;  // found missing or unreadable in its turn, as before
     bytes += size;
   }
@@ -220,14 +250,14 @@ bool GroupFilesSmall(const Database& db) {
 void WriteDocument(const Database& db, std::string_view categoryOrAll, const std::string& output,
                    const PackingLimits& limits) {
   const bool all = categoryOrAll == "all";
-  auto wanted = [&](std::string_view category) { return all || categoryOrAll == category; };
+  auto wanted = [&](Category category) { return all || categoryOrAll == InfoOf(category).name; };
   ExportInputs in;
   in.db = &db;
   in.styleLists = BuildStyleLists();
   // The wrestler section reads the wrestler records front to back once, for its
   // entries and for what the wrestlers name, the largest part of the references; the
   // rest of them is read while the first batch of records is packed.
-  const bool withWrestlers = wanted("wrestlers");
+  const bool withWrestlers = wanted(Category::Wrestlers);
   PackedBatches wrestlers;
   FirstBatch firstBatch;
   if (withWrestlers) {
@@ -243,20 +273,19 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
   } else {
     in.refs = BuildReferences(db);
   }
-  RunParts(5, [&](size_t table) {
-    switch (table) {
-      case 0: in.moves = BuildRefTable(db.moves); break;
-      case 1: in.managers = BuildRefTable(db.managers); break;
-      case 2: in.dives = BuildRefTable(db.dives); break;
-      case 3: in.teams = BuildRefTable(in.refs.teamNames); break;
-      default: in.stables = BuildRefTable(in.refs.stableNames); break;
-    }
+  // The references to every category but the wrestlers (the first): those are made
+  // beside the wrestler section.
+  static_assert(kCategoryTable[0].category == Category::Wrestlers);
+  RunParts(kCategoryCount - 1, [&](size_t i) {
+    const CategoryInfo& info = kCategoryTable[i + 1];
+    in.tables[IndexOf(info.category)] = HasNameList(info) ? BuildRefTable(NameListOf(db, info.category))
+                                                           : BuildRefTable(GroupNamesOf(in.refs, info.category));
   });
 
   ReportWriter writer(output);
   Emit(writer, "{\"format\":\"vexref-export\",\"version\":1");
   // The references to wrestlers are needed from the next section on.
-  auto wrestlerTable = [&] { in.wrestlers = BuildRefTable(db.wrestlers); };
+  auto wrestlerTable = [&] { in.tables[IndexOf(Category::Wrestlers)] = BuildRefTable(db.wrestlers); };
   if (withWrestlers) {
     RunBoth(wrestlerTable, [&] { WriteWrestlers(writer, in, wrestlers, firstBatch, in.refs); });
   } else {
@@ -267,14 +296,17 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
   // in their turn and written as they are made.
   std::string groups;
   auto makeGroups = [&](const GroupFlush& flush) {
-    if (wanted("teams")) MakeTeams(groups, flush, in);
-    if (wanted("stables")) MakeStables(groups, flush, in);
+    for (const CategoryInfo& info : kCategoryTable) {
+      if (!HasNameList(info) && wanted(info.category)) MakeGroupOf(groups, flush, in, info.category);
+    }
   };
   SideTask groupMaker;
   const bool groupsBeside = GroupFilesSmall(db) && groupMaker.Start([&] { makeGroups(nullptr); });
-  if (wanted("moves")) WriteList<MoveEntries>(writer, in);
-  if (wanted("managers")) WriteList<ManagerEntries>(writer, in);
-  if (wanted("dives")) WriteList<DiveEntries>(writer, in);
+  for (const CategoryInfo& info : kCategoryTable) {
+    if (HasNameList(info) && info.category != Category::Wrestlers && wanted(info.category)) {
+      WriteListOf(writer, in, info.category);
+    }
+  }
   if (groupsBeside) {
     groupMaker.Wait();
   } else {
@@ -289,10 +321,10 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
 
   // The records present are exported; a file that ended early is still the user's to
   // hear of, since what points at a record may be missing too.
-  const std::string* shortfalls[] = {&db.wrestlers.shortfall, &db.moves.shortfall, &db.managers.shortfall,
-                                     &db.dives.shortfall, &in.refs.teamShortfall, &in.refs.stableShortfall};
-  for (const std::string* missing : shortfalls) {
-    if (!missing->empty()) throw IncompleteDataError(*missing);
+  for (const CategoryInfo& info : kCategoryTable) {
+    const std::string& shortfall =
+        HasNameList(info) ? NameListOf(db, info.category).shortfall : GroupShortfallOf(in.refs, info.category);
+    if (!shortfall.empty()) throw IncompleteDataError(shortfall);
   }
 }
 

@@ -156,11 +156,11 @@ void AppendTeamFinisher(std::string& out, const ExportInputs& in, const TeamReco
   out.append(",\"name\":");
   AppendStringOrNull(out, finisher.name, !twoMoves);
   out.append(",\"first_move\":");
-  AppendRefOrNull(out, in.moves, twoMoves ? finisher.firstMove : 0);
+  AppendRefOrNull(out, TableOf(in, Category::Moves), twoMoves ? finisher.firstMove : 0);
   out.append(",\"second_move\":");
   // A second part whose number lies outside the move list is the free-text name the
   // team report shows, no reference.
-  AppendRefOrNull(out, in.moves, twoMoves && SecondPartIsMove(finisher, in.db->moveCount) ? finisher.secondMove : 0);
+  AppendRefOrNull(out, TableOf(in, Category::Moves), twoMoves && SecondPartIsMove(finisher, in.db->moveCount) ? finisher.secondMove : 0);
   out.append(",\"second_text\":");
   AppendStringOrNull(out, finisher.secondPart, twoMoves);
   out.append(",\"code\":");
@@ -226,7 +226,7 @@ void AppendWrestler(std::string& out, const ExportInputs& in, int64_t k, int64_t
   out.append(",\"styles\":");
   out.append(in.styleLists[head.styles]);
   out.append(",\"moves\":");
-  AppendRefs(out, in.moves, moves);
+  AppendRefs(out, TableOf(in, Category::Moves), moves);
   out.append(",\"finisher\":{\"name\":");
   AppendJsonString(out, w.finisher);
   out.append(",\"submission\":");
@@ -234,26 +234,26 @@ void AppendWrestler(std::string& out, const ExportInputs& in, int64_t k, int64_t
   out.append(",\"counters\":[");
   for (size_t c = 0; c < head.counters.size(); ++c) {
     if (c > 0) out.push_back(',');
-    AppendRefOrNull(out, in.moves, head.counters[c]);
+    AppendRefOrNull(out, TableOf(in, Category::Moves), head.counters[c]);
   }
   out.append("]},\"similar_move\":");
-  AppendRefOrNull(out, in.moves, head.similar);
+  AppendRefOrNull(out, TableOf(in, Category::Moves), head.similar);
   out.append(",\"setup_move\":");
-  AppendRefOrNull(out, in.moves, head.setup);
+  AppendRefOrNull(out, TableOf(in, Category::Moves), head.setup);
   out.append(",\"secondary_finisher\":");
-  AppendRefOrNull(out, in.moves, head.secondary);
+  AppendRefOrNull(out, TableOf(in, Category::Moves), head.secondary);
   out.append(",\"dives\":");
-  AppendRefs(out, in.dives, dives);
+  AppendRefs(out, TableOf(in, Category::Dives), dives);
   out.append(",\"foreign_object\":");
   AppendStringOrNull(out, w.item, head.flags & kPackedForeignObject);
   out.append(",\"special_dive\":");
   AppendStringOrNull(out, w.item, head.flags & kPackedSpecialDive);
   out.append(",\"managers\":");
-  AppendRefs(out, in.managers, managers);
+  AppendRefs(out, TableOf(in, Category::Managers), managers);
   out.append(",\"used_by\":{\"teams\":");
-  AppendUsers(out, in, UsedBy::WrestlerTeams, r, in.teams);
+  AppendUsers(out, in, UsedBy::WrestlerTeams, r, TableOf(in, Category::Teams));
   out.append(",\"stables\":");
-  AppendUsers(out, in, UsedBy::WrestlerStables, r, in.stables);
+  AppendUsers(out, in, UsedBy::WrestlerStables, r, TableOf(in, Category::Stables));
   out.append("}}");
 }
 
@@ -267,11 +267,11 @@ void MoveEntries::Append(std::string& out, const ExportInputs& in, RecordReader&
   out.append(",\"type\":\"");
   out.append(MoveTypeKey(record.type));
   out.append("\",\"first_counter\":");
-  AppendRefOrNull(out, in.moves, record.firstCounter);
+  AppendRefOrNull(out, TableOf(in, Category::Moves), record.firstCounter);
   out.append(",\"second_counter\":");
-  AppendRefOrNull(out, in.moves, record.secondCounter);
+  AppendRefOrNull(out, TableOf(in, Category::Moves), record.secondCounter);
   out.append(",\"breakable_with\":");
-  AppendRefOrNull(out, in.moves, record.breakableWith);
+  AppendRefOrNull(out, TableOf(in, Category::Moves), record.breakableWith);
   out.append(",\"style_counters\":[");
   bool first = true;
   for (size_t s = 0; s < record.styleCounters.size(); ++s) {
@@ -282,19 +282,19 @@ void MoveEntries::Append(std::string& out, const ExportInputs& in, RecordReader&
     out.append("{\"style\":");
     AppendJsonString(out, kStyleNames[s]);
     out.append(",\"first\":");
-    AppendRefOrNull(out, in.moves, counters.first);
+    AppendRefOrNull(out, TableOf(in, Category::Moves), counters.first);
     out.append(",\"second\":");
-    AppendRefOrNull(out, in.moves, counters.second);
+    AppendRefOrNull(out, TableOf(in, Category::Moves), counters.second);
     out.push_back('}');
   }
   out.append("],\"used_by\":{\"wrestlers\":");
-  AppendUsers(out, in, UsedBy::MoveWrestlers, r, in.wrestlers);
+  AppendUsers(out, in, UsedBy::MoveWrestlers, r, TableOf(in, Category::Wrestlers));
   out.append(",\"teams\":");
-  AppendUsers(out, in, UsedBy::MoveTeams, r, in.teams);
+  AppendUsers(out, in, UsedBy::MoveTeams, r, TableOf(in, Category::Teams));
   out.append(",\"moves\":");
-  AppendUsers(out, in, UsedBy::MoveMoves, r, in.moves);
+  AppendUsers(out, in, UsedBy::MoveMoves, r, TableOf(in, Category::Moves));
   out.append(",\"dives\":");
-  AppendUsers(out, in, UsedBy::MoveDives, r, in.dives);
+  AppendUsers(out, in, UsedBy::MoveDives, r, TableOf(in, Category::Dives));
   out.append("}}");
 }
 
@@ -310,9 +310,9 @@ void ManagerEntries::Append(std::string& out, const ExportInputs& in, RecordRead
   out.append(",\"toughness\":");
   AppendDecimal(out, record.toughness);
   out.append(",\"used_by\":{\"wrestlers\":");
-  AppendUsers(out, in, UsedBy::ManagerWrestlers, r, in.wrestlers);
+  AppendUsers(out, in, UsedBy::ManagerWrestlers, r, TableOf(in, Category::Wrestlers));
   out.append(",\"stables\":");
-  AppendUsers(out, in, UsedBy::ManagerStables, r, in.stables);
+  AppendUsers(out, in, UsedBy::ManagerStables, r, TableOf(in, Category::Stables));
   out.append("}}");
 }
 
@@ -322,11 +322,11 @@ void DiveEntries::Append(std::string& out, const ExportInputs& in, RecordReader&
   out.append(",\"damage\":");
   AppendDecimal(out, record.damage);
   out.append(",\"first_counter\":");
-  AppendRefOrNull(out, in.moves, record.firstCounter);
+  AppendRefOrNull(out, TableOf(in, Category::Moves), record.firstCounter);
   out.append(",\"second_counter\":");
-  AppendRefOrNull(out, in.moves, record.secondCounter);
+  AppendRefOrNull(out, TableOf(in, Category::Moves), record.secondCounter);
   out.append(",\"used_by\":{\"wrestlers\":");
-  AppendUsers(out, in, UsedBy::DiveWrestlers, r, in.wrestlers);
+  AppendUsers(out, in, UsedBy::DiveWrestlers, r, TableOf(in, Category::Wrestlers));
   out.append("}}");
 }
 
@@ -347,9 +347,9 @@ void AppendTeam(std::string& out, const ExportInputs& in, int64_t k, const TeamR
 void AppendStable(std::string& out, const ExportInputs& in, int64_t k, const StableRecord& stable) {
   BeginEntry(out, k, k, stable.name);
   out.append(",\"members\":");
-  AppendRefs(out, in.wrestlers, stable.members);
+  AppendRefs(out, TableOf(in, Category::Wrestlers), stable.members);
   out.append(",\"managers\":");
-  AppendRefs(out, in.managers, stable.managers);
+  AppendRefs(out, TableOf(in, Category::Managers), stable.managers);
   out.push_back('}');
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The entries of the JSON export: one object per record, with every decoded field,
 // every reference by record number and name, and what refers to the record.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "database/category_table.h"
 #include "database/database.h"
 #include "database/manager_record.h"
 #include "database/move_record.h"
@@ -25,18 +27,15 @@ RefTable BuildRefTable(const NameList& list);
 RefTable BuildRefTable(const NameBlock& names);
 
 // Everything an entry is made from: the database, what points at each record and
-// the references of each list by record number.
+// the references of each category by record number.
 struct ExportInputs {
   const Database* db = nullptr;
   std::vector<std::string> styleLists;  // by style bits: the JSON array of their names
   References refs;
-  RefTable wrestlers;
-  RefTable moves;
-  RefTable managers;
-  RefTable dives;
-  RefTable teams;
-  RefTable stables;
+  std::array<RefTable, kCategoryCount> tables;
 };
+
+inline const RefTable& TableOf(const ExportInputs& in, Category category) { return in.tables[IndexOf(category)]; }
 
 // The JSON arrays of the style names, one for each set of style bits.
 std::vector<std::string> BuildStyleLists();
@@ -51,32 +50,22 @@ void AppendWrestler(std::string& out, const ExportInputs& in, int64_t k, int64_t
                     std::span<const uint32_t> moves, std::span<const uint32_t> dives,
                     std::span<const uint32_t> managers);
 
-// The entries of an indexed list other than the wrestlers, each read from its record
-// file by a reader of the caller's: the section's key and file, and how many entries
-// a piece of the section holds.
+// The entries of a category with a name list other than the wrestlers, each read
+// from its record file by a reader of the caller's.
 struct MoveEntries {
-  static constexpr const char* kKey = "moves";
-  static constexpr int64_t kPerPiece = 64;
-  static const NameList& List(const Database& db) { return db.moves; }
-  static const std::string& File(const Database& db) { return db.moveFile; }
+  static constexpr Category kCategory = Category::Moves;
   MoveRecord record;
   void Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r);
 };
 
 struct ManagerEntries {
-  static constexpr const char* kKey = "managers";
-  static constexpr int64_t kPerPiece = 64;
-  static const NameList& List(const Database& db) { return db.managers; }
-  static const std::string& File(const Database& db) { return db.managerFile; }
+  static constexpr Category kCategory = Category::Managers;
   ManagerRecord record;
   void Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r);
 };
 
 struct DiveEntries {
-  static constexpr const char* kKey = "dives";
-  static constexpr int64_t kPerPiece = 64;
-  static const NameList& List(const Database& db) { return db.dives; }
-  static const std::string& File(const Database& db) { return db.diveFile; }
+  static constexpr Category kCategory = Category::Dives;
   DiveRecord record;
   void Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r);
 };

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/category_table.h"
 #include "database/database.h"
 #include "database/name_list.h"
 #include "database/team_stable_records.h"
@@ -61,6 +62,15 @@ struct References {
   std::string teamShortfall;
   std::string stableShortfall;
 };
+
+// What the references hold of a category without a name list (the teams, the
+// stables): its names by place in its file, and its shortfall.
+inline const NameBlock& GroupNamesOf(const References& refs, Category category) {
+  return category == Category::Teams ? refs.teamNames : refs.stableNames;
+}
+inline const std::string& GroupShortfallOf(const References& refs, Category category) {
+  return category == Category::Teams ? refs.teamShortfall : refs.stableShortfall;
+}
 
 // Reads every record of the four indexed files, data/teams.dat and data/stables.dat
 // once. References outside their list (0 or above its count) are left out. Throws
