@@ -43,12 +43,14 @@ void MakeWrestlerPiece(WrestlerPiece& piece, const ExportInputs& in, const Packe
   piece.text.clear();
   const NameList& list = in.db->wrestlers;
   PackedReferences refs;
+  WrestlerRecord record;
   for (int64_t k = first; k <= last; ++k) {
     PrefetchPackedAhead(b, k, last);
     const PackedWrestler w = UnpackWrestler(PackedAt(b, k));
     TakeReferences(w, refs);
+    UnpackWrestlerRecord(w, refs, record);
     const int32_t r = list.recordOf[static_cast<size_t>(k)];
-    AppendWrestler(piece.text, in, k, r, w, refs.MoveSet(), refs.Dives(), refs.Managers());
+    AppendWrestler(piece.text, in, k, r, record);
     AddWrestlerUses(piece.uses, k, refs.MovesNamed(), refs.Dives(), refs.Managers());
   }
 }

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "database/finisher_notation.h"
+#include "database/record_fields.h"
 #include "system/errors.h"
 #include "reports/json_text.h"
 #include "reports/team_report.h"
@@ -172,6 +176,152 @@ void AppendTeamFinisher(std::string& out, const ExportInputs& in, const TeamReco
   out.push_back('}');
 }
 
+// ---------------------------------------------------------------- fields
+
+// What comes before a field's value: the comma, the opening of its group when it is
+// the group's first, and its key. Made at compile time.
+struct FieldHead {
+  char text[96] = {};
+  size_t size = 0;
+};
+
+template <const auto& kFields, size_t I>
+consteval bool OpensGroup() {
+  if constexpr (I == 0) {
+    return !kFields[I].group.empty();
+  } else {
+    return !kFields[I].group.empty() && kFields[I - 1].group != kFields[I].group;
+  }
+}
+
+template <const auto& kFields, size_t I>
+consteval bool ClosesGroup() {
+  if constexpr (I + 1 == kFields.size()) {
+    return !kFields[I].group.empty();
+  } else {
+    return !kFields[I].group.empty() && kFields[I + 1].group != kFields[I].group;
+  }
+}
+
+template <const auto& kFields, size_t I>
+consteval FieldHead HeadOf() {
+  FieldHead head;
+  auto put = [&head](std::string_view text) {
+    for (char c : text) head.text[head.size++] = c;
+  };
+  if (OpensGroup<kFields, I>()) {
+    put(",\"");
+    put(kFields[I].group);
+    put("\":{\"");
+  } else {
+    put(",\"");
+  }
+  put(kFields[I].key);
+  put("\":");
+  return head;
+}
+
+// The style bits of a wrestler's styles, which index the style lists made once.
+size_t StyleBits(std::span<const bool> styles) {
+  size_t bits = 0;
+  for (size_t i = 0; i < styles.size(); ++i) bits |= size_t{styles[i]} << i;
+  return bits;
+}
+
+// A row of references without its empty slots at the end, which the list leaves out
+// anyway: the filled slots of a wrestler's move set come first.
+template <class Id>
+std::span<const Id> WithoutEmptyEnd(std::span<const Id> ids) {
+  while (!ids.empty() && ids.back() == 0) ids = ids.first(ids.size() - 1);
+  return ids;
+}
+
+// One field of a record: its key and its value as its shape has it. A row of
+// references is the list of those that are not 0, but the finisher's counters keep
+// their three places (null for an empty one: a first of null means it can only be
+// blocked); the move type, a number in the record, is a word here.
+template <const auto& kFields, size_t I, class Record>
+void AppendField(std::string& out, const ExportInputs& in, const Record& record) {
+  constexpr const auto& field = kFields[I];
+  static constexpr FieldHead kHead = HeadOf<kFields, I>();
+  out.append(kHead.text, kHead.size);
+  const FieldValue value = field.read(record);
+  if constexpr (field.shape == FieldShape::Text) {
+    AppendStringOrNull(out, value.text, value.present);
+  } else if constexpr (field.shape == FieldShape::Flag) {
+    AppendBool(out, value.flag);
+  } else if constexpr (field.shape == FieldShape::Number) {
+    if constexpr (std::is_same_v<Record, MoveRecord> && field.key == "type") {
+      out.push_back('"');
+      out.append(MoveTypeKey(static_cast<MoveType>(value.number)));
+      out.push_back('"');
+    } else {
+      AppendDecimal(out, value.number);
+    }
+  } else if constexpr (field.shape == FieldShape::Reference) {
+    AppendRefOrNull(out, TableOf(in, *field.refersTo), value.references[0]);
+  } else if constexpr (field.shape == FieldShape::References) {
+    const RefTable& table = TableOf(in, *field.refersTo);
+    if constexpr (field.group == "finisher" && field.key == "counters") {
+      out.push_back('[');
+      for (size_t c = 0; c < value.references.size(); ++c) {
+        if (c > 0) out.push_back(',');
+        AppendRefOrNull(out, table, value.references[c]);
+      }
+      out.push_back(']');
+    } else if (!value.wideReferences.empty()) {
+      AppendRefs(out, table, value.wideReferences);
+    } else {
+      AppendRefs(out, table, WithoutEmptyEnd(value.references));
+    }
+  } else if constexpr (field.shape == FieldShape::Styles) {
+    out.append(in.styleLists[StyleBits(value.styles)]);
+  } else if constexpr (field.shape == FieldShape::StyleCounters) {
+    const RefTable& table = TableOf(in, *field.refersTo);
+    out.push_back('[');
+    bool first = true;
+    for (size_t style = 0; style < value.styleCounters.size(); ++style) {
+      const StyleCounters& counters = value.styleCounters[style];
+      if (!counters.present) continue;
+      if (!first) out.push_back(',');
+      first = false;
+      out.append("{\"style\":");
+      AppendJsonString(out, kStyleNames[style]);
+      out.append(",\"first\":");
+      AppendRefOrNull(out, table, counters.first);
+      out.append(",\"second\":");
+      AppendRefOrNull(out, table, counters.second);
+      out.push_back('}');
+    }
+    out.push_back(']');
+  } else {
+    static_assert(field.shape != FieldShape::Finisher, "a finisher in the notation is written by its entry");
+  }
+  if constexpr (ClosesGroup<kFields, I>()) out.push_back('}');
+}
+
+// Every field of a record, in the order of its description.
+template <const auto& kFields, class Record>
+void AppendFields(std::string& out, const ExportInputs& in, const Record& record) {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (AppendField<kFields, I>(out, in, record), ...);
+  }(std::make_index_sequence<kFields.size()>());
+}
+
+// What refers to record r of a category, by the category of the users, and the end
+// of its entry.
+void AppendUsedBy(std::string& out, const ExportInputs& in, Category target, int64_t r) {
+  out.append(",\"used_by\":{");
+  bool first = true;
+  for (const UsedByInfo& used : kUsedByTable) {
+    if (used.target != target) continue;
+    out.append(first ? "\"" : ",\"").append(InfoOf(used.user).name).append("\":");
+    first = false;
+    AppendUsers(out, in, used.kind, r, TableOf(in, used.user));
+  }
+  out.append("}}");
+}
+
 }  // namespace
 
 RefTable BuildRefTable(const NameList& list) {
@@ -197,137 +347,32 @@ std::vector<std::string> BuildStyleLists() {
   return lists;
 }
 
-void AppendWrestler(std::string& out, const ExportInputs& in, int64_t k, int64_t r, const PackedWrestler& w,
-                    std::span<const uint32_t> moves, std::span<const uint32_t> dives,
-                    std::span<const uint32_t> managers) {
-  const PackedHead& head = w.head;
+void AppendWrestler(std::string& out, const ExportInputs& in, int64_t k, int64_t r, const WrestlerRecord& record) {
   // The wrestler report heads an entry with the record's own name line.
-  BeginEntry(out, k, r, w.name);
-  out.append(",\"nickname\":");
-  AppendJsonString(out, w.nickname);
-  out.append(",\"female\":");
-  AppendBool(out, head.flags & kPackedFemale);
-  out.append(",\"hometown\":");
-  AppendJsonString(out, w.hometown);
-  out.append(",\"height\":");
-  AppendJsonString(out, w.height);
-  out.append(",\"weight\":");
-  AppendJsonString(out, w.weight);
-  out.append(",\"weight_is_class\":");
-  AppendBool(out, head.flags & kPackedIsWeightClass);
-  out.append(",\"work_rate\":");
-  AppendJsonString(out, w.workRate);
-  out.append(",\"push\":");
-  AppendJsonString(out, w.push);
-  out.append(",\"stamina\":");
-  AppendJsonString(out, w.stamina);
-  out.append(",\"charisma\":");
-  AppendJsonString(out, w.charisma);
-  out.append(",\"styles\":");
-  out.append(in.styleLists[head.styles]);
-  out.append(",\"moves\":");
-  AppendRefs(out, TableOf(in, Category::Moves), moves);
-  out.append(",\"finisher\":{\"name\":");
-  AppendJsonString(out, w.finisher);
-  out.append(",\"submission\":");
-  AppendBool(out, head.flags & kPackedSubmission);
-  out.append(",\"counters\":[");
-  for (size_t c = 0; c < head.counters.size(); ++c) {
-    if (c > 0) out.push_back(',');
-    AppendRefOrNull(out, TableOf(in, Category::Moves), head.counters[c]);
-  }
-  out.append("]},\"similar_move\":");
-  AppendRefOrNull(out, TableOf(in, Category::Moves), head.similar);
-  out.append(",\"setup_move\":");
-  AppendRefOrNull(out, TableOf(in, Category::Moves), head.setup);
-  out.append(",\"secondary_finisher\":");
-  AppendRefOrNull(out, TableOf(in, Category::Moves), head.secondary);
-  out.append(",\"dives\":");
-  AppendRefs(out, TableOf(in, Category::Dives), dives);
-  out.append(",\"foreign_object\":");
-  AppendStringOrNull(out, w.item, head.flags & kPackedForeignObject);
-  out.append(",\"special_dive\":");
-  AppendStringOrNull(out, w.item, head.flags & kPackedSpecialDive);
-  out.append(",\"managers\":");
-  AppendRefs(out, TableOf(in, Category::Managers), managers);
-  out.append(",\"used_by\":{\"teams\":");
-  AppendUsers(out, in, UsedBy::WrestlerTeams, r, TableOf(in, Category::Teams));
-  out.append(",\"stables\":");
-  AppendUsers(out, in, UsedBy::WrestlerStables, r, TableOf(in, Category::Stables));
-  out.append("}}");
+  BeginEntry(out, k, r, record.name);
+  AppendFields<kWrestlerFields>(out, in, record);
+  AppendUsedBy(out, in, Category::Wrestlers, r);
 }
 
 void MoveEntries::Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r) {
   ReadMoveRecord(reader, r, record);
   BeginEntry(out, k, r, in.db->moves.names[static_cast<size_t>(k)]);
-  out.append(",\"damage\":");
-  AppendDecimal(out, record.damage);
-  out.append(",\"blockable\":");
-  AppendBool(out, record.blockable);
-  out.append(",\"type\":\"");
-  out.append(MoveTypeKey(record.type));
-  out.append("\",\"first_counter\":");
-  AppendRefOrNull(out, TableOf(in, Category::Moves), record.firstCounter);
-  out.append(",\"second_counter\":");
-  AppendRefOrNull(out, TableOf(in, Category::Moves), record.secondCounter);
-  out.append(",\"breakable_with\":");
-  AppendRefOrNull(out, TableOf(in, Category::Moves), record.breakableWith);
-  out.append(",\"style_counters\":[");
-  bool first = true;
-  for (size_t s = 0; s < record.styleCounters.size(); ++s) {
-    const StyleCounters& counters = record.styleCounters[s];
-    if (!counters.present) continue;
-    if (!first) out.push_back(',');
-    first = false;
-    out.append("{\"style\":");
-    AppendJsonString(out, kStyleNames[s]);
-    out.append(",\"first\":");
-    AppendRefOrNull(out, TableOf(in, Category::Moves), counters.first);
-    out.append(",\"second\":");
-    AppendRefOrNull(out, TableOf(in, Category::Moves), counters.second);
-    out.push_back('}');
-  }
-  out.append("],\"used_by\":{\"wrestlers\":");
-  AppendUsers(out, in, UsedBy::MoveWrestlers, r, TableOf(in, Category::Wrestlers));
-  out.append(",\"teams\":");
-  AppendUsers(out, in, UsedBy::MoveTeams, r, TableOf(in, Category::Teams));
-  out.append(",\"moves\":");
-  AppendUsers(out, in, UsedBy::MoveMoves, r, TableOf(in, Category::Moves));
-  out.append(",\"dives\":");
-  AppendUsers(out, in, UsedBy::MoveDives, r, TableOf(in, Category::Dives));
-  out.append("}}");
+  AppendFields<kMoveFields>(out, in, record);
+  AppendUsedBy(out, in, Category::Moves, r);
 }
 
 void ManagerEntries::Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r) {
   ReadManagerRecord(reader, r, record);
   BeginEntry(out, k, r, in.db->managers.names[static_cast<size_t>(k)]);
-  out.append(",\"female\":");
-  AppendBool(out, record.female);
-  out.append(",\"foreign_object\":");
-  AppendStringOrNull(out, record.foreignObject, !record.foreignObject.empty());
-  out.append(",\"interference\":");
-  AppendDecimal(out, record.interference);
-  out.append(",\"toughness\":");
-  AppendDecimal(out, record.toughness);
-  out.append(",\"used_by\":{\"wrestlers\":");
-  AppendUsers(out, in, UsedBy::ManagerWrestlers, r, TableOf(in, Category::Wrestlers));
-  out.append(",\"stables\":");
-  AppendUsers(out, in, UsedBy::ManagerStables, r, TableOf(in, Category::Stables));
-  out.append("}}");
+  AppendFields<kManagerFields>(out, in, record);
+  AppendUsedBy(out, in, Category::Managers, r);
 }
 
 void DiveEntries::Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r) {
   ReadDiveRecord(reader, r, record);
   BeginEntry(out, k, r, in.db->dives.names[static_cast<size_t>(k)]);
-  out.append(",\"damage\":");
-  AppendDecimal(out, record.damage);
-  out.append(",\"first_counter\":");
-  AppendRefOrNull(out, TableOf(in, Category::Moves), record.firstCounter);
-  out.append(",\"second_counter\":");
-  AppendRefOrNull(out, TableOf(in, Category::Moves), record.secondCounter);
-  out.append(",\"used_by\":{\"wrestlers\":");
-  AppendUsers(out, in, UsedBy::DiveWrestlers, r, TableOf(in, Category::Wrestlers));
-  out.append("}}");
+  AppendFields<kDiveFields>(out, in, record);
+  AppendUsedBy(out, in, Category::Dives, r);
 }
 
 void AppendTeam(std::string& out, const ExportInputs& in, int64_t k, const TeamRecord& team) {
@@ -346,10 +391,7 @@ void AppendTeam(std::string& out, const ExportInputs& in, int64_t k, const TeamR
 
 void AppendStable(std::string& out, const ExportInputs& in, int64_t k, const StableRecord& stable) {
   BeginEntry(out, k, k, stable.name);
-  out.append(",\"members\":");
-  AppendRefs(out, TableOf(in, Category::Wrestlers), stable.members);
-  out.append(",\"managers\":");
-  AppendRefs(out, TableOf(in, Category::Managers), stable.managers);
+  AppendFields<kStableFields>(out, in, stable);
   out.push_back('}');
 }
 

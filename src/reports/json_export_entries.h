@@ -13,6 +13,7 @@
 #include "database/move_record.h"
 #include "database/record_reader.h"
 #include "database/team_stable_records.h"
+#include "database/wrestler_record.h"
 #include "reports/packed_wrestlers.h"
 #include "reports/references.h"
 #include "reports/report_common.h"
@@ -43,12 +44,9 @@ std::vector<std::string> BuildStyleLists();
 // Each entry is appended to out: k is its place in its section (1 for the first),
 // r its record number.
 
-// A wrestler entry from its packed record (an entry the file holds no record for
-// has record number 0 and every field empty). moves, dives and managers: the
-// references of the filled slots.
-void AppendWrestler(std::string& out, const ExportInputs& in, int64_t k, int64_t r, const PackedWrestler& w,
-                    std::span<const uint32_t> moves, std::span<const uint32_t> dives,
-                    std::span<const uint32_t> managers);
+// A wrestler entry from its record as packed (an entry the file holds no record for
+// has record number 0 and every field empty).
+void AppendWrestler(std::string& out, const ExportInputs& in, int64_t k, int64_t r, const WrestlerRecord& record);
 
 // The entries of a category with a name list other than the wrestlers, each read
 // from its record file by a reader of the caller's.

@@ -36,6 +36,24 @@ enum class UsedBy : uint8_t {
 };
 inline constexpr size_t kUsedByKinds = 9;
 
+// Each kind's target and user category, in the order a record's users are listed.
+struct UsedByInfo {
+  UsedBy kind;
+  Category target;
+  Category user;
+};
+inline constexpr std::array<UsedByInfo, kUsedByKinds> kUsedByTable = {{
+    {UsedBy::MoveWrestlers, Category::Moves, Category::Wrestlers},
+    {UsedBy::MoveTeams, Category::Moves, Category::Teams},
+    {UsedBy::MoveMoves, Category::Moves, Category::Moves},
+    {UsedBy::MoveDives, Category::Moves, Category::Dives},
+    {UsedBy::DiveWrestlers, Category::Dives, Category::Wrestlers},
+    {UsedBy::ManagerWrestlers, Category::Managers, Category::Wrestlers},
+    {UsedBy::ManagerStables, Category::Managers, Category::Stables},
+    {UsedBy::WrestlerTeams, Category::Wrestlers, Category::Teams},
+    {UsedBy::WrestlerStables, Category::Wrestlers, Category::Stables},
+}};
+
 // The users of one kind: users of target t are users[starts[t] .. starts[t + 1]), for
 // t from 0 to the target list's count (0 has none). Each user appears once per target
 // (a wrestler naming a move twice is listed once), in report order: wrestlers, moves
