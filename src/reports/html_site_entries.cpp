@@ -1,6 +1,10 @@
 #include "reports/html_site_entries.h"
 
+#include <type_traits>
+#include <utility>
+
 #include "database/finisher_notation.h"
+#include "database/record_fields.h"
 #include "database/move_list.h"
 #include "system/cp437.h"
 #include "reports/html_text.h"
@@ -56,25 +60,100 @@ void AppendMember(std::string& out, const Site& site, std::string_view name, int
   AppendLink(out, site, Category::Wrestlers, record, name);
 }
 
-// What refers to a record: each kind of user a field of links, in report order.
-struct UsedByField {
-  Category target;
-  UsedBy kind;
-  Category user;
-  std::string_view label;
-};
+// The label of each kind of user, by UsedBy.
+constexpr std::array<std::string_view, kUsedByKinds> kUsedByLabels = [] {
+  std::array<std::string_view, kUsedByKinds> labels{};
+  labels[static_cast<size_t>(UsedBy::MoveWrestlers)] = "Used by wrestlers";
+  labels[static_cast<size_t>(UsedBy::MoveTeams)] = "Used by tag teams";
+  labels[static_cast<size_t>(UsedBy::MoveMoves)] = "Counters or breaks";
+  labels[static_cast<size_t>(UsedBy::MoveDives)] = "Counters dives";
+  labels[static_cast<size_t>(UsedBy::DiveWrestlers)] = "Used by wrestlers";
+  labels[static_cast<size_t>(UsedBy::ManagerWrestlers)] = "Manages wrestlers";
+  labels[static_cast<size_t>(UsedBy::ManagerStables)] = "Manages stables";
+  labels[static_cast<size_t>(UsedBy::WrestlerTeams)] = "Tag teams";
+  labels[static_cast<size_t>(UsedBy::WrestlerStables)] = "Stables";
+  return labels;
+}();
 
-constexpr UsedByField kUsedByFields[] = {
-    {Category::Moves, UsedBy::MoveWrestlers, Category::Wrestlers, "Used by wrestlers"},
-    {Category::Moves, UsedBy::MoveTeams, Category::Teams, "Used by tag teams"},
-    {Category::Moves, UsedBy::MoveMoves, Category::Moves, "Counters or breaks"},
-    {Category::Moves, UsedBy::MoveDives, Category::Dives, "Counters dives"},
-    {Category::Dives, UsedBy::DiveWrestlers, Category::Wrestlers, "Used by wrestlers"},
-    {Category::Managers, UsedBy::ManagerWrestlers, Category::Wrestlers, "Manages wrestlers"},
-    {Category::Managers, UsedBy::ManagerStables, Category::Stables, "Manages stables"},
-    {Category::Wrestlers, UsedBy::WrestlerTeams, Category::Teams, "Tag teams"},
-    {Category::Wrestlers, UsedBy::WrestlerStables, Category::Stables, "Stables"},
+// The words of a flag: yes and no, or those of its own.
+struct FlagWords {
+  std::string_view key;
+  std::string_view yes, no;
 };
+constexpr FlagWords kFlagWords[] = {{"female", "Female", "Male"}};
+
+constexpr FlagWords WordsOf(std::string_view key) {
+  for (const FlagWords& words : kFlagWords) {
+    if (words.key == key) return words;
+  }
+  return {key, "Yes", "No"};
+}
+
+// A field as the site shows it in the description's order: its label, and its value
+// by its shape; a text the record has none of, a reference of 0 and a row of none are
+// left out. The move type, a number in the record, is shown as its words.
+template <const auto& kFields, size_t I, class Record>
+void ShowField(std::string& out, const Site& site, const Record& record) {
+  constexpr const auto& field = kFields[I];
+  const FieldValue value = field.read(record);
+  if constexpr (field.shape == FieldShape::Text) {
+    if (value.present) TextField(out, field.label, value.text);
+  } else if constexpr (field.shape == FieldShape::Flag) {
+    constexpr FlagWords kWords = WordsOf(field.key);
+    TextField(out, field.label, value.flag ? kWords.yes : kWords.no);
+  } else if constexpr (field.shape == FieldShape::Number) {
+    if constexpr (std::is_same_v<Record, MoveRecord> && field.key == "type") {
+      TextField(out, field.label, MoveTypeText(static_cast<MoveType>(value.number)));
+    } else {
+      NumberTerm(out, field.label, value.number);
+    }
+  } else if constexpr (field.shape == FieldShape::Reference) {
+    RefField(out, site, field.label, *field.refersTo, value.references[0]);
+  } else if constexpr (field.shape == FieldShape::References) {
+    if (!AnyNonZero(value.references) && !AnyNonZero(value.wideReferences)) return;
+    Term(out, field.label);
+    AppendLinks(out, site, *field.refersTo, value.references);
+    AppendLinks(out, site, *field.refersTo, value.wideReferences);
+  } else if constexpr (field.shape == FieldShape::StyleCounters) {
+    for (size_t style = 0; style < value.styleCounters.size(); ++style) {
+      const StyleCounters& counters = value.styleCounters[style];
+      if (!counters.present) continue;
+      out.append("<dt>").append(kStyleNames[style]).append(" ").append(field.label).append("<dd>");
+      if (counters.first == 0 && counters.second == 0) out.append("none");
+      if (counters.first != 0) {
+        out.append("Counter 1: ");
+        AppendRef(out, site, *field.refersTo, counters.first);
+      }
+      if (counters.second != 0) {
+        if (counters.first != 0) out.append(", ");
+        out.append("Counter 2: ");
+        AppendRef(out, site, *field.refersTo, counters.second);
+      }
+    }
+  } else {
+    static_assert(field.shape != FieldShape::Finisher && field.shape != FieldShape::Styles,
+                  "shown in the layout of its entry");
+  }
+}
+
+// Every field of a record, in the order of its description.
+template <const auto& kFields, class Record>
+void ShowFields(std::string& out, const Site& site, const Record& record) {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (ShowField<kFields, I>(out, site, record), ...);
+  }(std::make_index_sequence<kFields.size()>());
+}
+
+// The row of a key in a description.
+template <class Record, size_t N>
+consteval size_t IndexOf(const std::array<RecordField<Record>, N>& fields, std::string_view key) {
+  return static_cast<size_t>(&FieldOf(fields, key) - fields.data());
+}
+
+// The wrestler field of a key: its label and how it is read.
+consteval const RecordField<WrestlerRecord>& WrestlerField(std::string_view key) {
+  return FieldOf(kWrestlerFields, key);
+}
 
 }  // namespace
 
@@ -89,112 +168,82 @@ void BeginEntry(std::string& out, Category kind, int64_t record, std::string_vie
 
 void EndEntry(std::string& out) { out.append("</dl></div>\n"); }
 
-void WrestlerEntry(std::string& out, const Site& site, const PackedWrestler& w, std::span<const uint32_t> moves,
-                   std::span<const uint32_t> dives, std::span<const uint32_t> managers) {
-  const PackedHead& head = w.head;
+void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w) {
+  // The layout of the wrestler report, with the labels and values of the description.
   // The four ratings on one line, as the report has them.
   Term(out, "Ratings");
-  out.append("Work Rate ");
-  AppendHtmlText(out, w.workRate);
-  out.append(", Push ");
-  AppendHtmlText(out, w.push);
-  out.append(", Stamina ");
-  AppendHtmlText(out, w.stamina);
-  out.append(", Charisma ");
-  AppendHtmlText(out, w.charisma);
-  TextField(out, "Sex", head.flags & kPackedFemale ? "Female" : "Male");
-  if (!w.nickname.empty()) TextField(out, "Nickname", w.nickname);
-  if (!w.hometown.empty()) TextField(out, "Hometown", w.hometown);
-  TextField(out, "Height", w.height);
-  const bool weightIsClass = head.flags & kPackedIsWeightClass;
-  Term(out, weightIsClass ? "Weight Class" : "Weight");
-  AppendHtmlText(out, w.weight);
+  bool firstRating = true;
+  for (const auto* rating : {&WrestlerField("work_rate"), &WrestlerField("push"), &WrestlerField("stamina"),
+                             &WrestlerField("charisma")}) {
+    if (!firstRating) out.append(", ");
+    firstRating = false;
+    out.append(rating->label).push_back(' ');
+    AppendHtmlText(out, rating->read(w).text);
+  }
+  static constexpr const auto& kSex = WrestlerField("female");
+  TextField(out, kSex.label, kSex.read(w).flag ? WordsOf(kSex.key).yes : WordsOf(kSex.key).no);
+  for (const auto* field : {&WrestlerField("nickname"), &WrestlerField("hometown")}) {
+    const std::string_view text = field->read(w).text;
+    if (!text.empty()) TextField(out, field->label, text);
+  }
+  static constexpr const auto& kHeight = WrestlerField("height");
+  TextField(out, kHeight.label, kHeight.read(w).text);
+  static constexpr const auto& kWeight = WrestlerField("weight");
+  static constexpr const auto& kWeightClass = WrestlerField("weight_is_class");
+  const bool weightIsClass = kWeightClass.read(w).flag;
+  Term(out, weightIsClass ? kWeightClass.label : kWeight.label);
+  AppendHtmlText(out, kWeight.read(w).text);
   if (!weightIsClass) out.append(" lbs");
-  Term(out, "Styles");
+  static constexpr const auto& kStyles = WrestlerField("styles");
+  Term(out, kStyles.label);
+  const FieldValue styles = kStyles.read(w);
   bool first = true;
-  for (size_t i = 0; i < kStyleCount; ++i) {
-    if (!(head.styles & (1u << i))) continue;
+  for (size_t i = 0; i < styles.styles.size(); ++i) {
+    if (!styles.styles[i]) continue;
     if (!first) out.append(", ");
     first = false;
     out.append(kStyleNames[i]);
   }
-  Term(out, "Moves");
-  AppendLinks(out, site, Category::Moves, moves);
-  Term(out, "Finisher");
-  AppendHtmlText(out, w.finisher);
-  if (head.flags & kPackedSubmission) out.append(" (submission move)");
-  Term(out, "Counters");
-  if (head.counters[0] == 0) {
+  static constexpr const auto& kMoves = WrestlerField("moves");
+  Term(out, kMoves.label);
+  AppendLinks(out, site, *kMoves.refersTo, kMoves.read(w).references);
+  static constexpr const auto& kFinisher = WrestlerField("name");
+  const std::string_view finisher = kFinisher.read(w).text;
+  Term(out, kFinisher.label);
+  AppendHtmlText(out, finisher);
+  if (WrestlerField("submission").read(w).flag) out.append(" (submission move)");
+  static constexpr const auto& kCounters = WrestlerField("counters");
+  const std::span<const uint32_t> counters = kCounters.read(w).references;
+  Term(out, kCounters.label);
+  if (counters[0] == 0) {
     out.append("block");
   } else {
-    AppendRef(out, site, Category::Moves, head.counters[0]);
+    AppendRef(out, site, *kCounters.refersTo, counters[0]);
   }
-  for (size_t i = 1; i < 3; ++i) {
-    if (head.counters[i] == 0) continue;
+  for (size_t i = 1; i < counters.size(); ++i) {
+    if (counters[i] == 0) continue;
     out.append(", ");
-    AppendRef(out, site, Category::Moves, head.counters[i]);
+    AppendRef(out, site, *kCounters.refersTo, counters[i]);
   }
   // As the report: a similar move named as the finisher is not shown.
-  if (head.similar != 0 && !SameWhenFolded(w.finisher, MoveName(site.db, head.similar))) {
-    Term(out, "Similar To");
-    AppendRef(out, site, Category::Moves, head.similar);
+  static constexpr const auto& kSimilar = WrestlerField("similar_move");
+  const uint32_t similar = kSimilar.read(w).references[0];
+  if (similar != 0 && !SameWhenFolded(finisher, MoveName(site.db, similar))) {
+    RefField(out, site, kSimilar.label, *kSimilar.refersTo, similar);
   }
-  if (head.setup != 0) {
-    Term(out, "Setup Move");
-    AppendRef(out, site, Category::Moves, head.setup);
-  }
-  if (head.secondary != 0) {
-    Term(out, "Secondary Finisher");
-    AppendRef(out, site, Category::Moves, head.secondary);
-  }
-  if (!dives.empty()) {
-    Term(out, "Dives");
-    AppendLinks(out, site, Category::Dives, dives);
-  }
-  if (head.flags & kPackedForeignObject) TextField(out, "Foreign Object", w.item);
-  if (head.flags & kPackedSpecialDive) TextField(out, "Special Dive", w.item);
-  if (!managers.empty()) {
-    Term(out, "Managers");
-    AppendLinks(out, site, Category::Managers, managers);
-  }
+  // The rest in the order of the description.
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (ShowField<kWrestlerFields, IndexOf(kWrestlerFields, "setup_move") + I>(out, site, w), ...);
+  }(std::make_index_sequence<kWrestlerFields.size() - IndexOf(kWrestlerFields, "setup_move")>());
 }
 
-void MoveEntry(std::string& out, const Site& site, const MoveRecord& m) {
-  NumberTerm(out, "Damage", m.damage);
-  TextField(out, "Blockable", m.blockable ? "Yes" : "No");
-  TextField(out, "Move Type", MoveTypeText(m.type));
-  RefField(out, site, "Counter 1", Category::Moves, m.firstCounter);
-  RefField(out, site, "Counter 2", Category::Moves, m.secondCounter);
-  RefField(out, site, "Breakable With", Category::Moves, m.breakableWith);
-  for (size_t style = 0; style < kStyleCount; ++style) {
-    const StyleCounters& counters = m.styleCounters[style];
-    if (!counters.present) continue;
-    out.append("<dt>").append(kStyleNames[style]).append(" counters<dd>");
-    if (counters.first == 0 && counters.second == 0) out.append("none");
-    if (counters.first != 0) {
-      out.append("Counter 1: ");
-      AppendRef(out, site, Category::Moves, counters.first);
-    }
-    if (counters.second != 0) {
-      if (counters.first != 0) out.append(", ");
-      out.append("Counter 2: ");
-      AppendRef(out, site, Category::Moves, counters.second);
-    }
-  }
+void MoveEntry(std::string& out, const Site& site, const MoveRecord& m) { ShowFields<kMoveFields>(out, site, m); }
+
+void ManagerEntry(std::string& out, const Site& site, const ManagerRecord& g) {
+  ShowFields<kManagerFields>(out, site, g);
 }
 
-void ManagerEntry(std::string& out, const ManagerRecord& g) {
-  TextField(out, "Sex", g.female ? "Female" : "Male");
-  if (!g.foreignObject.empty()) TextField(out, "Foreign Object", g.foreignObject);
-  NumberTerm(out, "Interference Rating", g.interference);
-  NumberTerm(out, "Toughness Rating", g.toughness);
-}
-
-void DiveEntry(std::string& out, const Site& site, const DiveRecord& d) {
-  NumberTerm(out, "Damage", d.damage);
-  RefField(out, site, "Counter 1", Category::Moves, d.firstCounter);
-  RefField(out, site, "Counter 2", Category::Moves, d.secondCounter);
-}
+void DiveEntry(std::string& out, const Site& site, const DiveRecord& d) { ShowFields<kDiveFields>(out, site, d); }
 
 void TeamEntry(std::string& out, const Site& site, const TeamRecord& team, const std::array<int64_t, 2>& members) {
   Term(out, "Member 1");
@@ -228,24 +277,24 @@ void TeamEntry(std::string& out, const Site& site, const TeamRecord& team, const
 }
 
 void StableEntry(std::string& out, const Site& site, const StableRecord& stable) {
-  Term(out, "Members");
-  for (size_t i = 0; i < stable.members.size(); ++i) {
+  // Every member is shown, a number outside the list as such.
+  static constexpr const auto& kMembers = FieldOf(kStableFields, "members");
+  Term(out, kMembers.label);
+  const std::span<const int64_t> members = kMembers.read(stable).wideReferences;
+  for (size_t i = 0; i < members.size(); ++i) {
     if (i > 0) out.append(", ");
-    AppendRef(out, site, Category::Wrestlers, stable.members[i]);
+    AppendRef(out, site, *kMembers.refersTo, members[i]);
   }
-  if (AnyNonZero(stable.managers)) {
-    Term(out, "Managers");
-    AppendLinks(out, site, Category::Managers, stable.managers);
-  }
+  ShowField<kStableFields, IndexOf(kStableFields, "managers")>(out, site, stable);
 }
 
 void UsedByFields(std::string& out, const Site& site, Category kind, int64_t record) {
-  for (const UsedByField& field : kUsedByFields) {
-    if (field.target != kind) continue;
-    std::span<const uint32_t> users = UsedByOf(site.refs, field.kind, record);
+  for (const UsedByInfo& used : kUsedByTable) {
+    if (used.target != kind) continue;
+    std::span<const uint32_t> users = UsedByOf(site.refs, used.kind, record);
     if (users.empty()) continue;
-    out.append("<dt class=u>").append(field.label).append("<dd>");
-    AppendLinks(out, site, field.user, users);
+    out.append("<dt class=u>").append(kUsedByLabels[static_cast<size_t>(used.kind)]).append("<dd>");
+    AppendLinks(out, site, used.user, users);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "database/manager_record.h"
 #include "database/move_record.h"
 #include "database/team_stable_records.h"
+#include "database/wrestler_record.h"
 #include "reports/html_site_shape.h"
 #include "reports/packed_wrestlers.h"
 
@@ -19,13 +20,11 @@ namespace vex::html {
 void BeginEntry(std::string& out, Category kind, int64_t record, std::string_view name);
 void EndEntry(std::string& out);
 
-// A wrestler entry's fields, from its packed record (an entry the file holds no
-// record for shows every field empty). moves, dives and managers: the references of
-// the filled slots.
-void WrestlerEntry(std::string& out, const Site& site, const PackedWrestler& w, std::span<const uint32_t> moves,
-                   std::span<const uint32_t> dives, std::span<const uint32_t> managers);
+// A wrestler entry's fields, from its record as packed (an entry the file holds no
+// record for shows every field empty).
+void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w);
 void MoveEntry(std::string& out, const Site& site, const MoveRecord& m);
-void ManagerEntry(std::string& out, const ManagerRecord& g);
+void ManagerEntry(std::string& out, const Site& site, const ManagerRecord& g);
 void DiveEntry(std::string& out, const Site& site, const DiveRecord& d);
 // members: the wrestlers the members' names stand for (0: none has the name).
 void TeamEntry(std::string& out, const Site& site, const TeamRecord& team, const std::array<int64_t, 2>& members);

@@ -147,6 +147,7 @@ void WriteCategoryPage(const Site& site, Readers& readers, Category kind, int64_
   int64_t last = std::min(site.counts[IndexOf(kind)], first + static_cast<int64_t>(kHtmlEntriesPerPage) - 1);
   if (last < first) out.out.append("<p>No entries.</p>\n");
   PackedReferences wrestler;
+  WrestlerRecord wrestlerRecord;
   MoveRecord move;
   ManagerRecord manager;
   DiveRecord dive;
@@ -161,7 +162,8 @@ void WriteCategoryPage(const Site& site, Readers& readers, Category kind, int64_
         PrefetchPackedAhead(*site.wrestlers, position, last);
         const PackedWrestler w = UnpackWrestler(PackedAt(*site.wrestlers, position));
         TakeReferences(w, wrestler);
-        WrestlerEntry(out.out, site, w, wrestler.MoveSet(), wrestler.Dives(), wrestler.Managers());
+        UnpackWrestlerRecord(w, wrestler, wrestlerRecord);
+        WrestlerEntry(out.out, site, wrestlerRecord);
         AddWrestlerUses(*uses, position, wrestler.MovesNamed(), wrestler.Dives(), wrestler.Managers());
         break;
       }
@@ -171,7 +173,7 @@ void WriteCategoryPage(const Site& site, Readers& readers, Category kind, int64_
         break;
       case Category::Managers:
         ReadManagerRecord(*records, record, manager);
-        ManagerEntry(out.out, manager);
+        ManagerEntry(out.out, site, manager);
         break;
       case Category::Dives:
         ReadDiveRecord(*records, record, dive);

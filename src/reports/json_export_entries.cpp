@@ -228,14 +228,6 @@ size_t StyleBits(std::span<const bool> styles) {
   return bits;
 }
 
-// A row of references without its empty slots at the end, which the list leaves out
-// anyway: the filled slots of a wrestler's move set come first.
-template <class Id>
-std::span<const Id> WithoutEmptyEnd(std::span<const Id> ids) {
-  while (!ids.empty() && ids.back() == 0) ids = ids.first(ids.size() - 1);
-  return ids;
-}
-
 // One field of a record: its key and its value as its shape has it. A row of
 // references is the list of those that are not 0, but the finisher's counters keep
 // their three places (null for an empty one: a first of null means it can only be
@@ -272,7 +264,7 @@ void AppendField(std::string& out, const ExportInputs& in, const Record& record)
     } else if (!value.wideReferences.empty()) {
       AppendRefs(out, table, value.wideReferences);
     } else {
-      AppendRefs(out, table, WithoutEmptyEnd(value.references));
+      AppendRefs(out, table, value.references);
     }
   } else if constexpr (field.shape == FieldShape::Styles) {
     out.append(in.styleLists[StyleBits(value.styles)]);

@@ -82,7 +82,9 @@ inline constexpr size_t kMostRoomAtOnce = size_t{1} << 20;
 template <class Ids, class Index, class Outside>
 void AppendTableEntries(std::string& out, const NameTable& table, const Ids& ids, std::string_view separator,
                         const Index& index, size_t outsideRoom, const Outside& outside) {
-  const size_t count = std::size(ids);
+  // Empty slots at the end need no room (a row of slots is mostly filled from the front).
+  size_t count = std::size(ids);
+  while (count > 0 && ids[count - 1] == 0) --count;
   const size_t widest = std::max(table.longest, outsideRoom) + separator.size();
   if (count * widest > kMostRoomAtOnce) {
     bool first = true;
