@@ -73,11 +73,11 @@ int main() {
     std::vector<double> generatorTimes;
     std::vector<double> programTimes;
     std::vector<double> baselineTimes;
-    const vex::ReportGenerator generator = vex::ReportGeneratorOf(vex::FindCategoryByName(t.category)->category);
+    const vex::ReportGenerator writeReport = vex::ReportGeneratorOf(vex::FindCategoryByName(t.category)->category);
     // Each run writes a new file, as the baseline reads one.
     for (int i = 0; i < runs; ++i) {
       std::filesystem::remove(report);
-      generatorTimes.push_back(vex::testing::SecondsOf([&] { generator(db, report, 1, {}); }));
+      generatorTimes.push_back(vex::testing::SecondsOf([&] { writeReport(db, report, 1, {}); }));
     }
     for (int i = 0; i < runs; ++i) {
       std::filesystem::remove(report);

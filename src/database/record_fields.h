@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "database/category_table.h"
 #include "database/manager_record.h"
@@ -172,6 +173,25 @@ inline constexpr std::array<RecordField<StableRecord>, 2> kStableFields = {{
      [](const StableRecord& s) { return FieldValue{.wideReferences = s.managers}; }},
 }};
 
+// A move's type as the reports and the site show it, and as the JSON export writes it
+// (its "type" field).
+constexpr std::string_view ShownMoveType(MoveType type) {
+  switch (type) {
+    case MoveType::AutomaticPinfall: return "Automatic Pinfall Move";
+    case MoveType::Submission: return "Submission Move";
+    case MoveType::Regular: break;
+  }
+  return "Regular";
+}
+constexpr std::string_view MoveTypeJsonKey(MoveType type) {
+  switch (type) {
+    case MoveType::AutomaticPinfall: return "automatic_pinfall";
+    case MoveType::Submission: return "submission";
+    case MoveType::Regular: break;
+  }
+  return "regular";
+}
+
 // The row of a JSON key, found at compile time: a layout that writes its fields in
 // an order of its own still takes their labels from here.
 template <class Record, size_t N>
@@ -207,38 +227,63 @@ inline constexpr auto kLineOrder = [] {
   return order;
 }();
 
+namespace record_fields_detail {
+
+// The rows of kFields that refer to another record, in line order.
+template <const auto& kFields>
+inline constexpr auto kReferenceRows = [] {
+  constexpr size_t n = [] {
+    size_t count = 0;
+    for (const auto& field : kFields) count += field.refersTo ? size_t{1} : size_t{0};
+    return count;
+  }();
+  std::array<size_t, n> rows{};
+  size_t next = 0;
+  for (size_t row : kLineOrder<kFields>) {
+    if (kFields[row].refersTo) rows[next++] = row;
+  }
+  return rows;
+}();
+
+// One row's record numbers; the row is known at compile time, so its reading is too.
+template <const auto& kFields, size_t kRow, class Record, class Each>
+void EachReferenceOfRow(const Record& record, const Each& each) {
+  constexpr const auto& field = kFields[kRow];
+  constexpr auto read = field.read;
+  const FieldValue value = read(record);
+  if constexpr (field.shape == FieldShape::Reference || field.shape == FieldShape::References) {
+    constexpr bool numbered = field.shape == FieldShape::References;
+    for (size_t i = 0; i < value.references.size(); ++i) {
+      each(field, ReferenceSlot{numbered ? i + 1 : 0}, int64_t{value.references[i]});
+    }
+    for (size_t i = 0; i < value.wideReferences.size(); ++i) {
+      each(field, ReferenceSlot{numbered ? i + 1 : 0}, value.wideReferences[i]);
+    }
+  } else if constexpr (field.shape == FieldShape::StyleCounters) {
+    for (size_t style = 0; style < value.styleCounters.size(); ++style) {
+      const StyleCounters& counters = value.styleCounters[style];
+      each(field, ReferenceSlot{1, static_cast<int>(style)}, int64_t{counters.first});
+      each(field, ReferenceSlot{2, static_cast<int>(style)}, int64_t{counters.second});
+    }
+  }
+  // A team's members refer by name and its finisher by notation: their readers look
+  // them up.
+}
+
+template <const auto& kFields, class Record, class Each, size_t... kI>
+void EachReference(const Record& record, const Each& each, std::index_sequence<kI...>) {
+  (EachReferenceOfRow<kFields, kReferenceRows<kFields>[kI]>(record, each), ...);
+}
+
+}  // namespace record_fields_detail
+
 // Calls each(field, slot, number) for every record number the record's fields hold,
 // in the order of its lines, empty slots (0) too. A team's fields refer by name and
 // notation and are not among them.
 template <const auto& kFields, class Record, class Each>
 void ForEachReference(const Record& record, const Each& each) {
-  for (size_t row : kLineOrder<kFields>) {
-    const RecordField<Record>& field = kFields[row];
-    if (!field.refersTo) continue;
-    const FieldValue value = field.read(record);
-    switch (field.shape) {
-      case FieldShape::Reference:
-      case FieldShape::References: {
-        const bool numbered = field.shape == FieldShape::References;
-        for (size_t i = 0; i < value.references.size(); ++i) {
-          each(field, ReferenceSlot{numbered ? i + 1 : 0}, int64_t{value.references[i]});
-        }
-        for (size_t i = 0; i < value.wideReferences.size(); ++i) {
-          each(field, ReferenceSlot{numbered ? i + 1 : 0}, value.wideReferences[i]);
-        }
-        break;
-      }
-      case FieldShape::StyleCounters:
-        for (size_t style = 0; style < value.styleCounters.size(); ++style) {
-          const StyleCounters& counters = value.styleCounters[style];
-          each(field, ReferenceSlot{1, static_cast<int>(style)}, int64_t{counters.first});
-          each(field, ReferenceSlot{2, static_cast<int>(style)}, int64_t{counters.second});
-        }
-        break;
-      default:
-        break;
-    }
-  }
+  constexpr size_t rows = record_fields_detail::kReferenceRows<kFields>.size();
+  record_fields_detail::EachReference<kFields>(record, each, std::make_index_sequence<rows>());
 }
 
 }  // namespace vex

@@ -283,6 +283,11 @@ void CheckIndexFile(Findings& out, const Database& db, const CategoryInfo& kind,
   AddFinding(out, shown, std::move(problem));
 }
 
+// The pages of a record file read are let go every so many bytes: a long file never
+// stays in memory whole.
+constexpr size_t kDropPagesEvery = size_t{1} << 20;
+constexpr size_t kRecordsPerPart = 4096;  // fewer records are not worth a thread
+
 // One record file, front to back: its counts, where each record starts, whether the
 // last is whole, what lies after it, and the references of each record the reports
 // read; then its index file and the names of its list.
@@ -334,13 +339,13 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
           lastLines, shown, record, nameAt(start),
           "has " + Grouped(present) + " of its " + Grouped(kind.linesPerRecord) + " lines: the file ends inside it");
     }
-    if (reader.pos >= dropFrom + (size_t{1} << 20)) {
-      mapped.DropPages(dropFrom, reader.pos);  // a long file never stays in memory whole
+    if (reader.pos >= dropFrom + kDropPagesEvery) {
+      mapped.DropPages(dropFrom, reader.pos);
       dropFrom = reader.pos;
     }
   }
   const size_t checked = check ? static_cast<size_t>(std::min<int64_t>(listed, record)) : 0;
-  const size_t parts = PartsFor(checked, 4096);
+  const size_t parts = PartsFor(checked, kRecordsPerPart);
   std::vector<Findings> found(parts);
   RunParts(parts, [&](size_t part) {
     std::vector<std::string_view> lines(static_cast<size_t>(kind.linesRead));
@@ -354,7 +359,7 @@ void CheckIndexedFile(Findings& out, const Database& db, const Targets& targets,
       const size_t count = static_cast<size_t>(got < 0 ? -got : got);
       check(Place{&found[part], &shown, static_cast<int64_t>(r + 1), nameAt(start)}, targets,
                  std::span<const std::string_view>(lines.data(), count));
-      if (start >= partDropFrom + (size_t{1} << 20)) {
+      if (start >= partDropFrom + kDropPagesEvery) {
         mapped.DropPages(partDropFrom, start);
         partDropFrom = start;
       }

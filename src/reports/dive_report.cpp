@@ -1,6 +1,7 @@
 #include "reports/dive_report.h"
 
 #include "database/move_record.h"
+#include "database/record_fields.h"
 #include "reports/report_common.h"
 
 namespace vex {
@@ -8,6 +9,8 @@ namespace vex {
 namespace {
 
 constexpr int32_t kValueColumn = 26;
+
+consteval std::string_view Label(std::string_view key) { return FieldOf(kDiveFields, key).label; }
 
 void LabelledLine(ReportWriter& writer, std::string_view label, std::string_view value) {
   WriteLabelledLine(writer, kValueColumn, label, value);
@@ -27,10 +30,10 @@ void WriteDiveReport(const Database& db, const std::string& path, int32_t detail
     if (detail == 0) continue;
     ReadDiveRecord(records, list.recordOf[static_cast<size_t>(i)], record);
     WriteUnderline(writer, name);
-    LabelledLine(writer, "Damage: ", Decimal(record.damage));
+    LabelledLine(writer, Label("damage"), Decimal(record.damage));
     // A dive's counters are moves, named through the move list.
-    if (record.firstCounter != 0) LabelledLine(writer, "Counter 1: ", MoveName(db, record.firstCounter));
-    if (record.secondCounter != 0) LabelledLine(writer, "Counter 2: ", MoveName(db, record.secondCounter));
+    if (record.firstCounter != 0) LabelledLine(writer, Label("first_counter"), MoveName(db, record.firstCounter));
+    if (record.secondCounter != 0) LabelledLine(writer, Label("second_counter"), MoveName(db, record.secondCounter));
     EndLine(writer);
   }
   records.file.CheckUnchanged();  // cut short while read: the report would not be the file's

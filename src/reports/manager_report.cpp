@@ -1,6 +1,7 @@
 #include "reports/manager_report.h"
 
 #include "database/manager_record.h"
+#include "database/record_fields.h"
 #include "reports/report_common.h"
 
 namespace vex {
@@ -8,6 +9,8 @@ namespace vex {
 namespace {
 
 constexpr int32_t kValueColumn = 22;
+
+consteval std::string_view Label(std::string_view key) { return FieldOf(kManagerFields, key).label; }
 
 void LabelledLine(ReportWriter& writer, std::string_view label, std::string_view value) {
   WriteLabelledLine(writer, kValueColumn, label, value);
@@ -27,10 +30,10 @@ void WriteManagerReport(const Database& db, const std::string& path, int32_t det
     if (detail == 0) continue;
     ReadManagerRecord(records, list.recordOf[static_cast<size_t>(i)], record);
     WriteUnderline(writer, name);
-    LabelledLine(writer, "Sex:", record.female ? "Female" : "Male");
-    if (!record.foreignObject.empty()) LabelledLine(writer, "Foreign Object: ", record.foreignObject);
-    LabelledLine(writer, "Interference Rating: ", Decimal(record.interference));
-    LabelledLine(writer, "Toughness Rating: ", Decimal(record.toughness));
+    LabelledLine(writer, Label("female"), record.female ? "Female" : "Male");
+    if (!record.foreignObject.empty()) LabelledLine(writer, Label("foreign_object"), record.foreignObject);
+    LabelledLine(writer, Label("interference"), Decimal(record.interference));
+    LabelledLine(writer, Label("toughness"), Decimal(record.toughness));
     EndLine(writer);
   }
   records.file.CheckUnchanged();  // cut short while read: the report would not be the file's

@@ -1,6 +1,7 @@
 #include "reports/move_report.h"
 
 #include "database/move_record.h"
+#include "database/record_fields.h"
 #include "reports/report_common.h"
 
 namespace vex {
@@ -10,27 +11,20 @@ namespace {
 constexpr int32_t kValueColumn = 26;
 constexpr int32_t kStyleCounterColumn = 42;
 
+consteval std::string_view Label(std::string_view key) { return FieldOf(kMoveFields, key).label; }
+
 void LabelledLine(ReportWriter& writer, std::string_view label, std::string_view value) {
   WriteLabelledLine(writer, kValueColumn, label, value);
 }
 
-std::string_view TypeText(MoveType type) {
-  switch (type) {
-    case MoveType::AutomaticPinfall: return "Automatic Pinfall Move";
-    case MoveType::Submission: return "Submission Move";
-    case MoveType::Regular: break;
-  }
-  return "Regular";
-}
-
 void WriteEntry(ReportWriter& writer, const Database& db, std::string_view name, const MoveRecord& record) {
   WriteUnderline(writer, name);
-  LabelledLine(writer, "Damage: ", Decimal(record.damage));
-  LabelledLine(writer, "Blockable: ", record.blockable ? "Yes" : "No");
-  LabelledLine(writer, "Move Type: ", TypeText(record.type));
-  if (record.firstCounter != 0) LabelledLine(writer, "Counter 1: ", MoveName(db, record.firstCounter));
-  if (record.secondCounter != 0) LabelledLine(writer, "Counter 2: ", MoveName(db, record.secondCounter));
-  if (record.breakableWith != 0) LabelledLine(writer, "Breakable With: ", MoveName(db, record.breakableWith));
+  LabelledLine(writer, Label("damage"), Decimal(record.damage));
+  LabelledLine(writer, Label("blockable"), record.blockable ? "Yes" : "No");
+  LabelledLine(writer, Label("type"), ShownMoveType(record.type));
+  if (record.firstCounter != 0) LabelledLine(writer, Label("first_counter"), MoveName(db, record.firstCounter));
+  if (record.secondCounter != 0) LabelledLine(writer, Label("second_counter"), MoveName(db, record.secondCounter));
+  if (record.breakableWith != 0) LabelledLine(writer, Label("breakable_with"), MoveName(db, record.breakableWith));
 
   // The tab rule lays this block out: a style name follows the heading on its line,
   // its first counter continues that line, and anything further starts a new line

@@ -142,6 +142,11 @@ int32_t RecordAt(const PackedBatches& b, int64_t k) {
 }
 
 // Packs the records order[begin, end).
+// The bytes of a record looked at first: a longer record is read again with twice as many.
+constexpr size_t kFirstRecordView = 4096;
+// Records packed between updates of the shared byte count.
+constexpr size_t kPackedPerCountUpdate = 256;
+
 void PackRange(PackedBatches& b, PackWorker& worker, size_t begin, size_t end) {
   WrestlerRecord record;
   const int64_t fileSize = worker.records.file.size();
@@ -154,7 +159,7 @@ void PackRange(PackedBatches& b, PackWorker& worker, size_t begin, size_t end) {
     if (offset < 0) {
       slot = b.empty;
     } else {
-      std::string_view bytes = RecordBytes(worker.records, offset, 4096);
+      std::string_view bytes = RecordBytes(worker.records, offset, kFirstRecordView);
       std::string_view name;
       // A record longer than the bytes in view is read again, with more.
       while (!(b.namesOnly ? ScanWrestlerName(bytes, name) : ScanWrestlerRecord(bytes, record)) &&
@@ -165,7 +170,7 @@ void PackRange(PackedBatches& b, PackWorker& worker, size_t begin, size_t end) {
     }
     // The shared count of bytes, now and then: one counter for all is one cache line
     // passed about.
-    if (++worker.done % 256 == 0 || i + 1 == end) {
+    if (++worker.done % kPackedPerCountUpdate == 0 || i + 1 == end) {
       size_t total = b.total.fetch_add(worker.arena.total - counted, std::memory_order_relaxed) + worker.arena.total - counted;
       counted = worker.arena.total;
       if (total > b.budget && !b.wholeBatch) b.overBudget.store(true, std::memory_order_relaxed);

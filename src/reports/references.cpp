@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <iterator>
-#include <ranges>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "database/category_table.h"
 #include "database/finisher_notation.h"
 #include "database/manager_record.h"
 #include "database/move_record.h"
@@ -184,7 +184,7 @@ void ReadTeams(const Database& db, References& refs, bool keep) {
   ForwardLists moves = ListsOf(db.moves);
   ForwardLists wrestlers = ListsOf(db.wrestlers);
   std::vector<std::string> names{std::string()};
-  std::string path = FindDataFile(db.root, "teams.dat");
+  std::string path = FindDataFile(db.root, std::string(InfoOf(Category::Teams).recordFile));
   GroupFile file = OpenGroupFile(path, ShownName(db.root, path));
   std::vector<TeamRecord> teams;
   TeamRecord team;
@@ -227,7 +227,7 @@ void ReadStables(const Database& db, References& refs, bool keep) {
   ForwardLists wrestlers = ListsOf(db.wrestlers);
   ForwardLists managers = ListsOf(db.managers);
   std::vector<std::string> names{std::string()};
-  std::string path = FindDataFile(db.root, "stables.dat");
+  std::string path = FindDataFile(db.root, std::string(InfoOf(Category::Stables).recordFile));
   GroupFile stables = OpenGroupFile(path, ShownName(db.root, path));
   StableRecord stable;
   while (ReadStableRecord(stables, stable)) {
@@ -514,10 +514,16 @@ int32_t FindWrestlerByName(WrestlerLookup& lookup, std::string_view name) {
   if (name.empty() || list.count < 1) return 0;
   // Names 1..count are in the name order: the run of names equal to `name` starts at
   // the first not before it.
-  const auto places = std::views::iota(size_t{1}, count + 1);
-  const auto first = std::ranges::partition_point(
-      places, [&](size_t k) { return CompareNamesFolded(list.names[k], name) < 0; });
-  const size_t low = 1 + static_cast<size_t>(first - places.begin());
+  size_t low = 1;
+  size_t high = count + 1;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (CompareNamesFolded(list.names[middle], name) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
   if (low > count || CompareNamesFolded(list.names[low], name) != 0) return 0;
   const bool alone = low == count || CompareNamesFolded(list.names[low + 1], name) != 0;
   if (alone) return HasRecord(list, low) ? list.recordOf[low] : 0;

@@ -41,6 +41,7 @@ void CloseListReport(ReportWriter& writer, const NameList& list) {
 
 void WriteLabelledLine(ReportWriter& writer, int32_t valueColumn, std::string_view label, std::string_view value) {
   Write(writer, label);
+  Write(writer, ":");
   Tab(writer, valueColumn);
   Write(writer, value);
   EndLine(writer);

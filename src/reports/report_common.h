@@ -41,7 +41,8 @@ void CloseListReport(ReportWriter& writer, const NameList& list);
 
 // A line of "-" as long as the text, then the line end.
 void WriteUnderline(ReportWriter& writer, std::string_view text);
-// One "label, value at its column" line, as every record report writes its fields.
+// One "label: value at its column" line, as every record report writes its fields
+// (the label as the field descriptions give it).
 void WriteLabelledLine(ReportWriter& writer, int32_t valueColumn, std::string_view label, std::string_view value);
 // A number as the reports show it: decimal digits, no blanks.
 std::string Decimal(int64_t value);

@@ -1,5 +1,7 @@
 #include "reports/stable_report.h"
 
+#include "database/category_table.h"
+#include "database/record_fields.h"
 #include "database/record_index.h"
 #include "database/team_stable_records.h"
 #include "reports/report_common.h"
@@ -14,7 +16,7 @@ constexpr int32_t kNameColumn = 12;
 }  // namespace
 
 void WriteStableReport(const Database& db, const std::string& path, int32_t /*detail*/, const ReportFormat& format) {
-  std::string stableFile = FindDataFile(db.root, "stables.dat");
+  std::string stableFile = FindDataFile(db.root, std::string(InfoOf(Category::Stables).recordFile));
   GroupFile stables = OpenGroupFile(stableFile, ShownName(db.root, stableFile));
   ReportWriter writer(path, format);
   StableRecord stable;
@@ -24,7 +26,8 @@ void WriteStableReport(const Database& db, const std::string& path, int32_t /*de
     WriteUnderline(writer, stable.name);
     // The tabs place the first member beside the label and every further one on a
     // line of its own; with no members the label's line stays open for what follows.
-    Write(writer, "Members: ");
+    Write(writer, FieldOf(kStableFields, "members").label);
+    Write(writer, ": ");
     Tab(writer, kLabelEnd);
     for (int64_t member : stable.members) {
       Tab(writer, kNameColumn);
@@ -35,7 +38,8 @@ void WriteStableReport(const Database& db, const std::string& path, int32_t /*de
     for (int64_t manager : stable.managers) {
       if (manager == 0) continue;
       if (first) {
-        Write(writer, "Managers: ");
+        Write(writer, FieldOf(kStableFields, "managers").label);
+        Write(writer, ": ");  // the blank shows where the label follows a stable without members
         Tab(writer, kLabelEnd);
         first = false;
       }

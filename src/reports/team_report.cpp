@@ -1,7 +1,9 @@
 #include "reports/team_report.h"
 
+#include "database/category_table.h"
 #include "database/finisher_notation.h"
 #include "database/move_list.h"
+#include "database/record_fields.h"
 #include "database/record_index.h"
 #include "reports/report_common.h"
 
@@ -34,7 +36,7 @@ std::string FormatFinisher(const Database& db, const TeamRecord& team) {
 }
 
 void WriteTeamReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format) {
-  std::string teamFile = FindDataFile(db.root, "teams.dat");
+  std::string teamFile = FindDataFile(db.root, std::string(InfoOf(Category::Teams).recordFile));
   GroupFile teams = OpenGroupFile(teamFile, ShownName(db.root, teamFile));
   ReportWriter writer(path, format);
   TeamRecord team;
@@ -44,16 +46,19 @@ void WriteTeamReport(const Database& db, const std::string& path, int32_t detail
     EndLine(writer);
     if (detail == 0) continue;
     WriteUnderline(writer, team.name);
-    Write(writer, "Member 1:");
+    Write(writer, FieldOf(kTeamFields, "first_member").label);
+    Write(writer, ":");
     Tab(writer, kValueColumn);
     Write(writer, team.firstMember);
     EndLine(writer);
-    Write(writer, "Member 2:");
+    Write(writer, FieldOf(kTeamFields, "second_member").label);
+    Write(writer, ":");
     Tab(writer, kValueColumn);
     Write(writer, team.secondMember);
     EndLine(writer);
     if (!team.finisher.empty()) {
-      Write(writer, "Finisher: ");
+      Write(writer, FieldOf(kTeamFields, "finisher").label);
+      Write(writer, ":");
       Tab(writer, kValueColumn);
       Write(writer, FormatFinisher(db, team));
       EndLine(writer);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "database/record_fields.h"
 #include "database/wrestler_record.h"
 #include "reports/packed_wrestlers.h"
 #include "system/cp437.h"
@@ -88,33 +89,37 @@ void TabPieces(std::array<Literal, N>& pieces, std::string_view lineEnd, std::st
   pieces[n] = Join({lineEnd, kBlanks.substr(0, n - 1), label});
 }
 
+// A field's label as the report writes it before the value (the labels are the fields' own).
+consteval std::string_view FieldLabel(std::string_view key) { return FieldOf(kWrestlerFields, key).label; }
+std::string WithColon(std::string_view label) { return std::string(label) + ": "; }
+
 EntryText BuildEntryText(const ReportFormat& format) {
   EntryText t;
   std::string_view eol = format.lfLineEnds ? "\n" : "\r\n";
   t.lineEnd = Join({eol});
-  t.workRate = Join({eol, "Work Rate: "});
-  TabPieces(t.push, eol, "Push: ");
-  TabPieces(t.stamina, eol, "Stamina: ");
-  TabPieces(t.charisma, eol, "Charisma: ");
-  auto line = [&](std::string_view label) { return Join({eol, Label(label)}); };
-  t.female = Join({eol, Label("Sex:"), "Female"});
-  t.male = Join({eol, Label("Sex:"), "Male"});
-  t.nickname = line("Nickname:");
-  t.hometown = line("Hometown: ");
-  t.height = line("Height: ");
-  t.weightClass = line("Weight Class: ");
-  t.weight = line("Weight: ");
-  t.styles = line("Styles: ");
-  t.moves = line("Moves:");
-  t.finisher = line("Finisher: ");
-  t.counters = line("Counters: ");
-  t.similarTo = line("Similar To:");
-  t.setupMove = line("Setup Move: ");
-  t.secondaryFinisher = line("Secondary Finisher: ");
-  t.dives = line("Dives:");
-  t.foreignObject = line("Foreign Object: ");
-  t.specialDive = line("Special Dive: ");
-  t.managers = line("Managers: ");
+  t.workRate = Join({eol, WithColon(FieldLabel("work_rate"))});
+  TabPieces(t.push, eol, WithColon(FieldLabel("push")));
+  TabPieces(t.stamina, eol, WithColon(FieldLabel("stamina")));
+  TabPieces(t.charisma, eol, WithColon(FieldLabel("charisma")));
+  auto line = [&](const std::string& label) { return Join({eol, Label(label)}); };
+  t.female = Join({eol, Label(WithColon(FieldLabel("female"))), "Female"});
+  t.male = Join({eol, Label(WithColon(FieldLabel("female"))), "Male"});
+  t.nickname = line(WithColon(FieldLabel("nickname")));
+  t.hometown = line(WithColon(FieldLabel("hometown")));
+  t.height = line(WithColon(FieldLabel("height")));
+  t.weightClass = line(WithColon(FieldLabel("weight_is_class")));
+  t.weight = line(WithColon(FieldLabel("weight")));
+  t.styles = line(WithColon(FieldLabel("styles")));
+  t.moves = line(WithColon(FieldLabel("moves")));
+  t.finisher = line(WithColon(FieldLabel("name")));
+  t.counters = line(WithColon(FieldLabel("counters")));
+  t.similarTo = line(WithColon(FieldLabel("similar_move")));
+  t.setupMove = line(WithColon(FieldLabel("setup_move")));
+  t.secondaryFinisher = line(WithColon(FieldLabel("secondary_finisher")));
+  t.dives = line(WithColon(FieldLabel("dives")));
+  t.foreignObject = line(WithColon(FieldLabel("foreign_object")));
+  t.specialDive = line(WithColon(FieldLabel("special_dive")));
+  t.managers = line(WithColon(FieldLabel("managers")));
   t.lbs = Join({" lbs"});
   t.submission = Join({" (submission move)"});
   t.block = Join({"block"});
@@ -129,15 +134,17 @@ EntryText BuildEntryText(const ReportFormat& format) {
 // report's writer, or a segment of entries made on another thread.
 struct Pieces {
   char* at;
-  char* limit;  // at past it: the next piece goes to spill first
-  Pieces (*spill)(Pieces out, const char* text, size_t size);
+  char* limit;  // at past it: the next piece goes through putBeyondLimit
+  // The slow way of a piece past the limit: the writer takes what is there, or the
+  // segment grows.
+  Pieces (*putBeyondLimit)(Pieces out, const char* text, size_t size);
   void* owner;
 };
 
-Pieces SpillToWriter(Pieces out, const char* text, size_t size);
+Pieces EmitThroughWriter(Pieces out, const char* text, size_t size);
 
 Pieces BeginPieces(ReportWriter& writer) {
-  return {writer.buffer.get() + writer.used, writer.buffer.get() + kReportChunk, &SpillToWriter, &writer};
+  return {writer.buffer.get() + writer.used, writer.buffer.get() + kReportChunk, &EmitThroughWriter, &writer};
 }
 
 // Entries end with a line end, so the writer's column is 0 between them.
@@ -147,7 +154,7 @@ void FinishPieces(Pieces& out, ReportWriter& writer) {
 }
 
 // Pieces are taken and given by value, so that their stores cannot touch the pointer.
-[[gnu::noinline]] Pieces SpillToWriter(Pieces out, const char* text, size_t size) {
+[[gnu::noinline]] Pieces EmitThroughWriter(Pieces out, const char* text, size_t size) {
   ReportWriter& writer = *static_cast<ReportWriter*>(out.owner);
   FinishPieces(out, writer);
   Emit(writer, std::string_view(text, size));
@@ -162,20 +169,22 @@ struct Segment {
   size_t used = 0;
 };
 
-Pieces SpillToSegment(Pieces out, const char* text, size_t size);
+Pieces GrowSegmentAndPut(Pieces out, const char* text, size_t size);
+
+constexpr size_t kFirstSegmentBytes = size_t{1} << 20;  // doubled as a segment needs more
 
 Pieces BeginPieces(Segment& segment) {
   segment.used = 0;
   if (!segment.bytes) {
-    segment.capacity = size_t{1} << 20;
+    segment.capacity = kFirstSegmentBytes;
     segment.bytes.reset(new char[segment.capacity + kPiece]);
   }
-  return {segment.bytes.get(), segment.bytes.get() + segment.capacity, &SpillToSegment, &segment};
+  return {segment.bytes.get(), segment.bytes.get() + segment.capacity, &GrowSegmentAndPut, &segment};
 }
 
 void FinishPieces(Pieces& out, Segment& segment) { segment.used = static_cast<size_t>(out.at - segment.bytes.get()); }
 
-[[gnu::noinline]] Pieces SpillToSegment(Pieces out, const char* text, size_t size) {
+[[gnu::noinline]] Pieces GrowSegmentAndPut(Pieces out, const char* text, size_t size) {
   Segment& segment = *static_cast<Segment*>(out.owner);
   FinishPieces(out, segment);
   if (segment.used + size > segment.capacity) {
@@ -187,7 +196,7 @@ void FinishPieces(Pieces& out, Segment& segment) { segment.used = static_cast<si
   }
   std::memcpy(segment.bytes.get() + segment.used, text, size);
   segment.used += size;
-  return {segment.bytes.get() + segment.used, segment.bytes.get() + segment.capacity, &SpillToSegment, &segment};
+  return {segment.bytes.get() + segment.used, segment.bytes.get() + segment.capacity, &GrowSegmentAndPut, &segment};
 }
 
 // Copies text that has kPiece readable bytes after its end.
@@ -197,7 +206,7 @@ inline void Put(Pieces& out, const char* text, size_t size) {
     out.at += size;
     return;
   }
-  out = out.spill(out, text, size);
+  out = out.putBeyondLimit(out, text, size);
 }
 
 inline void Put(Pieces& out, std::string_view text) { Put(out, text.data(), text.size()); }

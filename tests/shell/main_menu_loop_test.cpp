@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/category_table.h"
 #include "database/sample_database.h"
 #include "terminal/headless_console.h"
 #include "reports/report_category.h"
@@ -156,7 +157,8 @@ TEST_F(MainMenuLoop, EveryCategoryInFullAndWithQuickReferenceKeptBetweenShowings
     SCOPED_TRACE(detail == 1 ? "full reports" : "quick reference");
     HeadlessConsole console;
     if (detail == 0) console.Key("u");  // ticked once, for the whole session
-    for (char key : std::string("wmadts")) {
+    for (const CategoryInfo& category : kCategoryTable) {
+      const char key = category.menuKey;
       console.Key(std::string(1, key));
       NameReport(console, std::string(1, key) + ".txt");
       console.Then([](const Screen& s) { EXPECT_TRUE(Shows(s, kQuestion)); }).Key("n");
@@ -167,7 +169,8 @@ TEST_F(MainMenuLoop, EveryCategoryInFullAndWithQuickReferenceKeptBetweenShowings
     }
     console.Key("q");
     Run(console);
-    for (char key : std::string("wmadts")) {
+    for (const CategoryInfo& category : kCategoryTable) {
+      const char key = category.menuKey;
       std::string name = std::string(1, key);
       EXPECT_EQ(ReadFileBytes(reports + "/" + name + ".txt"), Expected(name, detail)) << "key " << key;
     }
