@@ -35,15 +35,6 @@ bool AnyNonZero(const Records& records) {
   return false;
 }
 
-std::string_view MoveTypeText(MoveType type) {
-  switch (type) {
-    case MoveType::AutomaticPinfall: return "Automatic Pinfall Move";
-    case MoveType::Submission: return "Submission Move";
-    case MoveType::Regular: break;
-  }
-  return "Regular";
-}
-
 void RefField(std::string& out, const Site& site, std::string_view label, Category kind, int64_t record) {
   if (record == 0) return;
   Term(out, label);
@@ -103,7 +94,7 @@ void ShowField(std::string& out, const Site& site, const Record& record) {
     TextField(out, field.label, value.flag ? kWords.yes : kWords.no);
   } else if constexpr (field.shape == FieldShape::Number) {
     if constexpr (std::is_same_v<Record, MoveRecord> && field.key == "type") {
-      TextField(out, field.label, MoveTypeText(static_cast<MoveType>(value.number)));
+      TextField(out, field.label, ShownMoveType(static_cast<MoveType>(value.number)));
     } else {
       NumberTerm(out, field.label, value.number);
     }

@@ -115,15 +115,6 @@ void BeginEntry(std::string& out, int64_t k, int64_t record, std::string_view na
   AppendJsonString(out, name);
 }
 
-std::string_view MoveTypeKey(MoveType type) {
-  switch (type) {
-    case MoveType::AutomaticPinfall: return "automatic_pinfall";
-    case MoveType::Submission: return "submission";
-    case MoveType::Regular: break;
-  }
-  return "regular";
-}
-
 // The member of a team, by name as stored: the wrestler of that name (r), or null.
 void AppendMember(std::string& out, uint32_t r, std::string_view name) {
   out.append("{\"record\":");
@@ -245,7 +236,7 @@ void AppendField(std::string& out, const ExportInputs& in, const Record& record)
   } else if constexpr (field.shape == FieldShape::Number) {
     if constexpr (std::is_same_v<Record, MoveRecord> && field.key == "type") {
       out.push_back('"');
-      out.append(MoveTypeKey(static_cast<MoveType>(value.number)));
+      out.append(MoveTypeJsonKey(static_cast<MoveType>(value.number)));
       out.push_back('"');
     } else {
       AppendDecimal(out, value.number);
