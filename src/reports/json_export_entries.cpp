@@ -337,26 +337,18 @@ void AppendWrestler(std::string& out, const ExportInputs& in, int64_t k, int64_t
   AppendUsedBy(out, in, Category::Wrestlers, r);
 }
 
-void MoveEntries::Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r) {
-  ReadMoveRecord(reader, r, record);
-  BeginEntry(out, k, r, in.db->moves.names[static_cast<size_t>(k)]);
-  AppendFields<kMoveFields>(out, in, record);
-  AppendUsedBy(out, in, Category::Moves, r);
+template <Category kList, class Record, void (*kRead)(RecordReader&, int64_t, Record&), const auto& kFields>
+void ListEntries<kList, Record, kRead, kFields>::Append(std::string& out, const ExportInputs& in, RecordReader& reader,
+                                                         int64_t k, int32_t r) {
+  kRead(reader, r, record);
+  BeginEntry(out, k, r, NameListOf(*in.db, kList).names[static_cast<size_t>(k)]);
+  AppendFields<kFields>(out, in, record);
+  AppendUsedBy(out, in, kList, r);
 }
 
-void ManagerEntries::Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r) {
-  ReadManagerRecord(reader, r, record);
-  BeginEntry(out, k, r, in.db->managers.names[static_cast<size_t>(k)]);
-  AppendFields<kManagerFields>(out, in, record);
-  AppendUsedBy(out, in, Category::Managers, r);
-}
-
-void DiveEntries::Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r) {
-  ReadDiveRecord(reader, r, record);
-  BeginEntry(out, k, r, in.db->dives.names[static_cast<size_t>(k)]);
-  AppendFields<kDiveFields>(out, in, record);
-  AppendUsedBy(out, in, Category::Dives, r);
-}
+template struct ListEntries<Category::Moves, MoveRecord, ReadMoveRecord, kMoveFields>;
+template struct ListEntries<Category::Managers, ManagerRecord, ReadManagerRecord, kManagerFields>;
+template struct ListEntries<Category::Dives, DiveRecord, ReadDiveRecord, kDiveFields>;
 
 void AppendTeam(std::string& out, const ExportInputs& in, int64_t k, const TeamRecord& team) {
   BeginEntry(out, k, k, static_cast<size_t>(k) < in.refs.teamNames.size() ? in.refs.teamNames[static_cast<size_t>(k)] : std::string_view());

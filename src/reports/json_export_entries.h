@@ -11,6 +11,7 @@
 #include "database/database.h"
 #include "database/manager_record.h"
 #include "database/move_record.h"
+#include "database/record_fields.h"
 #include "database/record_reader.h"
 #include "database/team_stable_records.h"
 #include "database/wrestler_record.h"
@@ -49,24 +50,18 @@ std::vector<std::string> BuildStyleLists();
 void AppendWrestler(std::string& out, const ExportInputs& in, int64_t k, int64_t r, const WrestlerRecord& record);
 
 // The entries of a category with a name list other than the wrestlers, each read
-// from its record file by a reader of the caller's.
-struct MoveEntries {
-  static constexpr Category kCategory = Category::Moves;
-  MoveRecord record;
+// from its record file by a reader of the caller's and written from its fields'
+// description.
+template <Category kList, class Record, void (*kRead)(RecordReader&, int64_t, Record&), const auto& kFields>
+struct ListEntries {
+  static constexpr Category kCategory = kList;
+  Record record;
   void Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r);
 };
 
-struct ManagerEntries {
-  static constexpr Category kCategory = Category::Managers;
-  ManagerRecord record;
-  void Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r);
-};
-
-struct DiveEntries {
-  static constexpr Category kCategory = Category::Dives;
-  DiveRecord record;
-  void Append(std::string& out, const ExportInputs& in, RecordReader& reader, int64_t k, int32_t r);
-};
+using MoveEntries = ListEntries<Category::Moves, MoveRecord, ReadMoveRecord, kMoveFields>;
+using ManagerEntries = ListEntries<Category::Managers, ManagerRecord, ReadManagerRecord, kManagerFields>;
+using DiveEntries = ListEntries<Category::Dives, DiveRecord, ReadDiveRecord, kDiveFields>;
 
 // The entries of the group files, in file order (k is also the record number).
 void AppendTeam(std::string& out, const ExportInputs& in, int64_t k, const TeamRecord& team);
