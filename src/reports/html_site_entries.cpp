@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "database/finisher_notation.h"
-#include "database/record_fields.h"
 #include "database/move_list.h"
+#include "database/record_fields.h"
 #include "system/cp437.h"
 #include "reports/html_text.h"
 
@@ -103,8 +103,11 @@ void ShowField(std::string& out, const Site& site, const Record& record) {
   } else if constexpr (field.shape == FieldShape::References) {
     if (!AnyNonZero(value.references) && !AnyNonZero(value.wideReferences)) return;
     Term(out, field.label);
-    AppendLinks(out, site, *field.refersTo, value.references);
-    AppendLinks(out, site, *field.refersTo, value.wideReferences);
+    if (!value.wideReferences.empty()) {
+      AppendLinks(out, site, *field.refersTo, value.wideReferences);
+    } else {
+      AppendLinks(out, site, *field.refersTo, value.references);
+    }
   } else if constexpr (field.shape == FieldShape::StyleCounters) {
     for (size_t style = 0; style < value.styleCounters.size(); ++style) {
       const StyleCounters& counters = value.styleCounters[style];
@@ -127,12 +130,12 @@ void ShowField(std::string& out, const Site& site, const Record& record) {
   }
 }
 
-// Every field of a record, in the order of its description.
-template <const auto& kFields, class Record>
+// The fields of a record from row kFirst on, in the order of its description.
+template <const auto& kFields, size_t kFirst = 0, class Record>
 void ShowFields(std::string& out, const Site& site, const Record& record) {
   [&]<size_t... I>(std::index_sequence<I...>) {
-    (ShowField<kFields, I>(out, site, record), ...);
-  }(std::make_index_sequence<kFields.size()>());
+    (ShowField<kFields, kFirst + I>(out, site, record), ...);
+  }(std::make_index_sequence<kFields.size() - kFirst>());
 }
 
 // The row of a key in a description.
@@ -223,9 +226,7 @@ void WrestlerEntry(std::string& out, const Site& site, const WrestlerRecord& w) 
     RefField(out, site, kSimilar.label, *kSimilar.refersTo, similar);
   }
   // The rest in the order of the description.
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (ShowField<kWrestlerFields, IndexOf(kWrestlerFields, "setup_move") + I>(out, site, w), ...);
-  }(std::make_index_sequence<kWrestlerFields.size() - IndexOf(kWrestlerFields, "setup_move")>());
+  ShowFields<kWrestlerFields, IndexOf(kWrestlerFields, "setup_move")>(out, site, w);
 }
 
 void MoveEntry(std::string& out, const Site& site, const MoveRecord& m) { ShowFields<kMoveFields>(out, site, m); }
@@ -276,7 +277,7 @@ void StableEntry(std::string& out, const Site& site, const StableRecord& stable)
     if (i > 0) out.append(", ");
     AppendRef(out, site, *kMembers.refersTo, members[i]);
   }
-  ShowField<kStableFields, IndexOf(kStableFields, "managers")>(out, site, stable);
+  ShowFields<kStableFields, IndexOf(kStableFields, "managers")>(out, site, stable);
 }
 
 void UsedByFields(std::string& out, const Site& site, Category kind, int64_t record) {
