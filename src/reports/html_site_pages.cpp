@@ -1,6 +1,8 @@
 #include "reports/html_site_pages.h"
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -133,6 +135,59 @@ std::string PageName(Category kind, int64_t page) {
   return name;
 }
 
+// What the entries of one page are made with: the reader of its record file (for a
+// category with a name list other than the wrestlers), the records read into, and
+// what the wrestlers of a wrestler page name.
+struct EntryState {
+  RecordReader* records = nullptr;
+  int64_t last = 0;  // the page's last position
+  WrestlerUses* uses = nullptr;
+  PackedReferences wrestler;
+  WrestlerRecord wrestlerRecord;
+  std::tuple<MoveRecord, ManagerRecord, DiveRecord> read;
+};
+
+// The fields of the entry at `position` of a category, record number `record`.
+using EntryFields = void (*)(std::string& out, const Site& site, EntryState& state, int64_t position, int64_t record);
+
+void WrestlerFields(std::string& out, const Site& site, EntryState& state, int64_t position, int64_t) {
+  PrefetchPackedAhead(*site.wrestlers, position, state.last);
+  const PackedWrestler w = UnpackWrestler(PackedAt(*site.wrestlers, position));
+  TakeReferences(w, state.wrestler);
+  UnpackWrestlerRecord(w, state.wrestler, state.wrestlerRecord);
+  WrestlerEntry(out, site, state.wrestlerRecord);
+  AddWrestlerUses(*state.uses, position, state.wrestler.MovesNamed(), state.wrestler.Dives(), state.wrestler.Managers());
+}
+
+// A record read from its file by the page's reader.
+template <class Record, void (*kRead)(RecordReader&, int64_t, Record&),
+          void (*kShow)(std::string&, const Site&, const Record&)>
+void ReadFields(std::string& out, const Site& site, EntryState& state, int64_t, int64_t record) {
+  Record& read = std::get<Record>(state.read);
+  kRead(*state.records, record, read);
+  kShow(out, site, read);
+}
+
+void TeamFields(std::string& out, const Site& site, EntryState&, int64_t position, int64_t) {
+  const size_t i = static_cast<size_t>(position - 1);
+  const std::vector<uint32_t>& members = site.refs.teamMembers;
+  TeamEntry(out, site, site.refs.teams[i], {members[2 * i], members[2 * i + 1]});
+}
+
+void StableFields(std::string& out, const Site& site, EntryState&, int64_t position, int64_t) {
+  StableEntry(out, site, site.refs.stables[static_cast<size_t>(position - 1)]);
+}
+
+constexpr std::array<PerCategory<EntryFields>, kCategoryCount> kEntryFields = {{
+    {Category::Wrestlers, &WrestlerFields},
+    {Category::Moves, &ReadFields<MoveRecord, ReadMoveRecord, MoveEntry>},
+    {Category::Managers, &ReadFields<ManagerRecord, ReadManagerRecord, ManagerEntry>},
+    {Category::Dives, &ReadFields<DiveRecord, ReadDiveRecord, DiveEntry>},
+    {Category::Teams, &TeamFields},
+    {Category::Stables, &StableFields},
+}};
+static_assert(CoversEveryCategory(kEntryFields), "one maker of entries for each category, in table order");
+
 }  // namespace
 
 void WriteCategoryPage(const Site& site, Readers& readers, Category kind, int64_t page, WrestlerUses* uses) {
@@ -146,54 +201,24 @@ void WriteCategoryPage(const Site& site, Readers& readers, Category kind, int64_
   int64_t first = (page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1;
   int64_t last = std::min(site.counts[IndexOf(kind)], first + static_cast<int64_t>(kHtmlEntriesPerPage) - 1);
   if (last < first) out.out.append("<p>No entries.</p>\n");
-  PackedReferences wrestler;
-  WrestlerRecord wrestlerRecord;
-  MoveRecord move;
-  ManagerRecord manager;
-  DiveRecord dive;
+  EntryState state;
+  state.last = last;
+  state.uses = uses;
+  state.records = ListOf(site, kind) && kind != Category::Wrestlers ? &ReaderFor(readers, site, kind) : nullptr;
+  const EntryFields fields = kEntryFields[IndexOf(kind)].value;
   std::string scratch;
-  RecordReader* records = ListOf(site, kind) && kind != Category::Wrestlers ? &ReaderFor(readers, site, kind) : nullptr;
   for (int64_t position = first; position <= last; ++position) {
     int64_t record = RecordAt(site, kind, position);
-    if (records && position + 4 <= last) PrefetchRecord(*records, RecordAt(site, kind, position + 4));
+    if (state.records && position + 4 <= last) PrefetchRecord(*state.records, RecordAt(site, kind, position + 4));
     BeginEntry(out.out, kind, record, EntryName(site, kind, position, scratch));
-    switch (kind) {
-      case Category::Wrestlers: {
-        PrefetchPackedAhead(*site.wrestlers, position, last);
-        const PackedWrestler w = UnpackWrestler(PackedAt(*site.wrestlers, position));
-        TakeReferences(w, wrestler);
-        UnpackWrestlerRecord(w, wrestler, wrestlerRecord);
-        WrestlerEntry(out.out, site, wrestlerRecord);
-        AddWrestlerUses(*uses, position, wrestler.MovesNamed(), wrestler.Dives(), wrestler.Managers());
-        break;
-      }
-      case Category::Moves:
-        ReadMoveRecord(*records, record, move);
-        MoveEntry(out.out, site, move);
-        break;
-      case Category::Managers:
-        ReadManagerRecord(*records, record, manager);
-        ManagerEntry(out.out, site, manager);
-        break;
-      case Category::Dives:
-        ReadDiveRecord(*records, record, dive);
-        DiveEntry(out.out, site, dive);
-        break;
-      case Category::Teams: {
-        size_t i = static_cast<size_t>(position - 1);
-        const std::vector<uint32_t>& members = site.refs.teamMembers;
-        TeamEntry(out.out, site, site.refs.teams[i], {members[2 * i], members[2 * i + 1]});
-        break;
-      }
-      case Category::Stables: StableEntry(out.out, site, site.refs.stables[static_cast<size_t>(position - 1)]); break;
-    }
+    fields(out.out, site, state, position, record);
     UsedByFields(out.out, site, kind, record);
     EndEntry(out.out);
     FlushSome(out);
   }
   EndDocument(out.out);
   // A record file cut short while it was read would give entries that are not its.
-  if (records) records->file.CheckUnchanged();
+  if (state.records) state.records->file.CheckUnchanged();
   ClosePage(out);
 }
 

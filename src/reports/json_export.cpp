@@ -1,10 +1,10 @@
 #include "reports/json_export.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -170,19 +170,6 @@ void WriteList(ReportWriter& writer, const ExportInputs& in) {
   Emit(writer, n > 0 ? "\n]" : "]");
 }
 
-// The section of a category with a name list other than the wrestlers.
-void WriteListOf(ReportWriter& writer, const ExportInputs& in, Category category) {
-  switch (category) {
-    case Category::Moves: WriteList<MoveEntries>(writer, in); return;
-    case Category::Managers: WriteList<ManagerEntries>(writer, in); return;
-    case Category::Dives: WriteList<DiveEntries>(writer, in); return;
-    case Category::Wrestlers:
-    case Category::Teams:
-    case Category::Stables: break;
-  }
-  throw std::logic_error("no list section for the " + std::string(InfoOf(category).name));
-}
-
 // ---------------------------------------------------------------- teams and stables
 
 // What takes a group section's text as it is made, or nothing (the section is kept
@@ -213,25 +200,34 @@ void MakeGroup(std::string& out, const GroupFlush& flush, const ExportInputs& in
   group.file.Release();
 }
 
-// The section of a category without a name list.
-void MakeGroupOf(std::string& section, const GroupFlush& flush, const ExportInputs& in, Category category) {
-  switch (category) {
-    case Category::Teams:
-      MakeGroup<TeamRecord>(section, flush, in, category, ReadTeamRecord,
-                            [&](std::string& out, int64_t k, const TeamRecord& team) { AppendTeam(out, in, k, team); });
-      return;
-    case Category::Stables:
-      MakeGroup<StableRecord>(
-          section, flush, in, category, ReadStableRecord,
-          [&](std::string& out, int64_t k, const StableRecord& stable) { AppendStable(out, in, k, stable); });
-      return;
-    case Category::Wrestlers:
-    case Category::Moves:
-    case Category::Managers:
-    case Category::Dives: break;
-  }
-  throw std::logic_error("no group section for the " + std::string(InfoOf(category).name));
+void MakeTeams(std::string& section, const GroupFlush& flush, const ExportInputs& in) {
+  MakeGroup<TeamRecord>(section, flush, in, Category::Teams, ReadTeamRecord,
+                        [&](std::string& out, int64_t k, const TeamRecord& team) { AppendTeam(out, in, k, team); });
 }
+
+void MakeStables(std::string& section, const GroupFlush& flush, const ExportInputs& in) {
+  MakeGroup<StableRecord>(
+      section, flush, in, Category::Stables, ReadStableRecord,
+      [&](std::string& out, int64_t k, const StableRecord& stable) { AppendStable(out, in, k, stable); });
+}
+
+// The writer of each category's section: a list section written in its turn, or a
+// group section made where it is wanted. The wrestler section is written with the
+// packing of its records.
+struct SectionWriter {
+  void (*list)(ReportWriter& writer, const ExportInputs& in) = nullptr;
+  void (*group)(std::string& section, const GroupFlush& flush, const ExportInputs& in) = nullptr;
+};
+
+constexpr std::array<PerCategory<SectionWriter>, kCategoryCount> kSectionWriters = {{
+    {Category::Wrestlers, {}},
+    {Category::Moves, {&WriteList<MoveEntries>, nullptr}},
+    {Category::Managers, {&WriteList<ManagerEntries>, nullptr}},
+    {Category::Dives, {&WriteList<DiveEntries>, nullptr}},
+    {Category::Teams, {nullptr, &MakeTeams}},
+    {Category::Stables, {nullptr, &MakeStables}},
+}};
+static_assert(CoversEveryCategory(kSectionWriters), "one section writer for each category, in table order");
 
 // Group files whose sections may be kept whole while the others are made: their JSON
 // is some five times their size.
@@ -298,16 +294,14 @@ void WriteDocument(const Database& db, std::string_view categoryOrAll, const std
   // in their turn and written as they are made.
   std::string groups;
   auto makeGroups = [&](const GroupFlush& flush) {
-    for (const CategoryInfo& info : kCategoryTable) {
-      if (!HasNameList(info) && wanted(info.category)) MakeGroupOf(groups, flush, in, info.category);
+    for (const PerCategory<SectionWriter>& section : kSectionWriters) {
+      if (section.value.group && wanted(section.category)) section.value.group(groups, flush, in);
     }
   };
   SideTask groupMaker;
   const bool groupsBeside = GroupFilesSmall(db) && groupMaker.Start([&] { makeGroups(nullptr); });
-  for (const CategoryInfo& info : kCategoryTable) {
-    if (HasNameList(info) && info.category != Category::Wrestlers && wanted(info.category)) {
-      WriteListOf(writer, in, info.category);
-    }
+  for (const PerCategory<SectionWriter>& section : kSectionWriters) {
+    if (section.value.list && wanted(section.category)) section.value.list(writer, in);
   }
   if (groupsBeside) {
     groupMaker.Wait();
