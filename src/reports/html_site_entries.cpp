@@ -238,13 +238,17 @@ void ManagerEntry(std::string& out, const Site& site, const ManagerRecord& g) {
 void DiveEntry(std::string& out, const Site& site, const DiveRecord& d) { ShowFields<kDiveFields>(out, site, d); }
 
 void TeamEntry(std::string& out, const Site& site, const TeamRecord& team, const std::array<int64_t, 2>& members) {
-  Term(out, "Member 1");
-  AppendMember(out, site, team.firstMember, members[0]);
-  Term(out, "Member 2");
-  AppendMember(out, site, team.secondMember, members[1]);
-  if (team.finisher.empty()) return;
-  Term(out, "Finisher");
-  FinisherNotation finisher = ParseFinisher(team.finisher);
+  static constexpr const auto& kFirst = FieldOf(kTeamFields, "first_member");
+  static constexpr const auto& kSecond = FieldOf(kTeamFields, "second_member");
+  static constexpr const auto& kFinisher = FieldOf(kTeamFields, "finisher");
+  Term(out, kFirst.label);
+  AppendMember(out, site, kFirst.read(team).text, members[0]);
+  Term(out, kSecond.label);
+  AppendMember(out, site, kSecond.read(team).text, members[1]);
+  const std::string_view notation = kFinisher.read(team).text;
+  if (notation.empty()) return;
+  Term(out, kFinisher.label);
+  FinisherNotation finisher = ParseFinisher(notation);
   if (finisher.kind != FinisherKind::DoubleTeam) {
     AppendHtmlText(out, finisher.name);
     return;
