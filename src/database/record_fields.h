@@ -173,6 +173,21 @@ inline constexpr std::array<RecordField<StableRecord>, 2> kStableFields = {{
      [](const StableRecord& s) { return FieldValue{.wideReferences = s.managers}; }},
 }};
 
+// A record number refers into a name list: the rows that hold record numbers refer to
+// categories that have one.
+template <class Record, size_t N>
+constexpr bool NumbersReferToNameLists(const std::array<RecordField<Record>, N>& fields) {
+  for (const RecordField<Record>& field : fields) {
+    const bool numbers = field.shape == FieldShape::Reference || field.shape == FieldShape::References ||
+                         field.shape == FieldShape::StyleCounters;
+    if (numbers && !(field.refersTo && HasNameList(InfoOf(*field.refersTo)))) return false;
+  }
+  return true;
+}
+static_assert(NumbersReferToNameLists(kWrestlerFields) && NumbersReferToNameLists(kMoveFields) &&
+              NumbersReferToNameLists(kManagerFields) && NumbersReferToNameLists(kDiveFields) &&
+              NumbersReferToNameLists(kTeamFields) && NumbersReferToNameLists(kStableFields));
+
 // A move's type as the reports and the site show it, and as the JSON export writes it
 // (its "type" field).
 constexpr std::string_view ShownMoveType(MoveType type) {
