@@ -352,13 +352,14 @@ template struct ListEntries<Category::Dives, DiveRecord, ReadDiveRecord, kDiveFi
 
 void AppendTeam(std::string& out, const ExportInputs& in, int64_t k, const TeamRecord& team) {
   BeginEntry(out, k, k, static_cast<size_t>(k) < in.refs.teamNames.size() ? in.refs.teamNames[static_cast<size_t>(k)] : std::string_view());
+  // The members' names as one array: each with the wrestler it stands for, as the
+  // references found them.
   out.append(",\"members\":[");
-  // The wrestlers of the members' names, as the references found them.
   const size_t at = 2 * static_cast<size_t>(k - 1);
   const auto& members = in.refs.teamMembers;
-  AppendMember(out, at < members.size() ? members[at] : 0, team.firstMember);
+  AppendMember(out, at < members.size() ? members[at] : 0, FieldOf(kTeamFields, "first_member").read(team).text);
   out.push_back(',');
-  AppendMember(out, at + 1 < members.size() ? members[at + 1] : 0, team.secondMember);
+  AppendMember(out, at + 1 < members.size() ? members[at + 1] : 0, FieldOf(kTeamFields, "second_member").read(team).text);
   out.append("],\"finisher\":");
   AppendTeamFinisher(out, in, team);
   out.push_back('}');
