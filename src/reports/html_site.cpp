@@ -65,8 +65,7 @@ void WritePages(const Site& site, const std::vector<PageJob>& jobs, UsesOfPages&
     WriteCategoryPage(site, thread.readers, j.kind, j.page, &thread.uses);
     WrestlerUses gathered = TakeGatheredUses(thread.uses);
     if (uses.slots) {
-      const int64_t first = (j.page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1;
-      PutUses(site.db, *uses.slots, first, gathered, *uses.refs);
+      PutUses(site.db, *uses.slots, FirstOnPage(j.page), gathered, *uses.refs);
     } else {
       uses.pages[static_cast<size_t>(j.page - 1)] = std::move(gathered);
     }
@@ -166,7 +165,7 @@ void WriteHtmlSite(const Database& db, const std::string& folder, const PackingL
   if (firstPacked && batch >= n && UseSlotsFit(db, static_cast<size_t>(PagesOf(site, Category::Wrestlers)))) {
     std::vector<int64_t> pageStarts;
     for (int64_t page = 1; page <= PagesOf(site, Category::Wrestlers); ++page) {
-      pageStarts.push_back((page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1);
+      pageStarts.push_back(FirstOnPage(page));
     }
     pageStarts.push_back(n + 1);
     CountPackedUses(db, wrestlers, std::move(pageStarts), slots, site.refs);

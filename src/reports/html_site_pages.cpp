@@ -198,7 +198,7 @@ void WriteCategoryPage(const Site& site, Readers& readers, Category kind, int64_
   AppendNavigation(out.out, site, kind, page);
   out.out.append("<h1>").append(title).append("</h1>\n");
   out.out.append(kFilter);
-  int64_t first = (page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1;
+  int64_t first = FirstOnPage(page);
   int64_t last = std::min(site.counts[IndexOf(kind)], first + static_cast<int64_t>(kHtmlEntriesPerPage) - 1);
   if (last < first) out.out.append("<p>No entries.</p>\n");
   EntryState state;

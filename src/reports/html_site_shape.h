@@ -70,6 +70,8 @@ inline int64_t PositionOf(const Site& site, Category kind, int64_t record) {
 }
 
 inline int64_t PageOf(int64_t position) { return (position - 1) / static_cast<int64_t>(kHtmlEntriesPerPage) + 1; }
+// The position of the first entry of a page.
+inline int64_t FirstOnPage(int64_t page) { return (page - 1) * static_cast<int64_t>(kHtmlEntriesPerPage) + 1; }
 
 inline int64_t PagesOf(const Site& site, Category kind) {
   return std::max<int64_t>(1, PageOf(std::max<int64_t>(site.counts[IndexOf(kind)], 1)));
