@@ -14,7 +14,7 @@
 
 #include "harness.h"
 #include "system/cp437.h"
-#include "reports/html_site.h"
+#include "reports/html_text.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 // link to that anchor.
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 #include "database/database.h"
 #include "reports/packed_wrestlers.h"
@@ -19,12 +18,6 @@
 namespace vex {
 
 inline constexpr size_t kHtmlEntriesPerPage = 2000;
-
-// Appends code page 437 text as HTML text, fit for an attribute value too: UTF-8,
-// "&", "<", ">", '"' and "'" as character references, and the control bytes as the
-// glyphs the screen shows for them (01h as U+263A), since HTML cannot carry control
-// characters (00h, which the screen shows as a blank, as a blank).
-void AppendHtmlText(std::string& out, std::string_view cp437);
 
 // Writes the site into folder (made when missing): every page first, index.html last,
 // each page whole or not at all. Throws OutputError naming the page that could not be

@@ -9,6 +9,7 @@
 // the entries are taken in batches of sorted positions, each batch with its own pass
 // over the file. A large batch is read and packed by a few threads side by side, each
 // a stretch of the file.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 #include "database/database.h"
 #include "database/record_reader.h"
+#include "database/wrestler_record.h"
 
 namespace vex {
 
@@ -146,6 +148,41 @@ inline void TakeReferences(const PackedWrestler& w, PackedReferences& refs) {
   for (size_t i = 0; i < refs.diveCount; ++i) refs.dives[i] = PackedDive(w, i);
   refs.managerCount = w.head.managerCount;
   for (size_t i = 0; i < refs.managerCount; ++i) refs.managers[i] = PackedManager(w, i);
+}
+
+// The decoded record as the packed one keeps it, for what is written from the
+// description of its fields: the texts, the flags, the filled move slots first (the
+// empty ones after them), the dives and managers that are not 0.
+inline void UnpackWrestlerRecord(const PackedWrestler& w, const PackedReferences& refs, WrestlerRecord& record) {
+  const PackedHead& head = w.head;
+  record.name = w.name;
+  record.moveSet.fill(0);
+  std::copy_n(refs.moves.begin(), refs.moveSetCount, record.moveSet.begin());
+  record.finisherName = w.finisher;
+  record.finisherIsSubmission = head.flags & kPackedSubmission;
+  for (size_t i = 0; i < head.counters.size(); ++i) record.finisherCounters[i] = head.counters[i];
+  record.similarMove = head.similar;
+  record.workRate = w.workRate;
+  record.push = w.push;
+  record.charisma = w.charisma;
+  record.specialItemKind = head.flags & kPackedForeignObject ? SpecialItemKind::ForeignObject
+                           : head.flags & kPackedSpecialDive ? SpecialItemKind::SpecialDive
+                                                             : SpecialItemKind::None;
+  record.specialItem = w.item;
+  record.managers.fill(0);
+  std::copy_n(refs.managers.begin(), refs.managerCount, record.managers.begin());
+  record.stamina = w.stamina;
+  record.setupMove = head.setup;
+  record.weight = w.weight;
+  record.weightIsClass = head.flags & kPackedIsWeightClass;
+  record.secondaryFinisher = head.secondary;
+  record.nickname = w.nickname;
+  record.female = head.flags & kPackedFemale;
+  record.hometown = w.hometown;
+  record.height = w.height;
+  record.dives.fill(0);
+  std::copy_n(refs.dives.begin(), refs.diveCount, record.dives.begin());
+  for (size_t i = 0; i < kStyleCount; ++i) record.styles[i] = (head.styles >> i) & 1;
 }
 
 // Packed records of one batch, in blocks that never move (a growing array would

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/category_table.h"
 #include "database/database.h"
 #include "database/name_list.h"
 #include "database/team_stable_records.h"
@@ -34,6 +35,24 @@ enum class UsedBy : uint8_t {
   WrestlerStables,   // a stable's members
 };
 inline constexpr size_t kUsedByKinds = 9;
+
+// Each kind's target and user category, in the order a record's users are listed.
+struct UsedByInfo {
+  UsedBy kind;
+  Category target;
+  Category user;
+};
+inline constexpr std::array<UsedByInfo, kUsedByKinds> kUsedByTable = {{
+    {UsedBy::MoveWrestlers, Category::Moves, Category::Wrestlers},
+    {UsedBy::MoveTeams, Category::Moves, Category::Teams},
+    {UsedBy::MoveMoves, Category::Moves, Category::Moves},
+    {UsedBy::MoveDives, Category::Moves, Category::Dives},
+    {UsedBy::DiveWrestlers, Category::Dives, Category::Wrestlers},
+    {UsedBy::ManagerWrestlers, Category::Managers, Category::Wrestlers},
+    {UsedBy::ManagerStables, Category::Managers, Category::Stables},
+    {UsedBy::WrestlerTeams, Category::Wrestlers, Category::Teams},
+    {UsedBy::WrestlerStables, Category::Wrestlers, Category::Stables},
+}};
 
 // The users of one kind: users of target t are users[starts[t] .. starts[t + 1]), for
 // t from 0 to the target list's count (0 has none). Each user appears once per target
@@ -61,6 +80,15 @@ struct References {
   std::string teamShortfall;
   std::string stableShortfall;
 };
+
+// What the references hold of a category without a name list (the teams, the
+// stables): its names by place in its file, and its shortfall.
+inline const NameBlock& GroupNamesOf(const References& refs, Category category) {
+  return category == Category::Teams ? refs.teamNames : refs.stableNames;
+}
+inline const std::string& GroupShortfallOf(const References& refs, Category category) {
+  return category == Category::Teams ? refs.teamShortfall : refs.stableShortfall;
+}
 
 // Reads every record of the four indexed files, data/teams.dat and data/stables.dat
 // once. References outside their list (0 or above its count) are left out. Throws

@@ -2,6 +2,7 @@
 // Pieces every generator shares: opening a record file for reading by offset, the
 // underline of an entry's name, numbers as the reports show them.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -45,6 +46,12 @@ void WriteUnderline(ReportWriter& writer, std::string_view text);
 void WriteLabelledLine(ReportWriter& writer, int32_t valueColumn, std::string_view label, std::string_view value);
 // A number as the reports show it: decimal digits, no blanks.
 std::string Decimal(int64_t value);
+// The same appended to out; the exports write millions of them.
+inline void AppendDecimal(std::string& out, int64_t value) {
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<size_t>(end - digits));
+}
 
 // The display names of one list by record number, packed side by side: the same
 // names as NameOf gives, looked up with one step through a table small enough to stay
@@ -76,7 +83,9 @@ inline constexpr size_t kMostRoomAtOnce = size_t{1} << 20;
 template <class Ids, class Index, class Outside>
 void AppendTableEntries(std::string& out, const NameTable& table, const Ids& ids, std::string_view separator,
                         const Index& index, size_t outsideRoom, const Outside& outside) {
-  const size_t count = std::size(ids);
+  // Empty slots at the end need no room (a row of slots is mostly filled from the front).
+  size_t count = std::size(ids);
+  while (count > 0 && ids[count - 1] == 0) --count;
   const size_t widest = std::max(table.longest, outsideRoom) + separator.size();
   if (count * widest > kMostRoomAtOnce) {
     bool first = true;

@@ -77,6 +77,25 @@ void RunParts(size_t parts, const Work& work) {
   }
 }
 
+// Runs work(state, job) for jobs 0 to count - 1 on `parts` parts side by side (as
+// RunParts), each part taking the next job that none has taken, so that jobs of
+// unequal size share out; each part keeps one State of its own from job to job
+// (readers, buffers). A failure stops the parts from taking more jobs and is rethrown
+// once all are done.
+template <class State, class Work>
+void RunJobs(size_t count, size_t parts, const Work& work) {
+  std::atomic<size_t> next{0};
+  RunParts(parts, [&](size_t) {
+    State state;
+    try {
+      for (size_t job = next++; job < count; job = next++) work(state, job);
+    } catch (...) {
+      next = count;
+      throw;
+    }
+  });
+}
+
 // Runs work(part, parts, sync) for parts 0 to parts - 1 at the same time, part 0 on
 // this thread, where sync() returns once every part has called it (the parts go
 // through their steps together). With more than one part, work must not throw. When

@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "database/record_fields.h"
 #include "database/sample_database.h"
 #include "system/errors.h"
 #include "report_fixture.h"
 #include "reports/html_site.h"
+#include "reports/html_text.h"
 #include "reports/references.h"
 #include "reports/report_writer.h"
 #include "support/thread_supply.h"
@@ -406,6 +408,42 @@ TEST(HtmlSite, AGroupFileThatEndsEarlyGivesTheSiteOfWhatIsThereThenTheMessage) {
   }
   EXPECT_NE(site.Page("t1.html").find("<h2>Rex Rey and Duke Norton</h2>"), std::string::npos);
   EXPECT_NE(site.Page("index.html").find("Tag Teams</a>: 1 entry"), std::string::npos);
+}
+
+// Every field of every record kind's description has its place on the site: a field
+// added to a description but not to the layout of its entry would be missing here.
+TEST(HtmlSite, ShowsEveryFieldOfTheDescriptions) {
+  TempDir dir;
+  WriteSampleDatabase(dir.path(), {300, 200, 40, 40, 60, 30}, 3, true);
+  WriteHtmlSite(LoadDatabase(dir.path()), dir / "site");
+  const std::map<std::string, std::string> pages = PagesIn(dir, "site");
+  auto pagesOf = [&](std::string_view prefix) {
+    std::string text;
+    for (const auto& [name, page] : pages) {
+      if (name.starts_with(prefix) && name != "index.html") text += page;
+    }
+    return text;
+  };
+  // Fields shown within another's value: the ratings on one line, the submission
+  // after the finisher, the style counters after each style's name.
+  const std::map<std::string_view, std::string> within = {
+      {"work_rate", "Work Rate "}, {"push", ", Push "},         {"stamina", ", Stamina "},
+      {"charisma", ", Charisma "}, {"submission", " (submission move)"}, {"style_counters", " counters<dd>"}};
+  auto expectEvery = [&](std::string_view prefix, const auto& fields) {
+    const std::string text = pagesOf(prefix);
+    for (const auto& field : fields) {
+      const auto shown = within.find(field.key);
+      const std::string expected =
+          shown != within.end() ? shown->second : "<dt>" + std::string(field.label) + "<dd>";
+      EXPECT_NE(text.find(expected), std::string::npos) << prefix << ": " << field.key;
+    }
+  };
+  expectEvery("w", kWrestlerFields);
+  expectEvery("m", kMoveFields);
+  expectEvery("g", kManagerFields);
+  expectEvery("d", kDiveFields);
+  expectEvery("t", kTeamFields);
+  expectEvery("s", kStableFields);
 }
 
 // Every malformed database of the torture set: the whole site, or a message naming a

@@ -82,6 +82,53 @@ TEST(ParallelParts, RunTogetherStepsAllPartsTogetherOrRunsOnePartAlone) {
   }
 }
 
+// The state of one part of RunJobs: the jobs it was handed, in turn, kept in
+// `finished` when the part ends.
+struct JobState {
+  static inline std::mutex mutex;
+  static inline std::vector<std::vector<size_t>> finished;
+  std::vector<size_t> jobs;
+  ~JobState() {
+    std::lock_guard lock(mutex);
+    finished.push_back(jobs);
+  }
+};
+
+// Every job once, each part taking the next one with the state it keeps; a failure
+// stops the taking and is rethrown.
+TEST(ParallelParts, RunJobsTakesEveryJobOnceWithTheStateOfItsPart) {
+  for (int supply : kSupplies) {
+    for (int failing : {-1, 7}) {
+      SCOPED_TRACE("threads to be had: " + std::to_string(supply) + ", failing job " + std::to_string(failing));
+      ThreadSupply limit(supply);
+      JobState::finished.clear();
+      std::array<std::atomic<int>, 40> runs{};
+      const std::string failure = FailureOf([&] {
+        RunJobs<JobState>(runs.size(), 4, [&](JobState& state, size_t job) {
+          ++runs[job];
+          if (static_cast<int>(job) == failing) throw std::runtime_error("job " + std::to_string(job));
+          state.jobs.push_back(job);
+        });
+      });
+      EXPECT_EQ(failure, failing < 0 ? "none" : "job 7");
+      EXPECT_EQ(JobState::finished.size(), 4u);  // a state a part, parts run here when no thread is had
+      std::vector<size_t> done;
+      for (const std::vector<size_t>& jobs : JobState::finished) {
+        EXPECT_TRUE(std::is_sorted(jobs.begin(), jobs.end()));  // taken in turn
+        done.insert(done.end(), jobs.begin(), jobs.end());
+      }
+      std::sort(done.begin(), done.end());
+      EXPECT_TRUE(std::adjacent_find(done.begin(), done.end()) == done.end());  // none twice
+      // Every job, or alone none after the failed one.
+      if (failing < 0) {
+        EXPECT_EQ(done.size(), runs.size());
+      } else if (supply == 0) {
+        EXPECT_EQ(done.size(), 7u);
+      }
+    }
+  }
+}
+
 // Pieces are taken on the calling thread in order, from a bounded ring of slots; a
 // failure of a maker or of the taker stops the rest and is rethrown.
 TEST(ParallelParts, MakeInOrderTakesEveryPieceInOrderOrStopsAtTheFirstFailure) {
