@@ -33,15 +33,23 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" && mkdir game games && touch gamelog.txt
 
+# The categories as vexreport's help lists them ("wrestlers, moves, ... or stables"),
+# so that the completion is held to the program's one table of them.
+categories=$("$bin/vexreport" --help | sed -n 's/^  CATEGORY  *//p' | sed 's/,//g; s/ or / /')
+[[ -n $categories ]] || { echo "FAIL: no CATEGORY line in vexreport --help"; ((++failures)); }
+sorted() { printf '%s\n' "$@" | LC_ALL=C sort | xargs; }
+
 # Values, categories and names.
-expect "check dives managers moves stables teams wrestlers" vexreport -C game ""
+# shellcheck disable=SC2086  # the categories are words
+expect "$(sorted check $categories)" vexreport -C game ""
 expect "text" vexreport --format t
 expect "html json text" vexreport --format = ""
 expect "json" vexreport --format = j
 expect "json" vexreport --form j              # a unique prefix stands for the option
 expect "all" vexreport --format html ""
 expect "game games" vexreport --format html all g
-expect "all check dives managers moves stables teams wrestlers" vexreport --format json ""
+# shellcheck disable=SC2086
+expect "$(sorted all check $categories)" vexreport --format json ""
 expect "game gamelog.txt games" vexreport --quick wrestlers g
 expect "game games" vexreport --directory = g
 expect "game games" vexreport -C g
