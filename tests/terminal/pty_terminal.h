@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -32,6 +33,24 @@ inline int WaitStatus(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
   return status;
+}
+
+// Stops a child with the terminal's stop signal and waits until it has stopped: the
+// status waitpid gives (WIFSTOPPED when it did). The signal is sent again while the
+// child runs on, as a thread sanitizer can hold back one that arrives just as the child
+// enters a wait and deliver it only when the wait ends; a stop pending when the
+// child is continued is dropped by the continue itself.
+inline int StopChild(pid_t pid, int timeoutMs = 5000) {
+  int status = 0;
+  for (int waited = 0; waited <= timeoutMs; waited += 50) {
+    kill(pid, SIGTSTP);
+    const pid_t got = waitpid(pid, &status, WUNTRACED | WNOHANG);
+    if (got == pid) return status;
+    if (got < 0) return -1;
+    usleep(50 * 1000);
+    if (waitpid(pid, &status, WUNTRACED | WNOHANG) == pid) return status;
+  }
+  return -1;
 }
 
 // Reads what has come, waiting at most timeoutMs for it; false when nothing comes

@@ -26,6 +26,7 @@ using testing::AnswerTheExit;
 using testing::ForkOnTerminal;
 using testing::ReadToEnd;
 using testing::ReadUntil;
+using testing::StopChild;
 using testing::WaitStatus;
 
 // Recurses until the stack runs out (the guard keeps compilers from seeing an
@@ -206,10 +207,7 @@ TEST(TerminalConsole, StopRestoresAndContinueSetsUpAgainAtTheNewSize) {
   std::string seen;
   ASSERT_TRUE(ReadUntil(master, seen, "\x1b[?2026l"));  // the first frame
   size_t setUp = seen.size();
-  kill(pid, SIGTSTP);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-  EXPECT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(WIFSTOPPED(StopChild(pid)));
   EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?1049l", setUp, 3000));
   winsize size{};
   size.ws_row = 31;
@@ -263,10 +261,7 @@ TEST(TerminalConsole, AContinueWhileBusyDrawsTheScreenAgainAtOnce) {
   char byte;
   ASSERT_EQ(read(busyNow[0], &byte, 1), 1);
   close(busyNow[0]);
-  kill(pid, SIGTSTP);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-  EXPECT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(WIFSTOPPED(StopChild(pid)));
   ASSERT_TRUE(ReadUntil(master, seen, "\x1b[?1049l"));
   const size_t stopped = seen.size();
   kill(pid, SIGCONT);
