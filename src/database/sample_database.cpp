@@ -703,8 +703,8 @@ SampleCounts LargeSampleCounts() { return {100000, 20000, 5000, 5000, 20000, 500
 
 void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed, bool edgeCases,
                          bool replaceAny) {
-  for (int64_t count : {counts.wrestlers, counts.moves, counts.managers, counts.dives, counts.teams, counts.stables}) {
-    if (count < 0 || count > kMaxSampleCount) {
+  for (const CategoryInfo& category : kCategoryTable) {
+    if (const int64_t count = CountOf(counts, category.category); count < 0 || count > kMaxSampleCount) {
       throw OutputError("sample database: every count must lie between 0 and " + std::to_string(kMaxSampleCount));
     }
   }
