@@ -60,7 +60,8 @@ constexpr const char* kHelp =
 
 // The options, with a count named after each category between the seed's and the
 // force's.
-constexpr vex::OptionSpec kOtherOptionsBefore[] = {{"seed", 0, "a value"}, {"size", 0, "a value"}, {"edge-cases", 0, ""}};
+constexpr vex::OptionSpec kOtherOptionsBefore[] = {
+    {"seed", 0, "a value"}, {"size", 0, "a value"}, {"edge-cases", 0, ""}};
 constexpr vex::OptionSpec kOtherOptionsAfter[] = {{"force", 'f', ""}, {"help", 'h', ""}, {"version", 0, ""}};
 constexpr auto kOptions = [] {
   std::array<vex::OptionSpec, std::size(kOtherOptionsBefore) + vex::kCategoryCount + std::size(kOtherOptionsAfter)>

@@ -59,7 +59,9 @@ void WriteEntry(ReportWriter& writer, const Database& db, std::string_view name,
 void WriteMoveReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format) {
   WriteRecordListReport<MoveRecord, ReadMoveRecord>(
       db, db.moveFile, db.moves, path, detail, format,
-      [&](ReportWriter& writer, std::string_view name, const MoveRecord& record) { WriteEntry(writer, db, name, record); });
+      [&](ReportWriter& writer, std::string_view name, const MoveRecord& record) {
+        WriteEntry(writer, db, name, record);
+      });
 }
 
 }  // namespace vex
