@@ -21,6 +21,7 @@
 #include "system/command_line.h"
 #include "system/errors.h"
 #include "system/escape_controls.h"
+#include "system/file_system.h"
 #include "system/loading_heap.h"
 #include "system/signal_handlers.h"
 #include "system/standard_streams.h"
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
   if (output == "-" && vex::StandardStreamWasClosed(1)) {
     return Failure(std::string("standard output: ") + std::strerror(EBADF), failed);
   }
-  if (directory && ::chdir(directory->c_str()) != 0) {
+  if (directory && !vex::ChangeWorkingFolder(*directory)) {
     return Failure(*directory + ": " + std::strerror(errno), failed);
   }
   const std::string shownOutput = output == "-" ? std::string("standard output") : output;

@@ -1,14 +1,17 @@
 // vexsample: writes an invented sample database.
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "database/category_table.h"
 #include "database/sample_database.h"
 #include "system/command_line.h"
 #include "system/errors.h"
@@ -55,11 +58,20 @@ constexpr const char* kHelp =
     "Exit status: 0 when the database is written, 1 when a file or folder cannot be\n"
     "written or DIR holds a database vexsample did not write, 2 on a usage error.\n";
 
-constexpr vex::OptionSpec kOptions[] = {
-    {"seed", 0, "a value"},     {"size", 0, "a value"},  {"edge-cases", 0, ""}, {"wrestlers", 0, "a value"},
-    {"moves", 0, "a value"},    {"managers", 0, "a value"}, {"dives", 0, "a value"}, {"teams", 0, "a value"},
-    {"stables", 0, "a value"},  {"force", 'f', ""},      {"help", 'h', ""},       {"version", 0, ""},
-};
+// The options, with a count named after each category between the seed's and the
+// force's.
+constexpr vex::OptionSpec kOtherOptionsBefore[] = {
+    {"seed", 0, "a value"}, {"size", 0, "a value"}, {"edge-cases", 0, ""}};
+constexpr vex::OptionSpec kOtherOptionsAfter[] = {{"force", 'f', ""}, {"help", 'h', ""}, {"version", 0, ""}};
+constexpr auto kOptions = [] {
+  std::array<vex::OptionSpec, std::size(kOtherOptionsBefore) + vex::kCategoryCount + std::size(kOtherOptionsAfter)>
+      options{};
+  size_t next = 0;
+  for (const vex::OptionSpec& option : kOtherOptionsBefore) options[next++] = option;
+  for (const vex::CategoryInfo& category : vex::kCategoryTable) options[next++] = {category.name, 0, "a value"};
+  for (const vex::OptionSpec& option : kOtherOptionsAfter) options[next++] = option;
+  return options;
+}();
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "vexsample: %s\n%sTry 'vexsample --help' for more.\n", vex::EscapeControls(problem).c_str(), kUsage);
@@ -111,30 +123,25 @@ int main(int argc, char** argv) {
     } else if (name == "seed") {
       if (!ParseCount(value.c_str(), UINT64_MAX, seed)) return Usage("bad seed \"" + value + "\"");
     } else {
-      int64_t* target = name == "wrestlers" ? &overrides.wrestlers
-                        : name == "moves"   ? &overrides.moves
-                        : name == "managers" ? &overrides.managers
-                        : name == "dives"   ? &overrides.dives
-                        : name == "teams"   ? &overrides.teams
-                                            : &overrides.stables;
+      // The other options are the categories' counts, named as the categories are.
+      const vex::CategoryInfo* category = vex::FindCategoryByName(name);
+      if (category == nullptr) return Usage("--" + std::string(name) + ": not an option of vexsample");
       uint64_t number = 0;
       if (!ParseCount(value.c_str(), vex::kMaxSampleCount, number)) {
         return Usage("--" + std::string(name) + ": \"" + value + "\" is not a count from 0 to " +
                      std::to_string(vex::kMaxSampleCount));
       }
-      *target = static_cast<int64_t>(number);
+      vex::CountOf(overrides, category->category) = static_cast<int64_t>(number);
     }
   }
   if (line.operands.size() > 1) return Usage("more than one folder given");
   if (line.operands.empty() || line.operands[0].empty()) return Usage("no folder given");
   const std::string& dir = line.operands[0];
   // Explicit counts win over the size, whatever their order on the line.
-  if (overrides.wrestlers >= 0) counts.wrestlers = overrides.wrestlers;
-  if (overrides.moves >= 0) counts.moves = overrides.moves;
-  if (overrides.managers >= 0) counts.managers = overrides.managers;
-  if (overrides.dives >= 0) counts.dives = overrides.dives;
-  if (overrides.teams >= 0) counts.teams = overrides.teams;
-  if (overrides.stables >= 0) counts.stables = overrides.stables;
+  for (const vex::CategoryInfo& category : vex::kCategoryTable) {
+    const int64_t given = vex::CountOf(overrides, category.category);
+    if (given >= 0) vex::CountOf(counts, category.category) = given;
+  }
   try {
     vex::WriteSampleDatabase(dir, counts, seed, edgeCases, force);
   } catch (const vex::OutputError& e) {

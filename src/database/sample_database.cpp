@@ -592,8 +592,21 @@ std::string ExistingOrNew(const std::string& folder, const std::string& name) {
 // counts and the seed are not enough to tell, since the files cannot be made again
 // without knowing them.
 constexpr const char* kSampleMark = "vexsample.sum";
-constexpr std::array<const char*, 7> kSampleFiles = {"moves.dat",   "wrestlrs.dat", "managers.dat", "dives.dat",
-                                                     "teams.dat",   "stables.dat",  "vex.inf"};
+// In the order they are written (a wrestler's moves are named by the move file), which
+// is also the order a database is looked over: of a game's database the first file
+// named is data/moves.dat.
+constexpr std::array<std::string_view, kCategoryCount + 1> kSampleFiles = {
+    InfoOf(Category::Moves).recordFile, InfoOf(Category::Wrestlers).recordFile, InfoOf(Category::Managers).recordFile,
+    InfoOf(Category::Dives).recordFile, InfoOf(Category::Teams).recordFile,     InfoOf(Category::Stables).recordFile,
+    kCountsFile};
+// Every category's record file is among them: a category added to the table stops the
+// build here until the sample writes it.
+static_assert([] {
+  for (const CategoryInfo& info : kCategoryTable) {
+    if (std::find(kSampleFiles.begin(), kSampleFiles.end(), info.recordFile) == kSampleFiles.end()) return false;
+  }
+  return true;
+}());
 
 // "SIZE HASH" of the file `name` in the open folder (64-bit FNV-1a of its bytes); empty
 // when it is no regular file of that folder (a link, a pipe, a device: never the
@@ -666,8 +679,8 @@ class OpenDataFolder {
   int fd() const { return folder_.descriptor(); }
   // The file `name` as it exists in the folder in any letter case (a database copied
   // in capitals is replaced rather than doubled), else by that name.
-  SampleFile AnyCase(const char* name) const {
-    const std::string found = FindPathIgnoringCase(path_, name);
+  SampleFile AnyCase(std::string_view name) const {
+    const std::string found = FindPathIgnoringCase(path_, std::string(name));
     return Exactly(found.empty() ? std::string(name) : BaseNameOf(found));
   }
   SampleFile Exactly(const std::string& name) const { return {fd(), name, path_ + "/" + name, {}}; }
@@ -683,7 +696,7 @@ class OpenDataFolder {
 // when there is none (no database, or one that is all a sample's).
 std::string FileNotWrittenBySample(const std::string& root, const OpenDataFolder& data) {
   const SampleSums sums = ReadSampleMark(data.fd());
-  for (const char* name : kSampleFiles) {
+  for (std::string_view name : kSampleFiles) {
     const SampleFile file = data.AnyCase(name);
     auto sum = sums.find(file.name);
     const bool exists = KindOfEntry(data.fd(), file.name, false) != FileKind::kMissing;
@@ -703,8 +716,8 @@ SampleCounts LargeSampleCounts() { return {100000, 20000, 5000, 5000, 20000, 500
 
 void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uint64_t seed, bool edgeCases,
                          bool replaceAny) {
-  for (int64_t count : {counts.wrestlers, counts.moves, counts.managers, counts.dives, counts.teams, counts.stables}) {
-    if (count < 0 || count > kMaxSampleCount) {
+  for (const CategoryInfo& category : kCategoryTable) {
+    if (const int64_t count = CountOf(counts, category.category); count < 0 || count > kMaxSampleCount) {
       throw OutputError("sample database: every count must lie between 0 and " + std::to_string(kMaxSampleCount));
     }
   }
@@ -731,7 +744,7 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
   // takes for a database of someone else's.
   const SampleFile mark = data.Exactly(kSampleMark);
   SampleSums sums = ReadSampleMark(data.fd());
-  auto write = [&](const char* name, auto&& fill) {
+  auto write = [&](std::string_view name, auto&& fill) {
     SampleFile file = data.AnyCase(name);
     std::string written;
     file.beforeCommit = [&](const std::string& sum) {
@@ -750,16 +763,19 @@ void WriteSampleDatabase(const std::string& dir, const SampleCounts& counts, uin
   };
   std::vector<std::string> moveNames;
   std::vector<std::string> wrestlerNames;
-  write("moves.dat", [&](const SampleFile& file) { moveNames = WriteMoves(file, counts, seed, edgeCases); });
-  write("wrestlrs.dat", [&](const SampleFile& file) {
+  auto fileOf = [](Category category) { return InfoOf(category).recordFile; };
+  write(fileOf(Category::Moves), [&](const SampleFile& file) { moveNames = WriteMoves(file, counts, seed, edgeCases); });
+  write(fileOf(Category::Wrestlers), [&](const SampleFile& file) {
     wrestlerNames = WriteWrestlers(file, counts, seed, moveNames, edgeCases);
   });
   moveNames = {};
-  write("managers.dat", [&](const SampleFile& file) { WriteManagers(file, counts, seed, edgeCases); });
-  write("dives.dat", [&](const SampleFile& file) { WriteDives(file, counts, seed, edgeCases); });
-  write("teams.dat", [&](const SampleFile& file) { WriteTeams(file, counts, seed, wrestlerNames, edgeCases); });
-  write("stables.dat", [&](const SampleFile& file) { WriteStables(file, counts, seed, edgeCases); });
-  write("vex.inf", [&](const SampleFile& file) {
+  write(fileOf(Category::Managers), [&](const SampleFile& file) { WriteManagers(file, counts, seed, edgeCases); });
+  write(fileOf(Category::Dives), [&](const SampleFile& file) { WriteDives(file, counts, seed, edgeCases); });
+  write(fileOf(Category::Teams), [&](const SampleFile& file) {
+    WriteTeams(file, counts, seed, wrestlerNames, edgeCases);
+  });
+  write(fileOf(Category::Stables), [&](const SampleFile& file) { WriteStables(file, counts, seed, edgeCases); });
+  write(kCountsFile, [&](const SampleFile& file) {
     RecordWriter inf(file);
     inf.Number(static_cast<uint64_t>(counts.wrestlers));
     inf.Number(static_cast<uint64_t>(counts.moves));

@@ -6,9 +6,11 @@
 // duplicates, cp437 letters, empty names, bits above each field's mask, every
 // finisher notation, stables without members, ...), for the tests. The same seed,
 // counts and choice always give the same bytes.
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "database/category_table.h"
 #include "database/list_loader.h"
 
 namespace vex {
@@ -21,6 +23,24 @@ struct SampleCounts {
   int64_t teams = 0;
   int64_t stables = 0;
 };
+
+// Each category's count in SampleCounts, for what goes through the categories by their
+// table (the options named after them, the range of every count).
+inline constexpr std::array<PerCategory<int64_t SampleCounts::*>, kCategoryCount> kSampleCountOf = {{
+    {Category::Wrestlers, &SampleCounts::wrestlers},
+    {Category::Moves, &SampleCounts::moves},
+    {Category::Managers, &SampleCounts::managers},
+    {Category::Dives, &SampleCounts::dives},
+    {Category::Teams, &SampleCounts::teams},
+    {Category::Stables, &SampleCounts::stables},
+}};
+static_assert(CoversEveryCategory(kSampleCountOf));
+inline int64_t& CountOf(SampleCounts& counts, Category category) {
+  return counts.*kSampleCountOf[IndexOf(category)].value;
+}
+inline int64_t CountOf(const SampleCounts& counts, Category category) {
+  return counts.*kSampleCountOf[IndexOf(category)].value;
+}
 
 // About 60 wrestlers: the demo's database.
 SampleCounts SmallSampleCounts();

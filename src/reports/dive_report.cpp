@@ -19,25 +19,18 @@ void LabelledLine(ReportWriter& writer, std::string_view label, std::string_view
 }  // namespace
 
 void WriteDiveReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format) {
-  RecordReader records = OpenReportRecords(db, db.diveFile, db.dives);
-  ReportWriter writer(path, format);
-  const NameList& list = db.dives;
-  DiveRecord record;
-  for (int32_t i = 1; i <= list.count; ++i) {
-    std::string_view name = list.names[static_cast<size_t>(i)];
-    Write(writer, name);
-    EndLine(writer);
-    if (detail == 0) continue;
-    ReadDiveRecord(records, list.recordOf[static_cast<size_t>(i)], record);
-    WriteUnderline(writer, name);
-    LabelledLine(writer, Label("damage"), Decimal(record.damage));
-    // A dive's counters are moves, named through the move list.
-    if (record.firstCounter != 0) LabelledLine(writer, Label("first_counter"), MoveName(db, record.firstCounter));
-    if (record.secondCounter != 0) LabelledLine(writer, Label("second_counter"), MoveName(db, record.secondCounter));
-    EndLine(writer);
-  }
-  records.file.CheckUnchanged();  // cut short while read: the report would not be the file's
-  CloseListReport(writer, list);
+  WriteRecordListReport<DiveRecord, ReadDiveRecord>(
+      db, db.diveFile, db.dives, path, detail, format,
+      [&](ReportWriter& writer, std::string_view name, const DiveRecord& record) {
+        WriteUnderline(writer, name);
+        LabelledLine(writer, Label("damage"), Decimal(record.damage));
+        // A dive's counters are moves, named through the move list.
+        if (record.firstCounter != 0) LabelledLine(writer, Label("first_counter"), MoveName(db, record.firstCounter));
+        if (record.secondCounter != 0) {
+          LabelledLine(writer, Label("second_counter"), MoveName(db, record.secondCounter));
+        }
+        EndLine(writer);
+      });
 }
 
 }  // namespace vex

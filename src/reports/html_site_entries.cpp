@@ -1,5 +1,6 @@
 #include "reports/html_site_entries.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -65,6 +66,9 @@ constexpr std::array<std::string_view, kUsedByKinds> kUsedByLabels = [] {
   labels[static_cast<size_t>(UsedBy::WrestlerStables)] = "Stables";
   return labels;
 }();
+// A kind of user added to the references needs its label here before the site builds.
+static_assert(std::ranges::none_of(kUsedByLabels, [](std::string_view label) { return label.empty(); }),
+              "every kind of user has its label");
 
 // The words of a flag: yes and no, or those of its own.
 struct FlagWords {

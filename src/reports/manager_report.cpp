@@ -19,25 +19,16 @@ void LabelledLine(ReportWriter& writer, std::string_view label, std::string_view
 }  // namespace
 
 void WriteManagerReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format) {
-  RecordReader records = OpenReportRecords(db, db.managerFile, db.managers);
-  ReportWriter writer(path, format);
-  const NameList& list = db.managers;
-  ManagerRecord record;
-  for (int32_t i = 1; i <= list.count; ++i) {
-    std::string_view name = list.names[static_cast<size_t>(i)];
-    Write(writer, name);
-    EndLine(writer);
-    if (detail == 0) continue;
-    ReadManagerRecord(records, list.recordOf[static_cast<size_t>(i)], record);
-    WriteUnderline(writer, name);
-    LabelledLine(writer, Label("female"), record.female ? "Female" : "Male");
-    if (!record.foreignObject.empty()) LabelledLine(writer, Label("foreign_object"), record.foreignObject);
-    LabelledLine(writer, Label("interference"), Decimal(record.interference));
-    LabelledLine(writer, Label("toughness"), Decimal(record.toughness));
-    EndLine(writer);
-  }
-  records.file.CheckUnchanged();  // cut short while read: the report would not be the file's
-  CloseListReport(writer, list);
+  WriteRecordListReport<ManagerRecord, ReadManagerRecord>(
+      db, db.managerFile, db.managers, path, detail, format,
+      [](ReportWriter& writer, std::string_view name, const ManagerRecord& record) {
+        WriteUnderline(writer, name);
+        LabelledLine(writer, Label("female"), record.female ? "Female" : "Male");
+        if (!record.foreignObject.empty()) LabelledLine(writer, Label("foreign_object"), record.foreignObject);
+        LabelledLine(writer, Label("interference"), Decimal(record.interference));
+        LabelledLine(writer, Label("toughness"), Decimal(record.toughness));
+        EndLine(writer);
+      });
 }
 
 }  // namespace vex

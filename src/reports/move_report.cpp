@@ -57,23 +57,11 @@ void WriteEntry(ReportWriter& writer, const Database& db, std::string_view name,
 }  // namespace
 
 void WriteMoveReport(const Database& db, const std::string& path, int32_t detail, const ReportFormat& format) {
-  RecordReader records = OpenReportRecords(db, db.moveFile, db.moves);
-  ReportWriter writer(path, format);
-  const NameList& list = db.moves;
-  MoveRecord record;
-  for (int32_t i = 1; i <= list.count; ++i) {
-    std::string_view name = list.names[static_cast<size_t>(i)];
-    Write(writer, name);
-    EndLine(writer);
-    if (detail == 0) continue;
-    // Records come in name order, scattered over the file: start loading one a few
-    // entries ahead while this one is written.
-    if (i + 4 <= list.count) PrefetchRecord(records, list.recordOf[static_cast<size_t>(i + 4)]);
-    ReadMoveRecord(records, list.recordOf[static_cast<size_t>(i)], record);
-    WriteEntry(writer, db, name, record);
-  }
-  records.file.CheckUnchanged();  // cut short while read: the report would not be the file's
-  CloseListReport(writer, list);
+  WriteRecordListReport<MoveRecord, ReadMoveRecord>(
+      db, db.moveFile, db.moves, path, detail, format,
+      [&](ReportWriter& writer, std::string_view name, const MoveRecord& record) {
+        WriteEntry(writer, db, name, record);
+      });
 }
 
 }  // namespace vex

@@ -152,30 +152,30 @@ void ReadWrestlers(const Database& db, References& refs) {
   SetWrestlerReferences(db, runs, refs);
 }
 
-void ReadMoves(const Database& db, References& refs, bool) {
+// What the records of a named list refer to of the moves (a move's counters, a dive's),
+// read front to back and turned round into the users of each move, in name order.
+template <class Record, void (*ReadRecord)(RecordReader&, int64_t, Record&), const auto& kFields>
+UsedByTable MoveUsersOf(const Database& db, const std::string& recordFile, const NameList& users) {
   ForwardLists moves = ListsOf(db.moves);
-  RecordReader reader = OpenReportRecords(db, db.moveFile, db.moves);
-  MoveRecord record;
-  for (int32_t r = 1; r <= db.moves.count; ++r) {
-    ReadMoveRecord(reader, r, record);
-    RecordReferences<kMoveFields>(record, {{Category::Moves, &moves}});
+  RecordReader reader = OpenReportRecords(db, recordFile, users);
+  Record record;
+  for (int32_t r = 1; r <= users.count; ++r) {
+    ReadRecord(reader, r, record);
+    RecordReferences<kFields>(record, {{Category::Moves, &moves}});
     NextUser(moves);
   }
   reader.file.CheckUnchanged();
-  refs.tables[static_cast<size_t>(UsedBy::MoveMoves)] = TransposeByName(moves, db.moves);
+  return TransposeByName(moves, users);
+}
+
+void ReadMoves(const Database& db, References& refs, bool) {
+  refs.tables[static_cast<size_t>(UsedBy::MoveMoves)] =
+      MoveUsersOf<MoveRecord, ReadMoveRecord, kMoveFields>(db, db.moveFile, db.moves);
 }
 
 void ReadDives(const Database& db, References& refs, bool) {
-  ForwardLists moves = ListsOf(db.moves);
-  RecordReader reader = OpenReportRecords(db, db.diveFile, db.dives);
-  DiveRecord record;
-  for (int32_t r = 1; r <= db.dives.count; ++r) {
-    ReadDiveRecord(reader, r, record);
-    RecordReferences<kDiveFields>(record, {{Category::Moves, &moves}});
-    NextUser(moves);
-  }
-  reader.file.CheckUnchanged();
-  refs.tables[static_cast<size_t>(UsedBy::MoveDives)] = TransposeByName(moves, db.dives);
+  refs.tables[static_cast<size_t>(UsedBy::MoveDives)] =
+      MoveUsersOf<DiveRecord, ReadDiveRecord, kDiveFields>(db, db.diveFile, db.dives);
 }
 
 constexpr size_t kMembersPerPart = 4096;  // fewer are not worth a thread

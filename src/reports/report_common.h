@@ -39,6 +39,33 @@ inline void PrefetchOffset(const NameList& list, int64_t k) {
 // are there stays in place, and the user is told.
 void CloseListReport(ReportWriter& writer, const NameList& list);
 
+// The report of a list whose entries each have a record (the moves, the managers, the
+// dives): every name in list order and, in the full report (detail), the entry that
+// writeEntry(name, record) writes from the name's record; then CloseListReport.
+// Throws as OpenReportRecords does, and DataError when the file was cut short while it
+// was read (the report would not be the file's).
+template <class Record, void (*ReadRecord)(RecordReader&, int64_t, Record&), class WriteEntry>
+void WriteRecordListReport(const Database& db, const std::string& recordFile, const NameList& list,
+                           const std::string& path, int32_t detail, const ReportFormat& format,
+                           const WriteEntry& writeEntry) {
+  RecordReader records = OpenReportRecords(db, recordFile, list);
+  ReportWriter writer(path, format);
+  Record record;
+  for (int32_t i = 1; i <= list.count; ++i) {
+    std::string_view name = list.names[static_cast<size_t>(i)];
+    Write(writer, name);
+    EndLine(writer);
+    if (detail == 0) continue;
+    // Records come in name order, scattered over the file: start loading one a few
+    // entries ahead while this one is written.
+    if (i + 4 <= list.count) PrefetchRecord(records, list.recordOf[static_cast<size_t>(i + 4)]);
+    ReadRecord(records, list.recordOf[static_cast<size_t>(i)], record);
+    writeEntry(writer, name, record);
+  }
+  records.file.CheckUnchanged();
+  CloseListReport(writer, list);
+}
+
 // A line of "-" as long as the text, then the line end.
 void WriteUnderline(ReportWriter& writer, std::string_view text);
 // One "label: value at its column" line, as every record report writes its fields

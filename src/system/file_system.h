@@ -63,6 +63,8 @@ size_t LongestFileName();
 size_t LongestPath();
 // The absolute path of the working folder; empty when it has none (removed).
 std::string WorkingFolderPath();
+// Makes `path` the working folder. False with errno set when it cannot be entered.
+bool ChangeWorkingFolder(const std::string& path);
 // The system's folder for temporary files ($TMPDIR, else /tmp).
 std::string SystemTemporaryFolder();
 

@@ -103,6 +103,8 @@ std::string WorkingFolderPath() {
   return copy;
 }
 
+bool ChangeWorkingFolder(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
 std::string SystemTemporaryFolder() {
   const char* folder = std::getenv("TMPDIR");
   return folder && *folder ? folder : "/tmp";

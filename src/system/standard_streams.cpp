@@ -18,7 +18,7 @@ void SecureStandardStreams(const char* program) {
   remembered = OpenClosedStandardStreams(&ok);
   if (!ok) {
     int error = errno;
-    if (!remembered[2]) std::fprintf(stderr, "%s: /dev/null: %s\n", program, std::strerror(error));
+    if (!remembered[2]) std::fprintf(stderr, "%s: %s: %s\n", program, kNullDevice, std::strerror(error));
     std::exit(1);
   }
 }

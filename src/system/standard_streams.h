@@ -8,6 +8,9 @@
 
 namespace vex {
 
+// The system's device that reads as empty and takes every write: "/dev/null".
+extern const char kNullDevice[];
+
 // Which of standard input, output and error (descriptors 0, 1, 2) were closed.
 using ClosedStandardStreams = std::array<bool, 3>;
 

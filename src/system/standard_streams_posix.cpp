@@ -7,6 +7,8 @@
 
 namespace vex {
 
+const char kNullDevice[] = "/dev/null";
+
 ClosedStandardStreams OpenClosedStandardStreams(bool* ok) {
   ClosedStandardStreams closed{};
   bool opened = true;
@@ -14,7 +16,7 @@ ClosedStandardStreams OpenClosedStandardStreams(bool* ok) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     closed[static_cast<size_t>(fd)] = true;
     // The lowest free number is fd itself, as every lower one is open by now.
-    int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    int got = ::open(kNullDevice, fd == 0 ? O_RDONLY : O_WRONLY);
     if (got != fd) {
       if (got >= 0) ::close(got);
       opened = false;

@@ -1,5 +1,6 @@
 // The terminal console's POSIX body: /dev/tty in raw mode, read, write and poll.
 #include "terminal/terminal_console.h"
+#include "terminal/terminal_restore_posix.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -15,33 +15,13 @@
 // Handlers and the console meet through a self-pipe, so a console sleeping in
 // poll() wakes at once.
 //
-// There is at most one session per process.
+// There is at most one session per process. It is begun by each system's body of the
+// terminal console, through the calls of that system's own header
+// (terminal_restore_posix.h: the terminal as a descriptor, the self-pipe).
 #include <cstdint>
 #include <string_view>
 
 namespace vex {
-
-struct TerminalSessionSetup {
-  int fd = -1;               // the terminal, open for reading and writing
-  std::string_view name;     // the terminal's path, for messages
-  std::string_view setup;    // entering sequences (alternate screen, mouse, ...)
-  std::string_view restore;  // leaving sequences
-};
-
-// Keys of the terminal's settings as found, which raw mode leaves to the console:
-// the suspend character and the erase character (the byte Backspace sends), as the
-// settings have them.
-struct TerminalKeys {
-  uint8_t suspend = 0;
-  uint8_t erase = 127;
-};
-
-// Starts the session: keeps the terminal's settings as found, adds the signal hooks
-// (once per process), puts the terminal in raw mode and writes the setup sequences.
-// Throws std::runtime_error naming the terminal when its settings cannot be read,
-// std::logic_error when a session is already active, std::length_error when a
-// string does not fit the fixed buffers.
-TerminalKeys BeginTerminalSession(const TerminalSessionSetup& setup);
 
 // Restores the terminal now and ends the session (SIGCONT no longer sets it up
 // again). Idempotent and async-signal-safe.
@@ -67,9 +47,6 @@ bool TerminalSessionActive();
 // The monotonic clock in milliseconds, for the console's timeouts and the exit's
 // wait for the terminal's answer. Async-signal-safe.
 int64_t MonotonicMs();
-
-// The read end of the self-pipe the handlers write to; -1 before the first session.
-int TerminalWakeFd();
 
 // Whether the terminal's interrupt, quit and suspend keys send their signals, as
 // they do outside raw mode: for work that reads no input meanwhile (a load), so that

@@ -1,4 +1,4 @@
-#include "terminal/terminal_restore.h"
+#include "terminal/terminal_restore_posix.h"
 
 #include <atomic>
 #include <cstdint>

@@ -27,7 +27,9 @@ import sys
 import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s*<([^>]+)>")
+# A quoted include that no file beside it answers falls back to the system's headers, so
+# "unistd.h" is the system's header as much as <unistd.h>.
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s*(<([^>]+)>|"([^"]+)")')
 SOURCE = re.compile(r"\.(h|hpp|cpp|cc|inc)$")
 
 # The operating system's own headers (POSIX and Linux, then Windows), as patterns. The
@@ -94,15 +96,16 @@ def os_header_problems(path, shown, owner, exceptions, excused):
     problems = []
     with open(path, encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):
-            match = SYSTEM_INCLUDE.match(line)
-            if not match or not is_os_header(match.group(1)):
+            match = ANY_INCLUDE.match(line)
+            header = match and (match.group(2) or match.group(3))
+            if not header or not is_os_header(header):
                 continue
             if shown in exceptions:
                 excused.add(shown)
                 continue
             where = (f"{owner}/ outside a body for one system (x_posix.cpp, x_windows.cpp)"
                      if owner in OS_FOLDERS else f"{owner}/")
-            problems.append(f"{shown}:{number}: includes <{match.group(1)}>, an operating-system header, "
+            problems.append(f"{shown}:{number}: includes {match.group(1)}, an operating-system header, "
                             f"in {where}: only {' and '.join(f'{name}/' for name in sorted(OS_FOLDERS))} "
                             "call the system")
     return problems
@@ -188,7 +191,7 @@ def self_test():
         "src/shell/s.cpp": '#include "system/a.h"\n#include "unknown/x.h"\n#include "viewers/v.h"\n',
         "src/shell/old.cpp": "#include <dirent.h>\n",
         "src/extra/e.cpp": "int e;\n",
-        "tools/main.cpp": '#include "shell/s.h"\n#include <unistd.h>\n',
+        "tools/main.cpp": '#include "shell/s.h"\n#include <unistd.h>\n#include "sys/mman.h"\n',
     }
     layers = ["system=", "terminal=system", "toolkit=terminal", "viewers=toolkit", "shell=viewers"]
     exceptions = {"src/shell/old.cpp", "src/shell/gone.cpp"}
@@ -207,6 +210,7 @@ def self_test():
         only = "only system/ and terminal/ call the system"
         expected = [
             f"tools/main.cpp:2: includes <unistd.h>, an operating-system header, in tools/: {only}",
+            f"tools/main.cpp:3: includes \"sys/mman.h\", an operating-system header, in tools/: {only}",
             "src/extra/e.cpp: extra/ is not a library of the list in CMakeLists.txt",
             "src/shell/s.cpp:2: includes \"unknown/x.h\": unknown/ is not a library",
             f"src/system/b.cpp:2: includes <sys/stat.h>, an operating-system header, in system/ outside a body "
