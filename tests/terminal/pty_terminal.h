@@ -87,4 +87,15 @@ inline bool AnswerTheExit(int master, std::string& seen, size_t from = 0) {
   return ReadUntil(master, seen, "\x1b[6n", from) && write(master, "\x1b[1;1R", 6) == 6;
 }
 
+// Lets a child that is ending finish: answers its exit, waits for it, reads what it
+// wrote to the end and closes the terminal. Its exit status, -1 when it did not exit
+// normally or never asked its exit question.
+inline int ExitOfChild(pid_t pid, int master, std::string& seen) {
+  const bool answered = AnswerTheExit(master, seen);
+  const int status = WaitStatus(pid);
+  ReadToEnd(master, seen);
+  close(master);
+  return answered && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace vex::testing

@@ -23,6 +23,7 @@ namespace vex {
 namespace {
 
 using testing::AnswerTheExit;
+using testing::ExitOfChild;
 using testing::ForkOnTerminal;
 using testing::ReadToEnd;
 using testing::ReadUntil;
@@ -144,12 +145,7 @@ TEST(TerminalConsole, KeysArriveAndEscapeWaitsForItsDelay) {
   ASSERT_TRUE(ReadUntil(master, seen, "\x1b[>1u"));
   ASSERT_EQ(write(master, "\x1b[A\x1b", 4), 4);
   // Answer the cursor-position question that Restore asks to drain input.
-  ASSERT_TRUE(AnswerTheExit(master, seen));
-  int status = WaitStatus(pid);
-  ReadToEnd(master, seen);
-  close(master);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(ExitOfChild(pid, master, seen), 0);
   EXPECT_NE(seen.find("\x1b[?1049l"), std::string::npos);  // left the alternate screen
   EXPECT_NE(seen.find("\x1b[?1036r"), std::string::npos);  // the user's Alt setting back
 }
@@ -178,12 +174,7 @@ TEST(TerminalConsole, AFloodOfBeepsSendsOneBell) {
     _exit(0);
   }
   std::string seen;
-  ASSERT_TRUE(AnswerTheExit(master, seen));
-  int status = WaitStatus(pid);
-  ReadToEnd(master, seen);
-  close(master);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(ExitOfChild(pid, master, seen), 0);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), '\a'), 2);
 }
 
