@@ -44,9 +44,6 @@ OS_HEADERS = (
 OS_FOLDERS = {"system", "terminal"}
 BODIES_ONLY = {"system", "terminal"}
 BODY = re.compile(r"_(posix|windows)\.(h|cpp)$")
-# Files that still call the system themselves while their calls move into system/;
-# each leaves the list when it no longer includes such a header (the check says so).
-KNOWN_EXCEPTIONS = set()
 
 
 def parse_layers(specs):
@@ -88,9 +85,8 @@ def sources(folder):
                 yield path, os.path.relpath(path, os.path.dirname(os.path.abspath(folder))).replace(os.sep, "/")
 
 
-def os_header_problems(path, shown, owner, exceptions, excused):
-    """The operating-system headers the file may not include, as problem lines; notes in
-    `excused` a file of `exceptions` that includes one."""
+def os_header_problems(path, shown, owner):
+    """The operating-system headers the file may not include, as problem lines."""
     if owner in OS_FOLDERS and (owner not in BODIES_ONLY or BODY.search(path)):
         return []
     problems = []
@@ -100,9 +96,6 @@ def os_header_problems(path, shown, owner, exceptions, excused):
             header = match and (match.group(2) or match.group(3))
             if not header or not is_os_header(header):
                 continue
-            if shown in exceptions:
-                excused.add(shown)
-                continue
             where = (f"{owner}/ outside a body for one system (x_posix.cpp, x_windows.cpp)"
                      if owner in OS_FOLDERS else f"{owner}/")
             problems.append(f"{shown}:{number}: includes {match.group(1)}, an operating-system header, "
@@ -111,20 +104,19 @@ def os_header_problems(path, shown, owner, exceptions, excused):
     return problems
 
 
-def check(src, layers, tools=None, exceptions=frozenset(KNOWN_EXCEPTIONS)):
+def check(src, layers, tools=None):
     """The problems found, as "path:line: text" lines, and per-pair include counts."""
     allowed = allowed_includes(layers)
     problems = []
     counts = {}
-    excused = set()
     for path, shown in sources(tools) if tools else ():
-        problems += os_header_problems(path, shown, "tools", exceptions, excused)
+        problems += os_header_problems(path, shown, "tools")
     for path, shown in sources(src):
         owner = os.path.relpath(path, src).split(os.sep)[0]
         if owner not in layers:
             problems.append(f"{shown}: {owner}/ is not a library of the list in CMakeLists.txt")
             continue
-        problems += os_header_problems(path, shown, owner, exceptions, excused)
+        problems += os_header_problems(path, shown, owner)
         with open(path, encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
                 match = INCLUDE.match(line)
@@ -139,13 +131,10 @@ def check(src, layers, tools=None, exceptions=frozenset(KNOWN_EXCEPTIONS)):
                     problems.append(f"{shown}:{number}: {owner} includes \"{header}\", "
                                     f"against the layering ({owner} may include {may})")
                 counts[(owner, target)] = counts.get((owner, target), 0) + 1
-    for stale in sorted(set(exceptions) - excused):
-        problems.append(f"{stale}: listed as a known exception, but includes no operating-system header "
-                        "(or is gone): take it off the list")
     return problems, counts
 
 
-def main(argv, exceptions=frozenset(KNOWN_EXCEPTIONS)):
+def main(argv):
     if argv == ["--self-test"]:
         return self_test()
     if len(argv) < 2 or argv[0] != "--src":
@@ -164,7 +153,7 @@ def main(argv, exceptions=frozenset(KNOWN_EXCEPTIONS)):
         if not os.path.isdir(folder):
             print(f"include_layering: {folder}: no such folder", file=sys.stderr)
             return 2
-    problems, counts = check(src, layers, tools, exceptions)
+    problems, counts = check(src, layers, tools)
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
@@ -189,12 +178,10 @@ def self_test():
                              '// #include "shell/s.h" is only a comment\n#include <csignal>\n#  include <fcntl.h>\n',
         "src/viewers/v.h": '#include "toolkit/w.h"\n#include "v2.h"\n',
         "src/shell/s.cpp": '#include "system/a.h"\n#include "unknown/x.h"\n#include "viewers/v.h"\n',
-        "src/shell/old.cpp": "#include <dirent.h>\n",
         "src/extra/e.cpp": "int e;\n",
         "tools/main.cpp": '#include "shell/s.h"\n#include <unistd.h>\n#include "sys/mman.h"\n',
     }
     layers = ["system=", "terminal=system", "toolkit=terminal", "viewers=toolkit", "shell=viewers"]
-    exceptions = {"src/shell/old.cpp", "src/shell/gone.cpp"}
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         for name, text in planted.items():
@@ -205,7 +192,7 @@ def self_test():
         args = ["--src", src, "--tools", tools] + layers
         errors = io.StringIO()
         with contextlib.redirect_stderr(errors), contextlib.redirect_stdout(io.StringIO()):
-            status = main(args, exceptions)
+            status = main(args)
         reported = errors.getvalue().splitlines()
         only = "only system/ and terminal/ call the system"
         expected = [
@@ -218,8 +205,6 @@ def self_test():
             f"src/toolkit/w.cpp:6: includes <fcntl.h>, an operating-system header, in toolkit/: {only}",
             "src/toolkit/w.cpp:3: toolkit includes \"viewers/v.h\", against the layering "
             "(toolkit may include system, terminal, toolkit)",
-            "src/shell/gone.cpp: listed as a known exception, but includes no operating-system header "
-            "(or is gone): take it off the list",
         ]
         if status != 1 or reported != expected:
             failures.append(f"planted tree: status {status}, reported:\n  " + "\n  ".join(reported))
@@ -239,7 +224,7 @@ def self_test():
         with open(os.path.join(tools, "main.cpp"), "w") as f:
             f.write('#include "shell/s.h"\n')
         with contextlib.redirect_stderr(io.StringIO()), contextlib.redirect_stdout(io.StringIO()):
-            status = main(args, {"src/shell/old.cpp"})
+            status = main(args)
         if status != 0:
             failures.append(f"the mended tree: status {status}")
     # A list out of order is refused, so it cannot hold a cycle.
