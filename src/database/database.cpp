@@ -125,7 +125,7 @@ std::string DatabaseFileRefusal(const std::string& root, const std::string& outp
   // (>> data/wrestlrs.dat).
   const bool standardOutput = output == "-";
   constexpr int kStandardOutput = 1;  // the descriptor
-  for (std::string_view name : kDatabaseFileNames) {
+  for (std::string_view name : kDatabaseFiles) {
     const std::string path = FindPathIgnoringCase(root, "data/" + std::string(name));
     if (standardOutput ? SameFileAsOpen(path, kStandardOutput) : SameFile(path, output)) {
       return ShownName(root, path) + " is a file of the database being read";
@@ -148,7 +148,7 @@ std::string DatabaseFileRefusal(const std::string& root, const std::string& outp
   const std::string data = FindPathIgnoringCase(base, "data");
   if (name == "data" && SameFile(folder, base)) return "data is a name of the database being read";
   if (SameFile(folder, data) &&
-      std::find(kDatabaseFileNames.begin(), kDatabaseFileNames.end(), name) != kDatabaseFileNames.end()) {
+      std::find(kDatabaseFiles.begin(), kDatabaseFiles.end(), name) != kDatabaseFiles.end()) {
     return ShownName(root, data + "/" + name) + " is a name of the database being read";
   }
   return {};

@@ -51,10 +51,6 @@ std::string ShownName(const std::string& root, const std::string& path);
 // found on disk (looked up only then, so the reading costs no lookup of its own).
 MemoryShortage MemoryShortageInDataFile(const std::string& root, std::string_view fileName);
 
-// Every file of a database, below root/data: what a report, a check or an export
-// may read.
-inline constexpr const auto& kDatabaseFileNames = kDatabaseFiles;
-
 // When output is one of the database's files by any path or link (the same device and
 // inode; for "-", standard output open on one), the refusal to write it: "data/wrestlrs.dat is a file of the database being
 // read" (the file as the database names it); else, when output (its links followed)

@@ -36,16 +36,15 @@ namespace vex {
 
 namespace {
 
-// The files in the order their findings are listed; any other comes after them.
-constexpr const auto& kRankedNames = kDatabaseFiles;
-constexpr int kOtherFile = static_cast<int>(kRankedNames.size());
+// The findings are listed in the order of kDatabaseFiles; any other file comes after them.
+constexpr int kOtherFile = static_cast<int>(kDatabaseFiles.size());
 
 // The rank of a file by its name (letter case aside: the files are found so).
 int RankOf(std::string_view file) {
   std::string base(file.substr(file.rfind('/') + 1));
   for (char& c : base) c = static_cast<char>(FoldByte(static_cast<uint8_t>(c)));
-  for (size_t i = 0; i < kRankedNames.size(); ++i) {
-    if (kRankedNames[i] == base) return static_cast<int>(i);
+  for (size_t i = 0; i < kDatabaseFiles.size(); ++i) {
+    if (kDatabaseFiles[i] == base) return static_cast<int>(i);
   }
   return kOtherFile;
 }
