@@ -7,7 +7,7 @@ namespace vex {
 
 NameList LoadDiveList(const std::string& root, std::string* recordFile) {
   constexpr const CategoryInfo& kFile = InfoOf(Category::Dives);
-  return LoadNameList(root, kFile, {true, 0}, recordFile);
+  return LoadNameList(root, kFile, 0, recordFile);
 }
 
 }  // namespace vex

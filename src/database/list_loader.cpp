@@ -137,7 +137,7 @@ PendingList::~PendingList() = default;
 
 // Memory running out while a list is read or sorted (a name of hundreds of megabytes)
 // is an error naming the record file.
-PendingList ReadNameList(const std::string& root, const CategoryInfo& file, ListCount count, std::string* recordPath) try {
+PendingList ReadNameList(const std::string& root, const CategoryInfo& file, int64_t vexInfCount, std::string* recordPath) try {
   auto state = std::make_unique<PendingList::State>();
   std::string path = FindDataFile(root, std::string(file.recordFile));
   state->shown = ShownName(root, path);
@@ -153,11 +153,12 @@ PendingList ReadNameList(const std::string& root, const CategoryInfo& file, List
   if (headerCount < 0) throw DataError(shown + ": the record count on the first line is negative (" + std::to_string(headerCount) + ")");
 
   // The tables are sized by the entry count, so one above the limit is refused first.
-  int64_t n = count.fromHeader ? headerCount : count.value;
+  const bool countedOnFirstLine = file.count == CountSource::FirstLine;
+  int64_t n = countedOnFirstLine ? headerCount : vexInfCount;
   if (n < 0) throw DataError("data/vex.inf: the " + std::string(file.recordKind) + " count is negative");
   if (n > kMostRecords) {
     const std::string limit = " is above the limit of " + std::to_string(kMostRecords);
-    if (count.fromHeader) throw DataError(shown + ": the record count " + std::to_string(n) + " on the first line" + limit);
+    if (countedOnFirstLine) throw DataError(shown + ": the record count " + std::to_string(n) + " on the first line" + limit);
     throw DataError("data/vex.inf: the " + std::string(file.recordKind) + " count " + std::to_string(n) + limit);
   }
   const int64_t namesToRead = std::min(headerCount, n);
@@ -248,8 +249,8 @@ NameList FinishNameList(PendingList pending) try {
   throw MemoryShortageIn(pending.state_->shown);
 }
 
-NameList LoadNameList(const std::string& root, const CategoryInfo& file, ListCount count, std::string* recordPath) {
-  return FinishNameList(ReadNameList(root, file, count, recordPath));
+NameList LoadNameList(const std::string& root, const CategoryInfo& file, int64_t vexInfCount, std::string* recordPath) {
+  return FinishNameList(ReadNameList(root, file, vexInfCount, recordPath));
 }
 
 }  // namespace vex

@@ -16,13 +16,9 @@ namespace vex {
 // the file holds fewer records; the entries it lacks are empty.
 inline constexpr int64_t kMostRecords = 10'000'000;
 
-// How the entry count n of a list is known.
-struct ListCount {
-  bool fromHeader = false;  // true: n is the record count on the record file's first line
-  int64_t value = 0;        // otherwise n (from data/vex.inf)
-};
-
-// The common loading procedure: size the tables for n entries, load the index file
+// The common loading procedure: size the tables for n entries (the count data/vex.inf
+// gives, vexInfCount, or for a category counted on its record file's first line, that
+// count), load the index file
 // (or build it, and write it when it is missing), read the names of records 1 to
 // min(header count, n), sort them and build the positions. Records the file does not
 // hold get the offset of the file's end (they read as empty lines) and keep empty
@@ -32,7 +28,7 @@ struct ListCount {
 // noted in the list's shortfall.
 // Throws DataError naming the file and the problem for a missing record file, a first
 // line without a record count, or a count above kMostRecords.
-NameList LoadNameList(const std::string& root, const CategoryInfo& file, ListCount count,
+NameList LoadNameList(const std::string& root, const CategoryInfo& file, int64_t vexInfCount,
                       std::string* recordPath = nullptr);
 
 // The same procedure in two steps: ReadNameList does everything that touches the
@@ -49,10 +45,10 @@ class PendingList {
   struct State;
   explicit PendingList(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
-  friend PendingList ReadNameList(const std::string&, const CategoryInfo&, ListCount, std::string*);
+  friend PendingList ReadNameList(const std::string&, const CategoryInfo&, int64_t, std::string*);
   friend NameList FinishNameList(PendingList pending);
 };
-PendingList ReadNameList(const std::string& root, const CategoryInfo& file, ListCount count,
+PendingList ReadNameList(const std::string& root, const CategoryInfo& file, int64_t vexInfCount,
                          std::string* recordPath = nullptr);
 NameList FinishNameList(PendingList pending);
 

@@ -7,7 +7,7 @@ namespace vex {
 
 NameList LoadManagerList(const std::string& root, int64_t count, std::string* recordFile) {
   constexpr const CategoryInfo& kFile = InfoOf(Category::Managers);
-  return LoadNameList(root, kFile, {false, count}, recordFile);
+  return LoadNameList(root, kFile, count, recordFile);
 }
 
 }  // namespace vex

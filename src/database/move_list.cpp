@@ -17,7 +17,7 @@ std::string StripLeadingArticle(std::string_view text) { return std::string(Arti
 
 NameList LoadMoveList(const std::string& root, int64_t count, std::string* recordFile) {
   constexpr const CategoryInfo& kFile = InfoOf(Category::Moves);
-  return LoadNameList(root, kFile, {false, count}, recordFile);
+  return LoadNameList(root, kFile, count, recordFile);
 }
 
 }  // namespace vex
